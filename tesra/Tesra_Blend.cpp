@@ -1,0 +1,270 @@
+#include "tesra/Tesra_Blend.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace tesra {
+
+// ===========================================================================
+// The plain set
+// ===========================================================================
+
+namespace plain {
+namespace {
+
+// Red and blue (bits 0..7 and 16..23) each times W, rounded, in one
+// multiplication: the two 16-bit lanes cannot carry into each other since
+// 255 x 255 + 128 < 65536.
+inline TColor32 ScaleRedBlue(TColor32 C, TColor32 W) {
+  return (((C & 0x00FF00FFu) * W + 0x00800080u) & 0xFF00FF00u) >> 8;
+}
+// Alpha and green likewise, left in place.
+inline TColor32 ScaleAlphaGreen(TColor32 C, TColor32 W) {
+  return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0xFF00FF00u;
+}
+// Green alone: the colour-only routines leave alpha 0 where they mix.
+inline TColor32 ScaleGreen(TColor32 C, TColor32 W) {
+  return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0x0000FF00u;
+}
+
+// P(F.c, W) + P(B.c, 255 - W) on all four channels; each sum stays within a
+// byte, so the packed words add without carries.
+inline TColor32 MixAll(TColor32 F, TColor32 B, TColor32 W) {
+  const TColor32 V = W ^ 255u;
+  return ScaleRedBlue(F, W) + ScaleAlphaGreen(F, W) + ScaleRedBlue(B, V) + ScaleAlphaGreen(B, V);
+}
+// The same on red, green and blue, alpha 0.
+inline TColor32 MixColour(TColor32 F, TColor32 B, TColor32 W) {
+  const TColor32 V = W ^ 255u;
+  return ScaleRedBlue(F, W) + ScaleGreen(F, W) + ScaleRedBlue(B, V) + ScaleGreen(B, V);
+}
+
+} // namespace
+
+TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W) {
+  if ((W & 0xFFFFu) == 0) return Y;
+  if (W == 255) return X;
+  return MixAll(X, Y, W);
+}
+
+void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
+  if ((W & 0xFFFFu) == 0) return;
+  if (W == 255) {
+    B = F;
+    return;
+  }
+  B = MixColour(F, B, W);
+}
+
+TColor32 BlendColor(TColor32 F, TColor32 B) {
+  const TColor32 A = F >> 24;
+  if (A == 255) return F;
+  if (A == 0) return B;
+  return MixAll(F, B, A);
+}
+
+void BlendColorTo(TColor32 F, TColor32& B) {
+  const TColor32 A = F >> 24;
+  if (A == 0) return;
+  if (A == 255) {
+    B = F;
+    return;
+  }
+  B = MixAll(F, B, A);
+}
+
+TColor32 BlendColorMaster(TColor32 F, TColor32 B, TColor32 M) {
+  const TColor32 A = F >> 24;
+  if (A == 0) return B;
+  const TColor32 W = ((M + 1) * A) >> 8;
+  if (W == 0) return B;
+  return MixColour(F, B, W);
+}
+
+void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
+  const TColor32 A = F >> 24;
+  if (A == 0) return;
+  const TColor32 W = ((M + 1) * A) >> 8;
+  if (W == 0) return;
+  B = MixColour(F, B, W);
+}
+
+void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) {
+  for (int i = 0; i < Count; ++i) BlendColorTo(Src[i], Dst[i]);
+}
+
+void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
+  for (int i = 0; i < Count; ++i) plain::BlendColorMasterTo(Src[i], Dst[i], M);
+}
+
+} // namespace plain
+
+// ===========================================================================
+// The MMX set
+// ===========================================================================
+
+#if defined(TESRA_X86)
+namespace mmx {
+namespace {
+
+// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 on each of the four channels.
+// The true value lies within 128..65408, so the 16-bit wrap of the MMX
+// arithmetic never changes it.
+inline TColor32 MixQ(TColor32 F, TColor32 B, TColor32 W) {
+  TColor32 result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int f = static_cast<int>((F >> shift) & 255u);
+    const int b = static_cast<int>((B >> shift) & 255u);
+    const int q = (256 * b + (f - b) * static_cast<int>(W) + 128) >> 8;
+    result |= static_cast<TColor32>(q) << shift;
+  }
+  return result;
+}
+
+} // namespace
+
+TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W) { return MixQ(X, Y, W); }
+
+void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
+  if ((W & 0xFFFFu) == 0) return;
+  if (W == 255) {
+    B = F;
+    return;
+  }
+  B = MixQ(F, B, W);
+}
+
+TColor32 BlendColor(TColor32 F, TColor32 B) { return MixQ(F, B, F >> 24); }
+
+void BlendColorTo(TColor32 F, TColor32& B) {
+  const TColor32 A = F >> 24;
+  if (A == 0) return;
+  if (A == 255) {
+    B = F;
+    return;
+  }
+  B = MixQ(F, B, A);
+}
+
+TColor32 BlendColorMaster(TColor32 F, TColor32 B, TColor32 M) {
+  const TColor32 W = ((M + 1) * (F >> 24)) >> 8;
+  if (W == 0) return B;
+  return MixQ(F, B, W);
+}
+
+void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
+  const TColor32 A = F >> 24;
+  if (A == 0) return;
+  const TColor32 W = ((M + 1) * A) >> 8;
+  if (W == 0) return;
+  B = MixQ(F, B, W);
+}
+
+void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) {
+  for (int i = 0; i < Count; ++i) BlendColorTo(Src[i], Dst[i]);
+}
+
+void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
+  for (int i = 0; i < Count; ++i) {
+    const TColor32 A = Src[i] >> 24;
+    if (A == 0) continue;
+    // Alpha plus one times the master, unlike the other master routines.
+    const TColor32 W = ((A + 1) * M) >> 8;
+    if (W == 0) continue;
+    Dst[i] = MixQ(Src[i], Dst[i], W);
+  }
+}
+
+} // namespace mmx
+#endif
+
+// ===========================================================================
+// Routine variables, selection and the MMX alpha table
+// ===========================================================================
+
+TCombineColorProc CombineColor = plain::CombineColor;
+TCombineColorToProc CombineColorTo = plain::CombineColorTo;
+TBlendColorProc BlendColor = plain::BlendColor;
+TBlendColorToProc BlendColorTo = plain::BlendColorTo;
+TBlendColorMasterProc BlendColorMaster = plain::BlendColorMaster;
+TBlendColorMasterToProc BlendColorMasterTo = plain::BlendColorMasterTo;
+TBlendSpanProc BlendSpan = plain::BlendSpan;
+TBlendSpanMasterProc BlendSpanMaster = plain::BlendSpanMaster;
+
+bool MmxPresent = false;
+const std::uint64_t* MmxAlphaTable = nullptr;
+const std::uint64_t* MmxBias = nullptr;
+
+namespace {
+void* mmxAlphaBlock = nullptr;
+bool mmxSetActive = false;
+} // namespace
+
+void SelectBlendSet(bool UseMmx) {
+#if defined(TESRA_X86)
+  if (UseMmx && MmxPresent) {
+    CombineColor = mmx::CombineColor;
+    CombineColorTo = mmx::CombineColorTo;
+    BlendColor = mmx::BlendColor;
+    BlendColorTo = mmx::BlendColorTo;
+    BlendColorMaster = mmx::BlendColorMaster;
+    BlendColorMasterTo = mmx::BlendColorMasterTo;
+    BlendSpan = mmx::BlendSpan;
+    BlendSpanMaster = mmx::BlendSpanMaster;
+    mmxSetActive = true;
+    return;
+  }
+#else
+  (void)UseMmx;
+#endif
+  CombineColor = plain::CombineColor;
+  CombineColorTo = plain::CombineColorTo;
+  BlendColor = plain::BlendColor;
+  BlendColorTo = plain::BlendColorTo;
+  BlendColorMaster = plain::BlendColorMaster;
+  BlendColorMasterTo = plain::BlendColorMasterTo;
+  BlendSpan = plain::BlendSpan;
+  BlendSpanMaster = plain::BlendSpanMaster;
+  mmxSetActive = false;
+}
+
+bool MmxSetActive() { return mmxSetActive; }
+
+void SelectBlendRoutines() {
+  MmxPresent = DetectMmx();
+  SelectBlendSet(MmxPresent);
+}
+
+void BuildMmxAlphaTable() {
+  // 256 entries of 8 bytes plus 8 spare bytes, so that the table can start
+  // on the next multiple of 8 whatever the block's own alignment.
+  mmxAlphaBlock = std::malloc(2056);
+  if (mmxAlphaBlock == nullptr) throw std::bad_alloc();
+  const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(mmxAlphaBlock) + 7) & ~std::uintptr_t{7};
+  auto* table = reinterpret_cast<std::uint32_t*>(aligned);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    table[2 * i] = (i << 16) + i;
+    table[2 * i + 1] = (i << 16) + i;
+  }
+  MmxAlphaTable = reinterpret_cast<const std::uint64_t*>(aligned);
+  MmxBias = MmxAlphaTable + 128;
+}
+
+void FreeMmxAlphaTable() {
+  std::free(mmxAlphaBlock);
+  mmxAlphaBlock = nullptr;
+  MmxAlphaTable = nullptr;
+  MmxBias = nullptr;
+}
+
+namespace detail {
+void StartBlendUnit() {
+  SelectBlendRoutines();
+  if (MmxPresent) BuildMmxAlphaTable();
+}
+void FinishBlendUnit() {
+  if (MmxPresent) FreeMmxAlphaTable();
+}
+} // namespace detail
+
+} // namespace tesra

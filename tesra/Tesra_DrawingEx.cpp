@@ -1,0 +1,1 @@
+#include "tesra/Tesra_DrawingEx.h"

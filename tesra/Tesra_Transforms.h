@@ -1,0 +1,52 @@
+// Block and stretched transfers between bitmaps, and the kernel resampler.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tesra/Tesra.h"
+
+namespace tesra {
+
+// Raised for transfer arguments that cannot be used.
+class ETransformError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Copies SrcRect of Src onto DstRect of Dst, scaled with StretchFilter where
+// the sizes differ, combining each pixel by CombineOp. Only pixels inside
+// DstClip, DstRect and Dst's bounds change; neither bitmap is notified.
+void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Src, TRect SrcRect,
+                     TStretchFilter StretchFilter, TDrawMode CombineOp,
+                     const TPixelCombineEvent& CombineCallBack);
+
+// One source position along an axis and its weight (256 = 1.0; may be negative).
+struct TClusterEntry {
+  std::int32_t Pos;
+  std::int32_t Weight;
+  friend bool operator==(const TClusterEntry&, const TClusterEntry&) = default;
+};
+// The contributions to one destination pixel along one axis.
+using TCluster = std::vector<TClusterEntry>;
+// One cluster per destination column (or row) of the clipped range.
+using TMappingTable = std::vector<TCluster>;
+
+using TFilterProc = float (*)(float X);
+
+float BoxFilter(float X);
+float LinearFilter(float X);
+float SplineFilter(float X);
+float LanczosFilter(float X);
+float MitchellFilter(float X);
+float SincPi(float X);
+
+// Indexed by TStretchFilter.
+extern const TFilterProc FilterKernels[5];
+extern const float FilterRadii[5];
+
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                TStretchFilter Filter);
+
+} // namespace tesra
