@@ -399,6 +399,15 @@ void TBitmap32::WriteData(TStream& Stream) const {
     Stream.WriteBuffer(Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
 }
 
+void TBitmap32::ResetAlpha() {
+  TColor32* p = Bits;
+  if (p != nullptr) {
+    const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+    for (std::size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+  }
+  Changed();
+}
+
 bool TBitmap32::EqualTo(const TBitmap32& Other) const {
   if (IsEmpty() || Other.IsEmpty()) return IsEmpty() && Other.IsEmpty();
   if (typeid(*this) != typeid(Other)) return false;
