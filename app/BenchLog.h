@@ -1,0 +1,39 @@
+// The results log: an ordered list of text lines that the harness appends
+// to. The window mirrors it in its text box; the terminal runner prints it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tesrabench {
+
+// The character encoding of the C library's current locale (LC_CTYPE), as
+// iconv names it: "UTF-8" on today's systems.
+std::string LocaleCodeset();
+
+class TBenchLog {
+public:
+  const std::vector<std::string>& Lines() const { return FLines; }
+  void Add(const std::string& Line);
+  void Clear();
+  // The whole log, each line ended by a line feed: what Copy puts on the clipboard.
+  std::string Text() const;
+
+  // Writes every line ended by carriage return and line feed, converted from
+  // UTF-8 to Codeset (characters it lacks become '?'), replacing FileName.
+  // The file is written beside the target and renamed over it, so a failure
+  // leaves the old file (or none) in place; it raises EFCreateError.
+  void SaveToFile(const std::string& FileName, const std::string& Codeset = LocaleCodeset()) const;
+
+  std::function<void(const std::string& Line)> OnLineAdded;
+  std::function<void()> OnCleared;
+
+private:
+  std::vector<std::string> FLines;
+};
+
+// Text (UTF-8) in Codeset; characters Codeset cannot hold become '?'.
+std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset);
+
+} // namespace tesrabench
