@@ -18,8 +18,11 @@ bool CpuidPresent() {
 #if defined(__x86_64__)
   // Every x86-64 processor has the identification instruction; the flag
   // test is kept because it is what proves it, and it costs nothing.
+  // The pushes would land in the red zone below the stack pointer, where the
+  // compiler may keep locals of a leaf function: step over it first.
   unsigned long before, after;
   asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
       "pushfq\n\t"
       "pop %0\n\t"
       "mov %0, %1\n\t"
@@ -29,7 +32,8 @@ bool CpuidPresent() {
       "pushfq\n\t"
       "pop %1\n\t"
       "push %0\n\t"
-      "popfq"
+      "popfq\n\t"
+      "lea 128(%%rsp), %%rsp"
       : "=&r"(before), "=&r"(after)
       :
       : "cc");
