@@ -34,65 +34,59 @@ void SetRate(benchmark::State& State, int Count) {
   State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Count);
 }
 
-void BM_FillColors(benchmark::State& State) {
+// Times FillRow(Dest, Count) on one row of State.range(0) pixels.
+template <typename Fill>
+void TimeFill(benchmark::State& State, Fill&& FillRow) {
   const int count = static_cast<int>(State.range(0));
   Pixels dest = AlignedPixels(static_cast<std::size_t>(count));
   for (auto _ : State) {
-    tesra::FillColors(dest.get(), count, 0xFF808080u);
     benchmark::DoNotOptimize(dest.get());
+    FillRow(dest.get(), count);
     benchmark::ClobberMemory();
   }
   SetRate(State, count);
 }
 
-// memset fills bytes; a colour whose four bytes are equal is the fair match.
-void BM_Memset(benchmark::State& State) {
-  const int count = static_cast<int>(State.range(0));
-  Pixels dest = AlignedPixels(static_cast<std::size_t>(count));
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(dest.get());
-    std::memset(dest.get(), 0x80, static_cast<std::size_t>(count) * sizeof(TColor32));
-    benchmark::ClobberMemory();
-  }
-  SetRate(State, count);
-}
-
-// What the compiler makes of a plain word loop: the fill a colour with four
-// different bytes would get without the string instruction.
-void BM_FillLoop(benchmark::State& State) {
-  const int count = static_cast<int>(State.range(0));
-  Pixels dest = AlignedPixels(static_cast<std::size_t>(count));
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(dest.get());
-    std::fill_n(dest.get(), count, 0xFF808080u);
-    benchmark::ClobberMemory();
-  }
-  SetRate(State, count);
-}
-
-void BM_MoveColors(benchmark::State& State) {
-  const int count = static_cast<int>(State.range(0));
-  Pixels source = AlignedPixels(static_cast<std::size_t>(count));
-  Pixels dest = AlignedPixels(static_cast<std::size_t>(count));
-  for (auto _ : State) {
-    tesra::MoveColors(source.get(), dest.get(), count);
-    benchmark::DoNotOptimize(dest.get());
-    benchmark::ClobberMemory();
-  }
-  SetRate(State, count);
-}
-
-void BM_Memcpy(benchmark::State& State) {
+// Times CopyRow(Source, Dest, Count) between two rows of State.range(0) pixels.
+template <typename Copy>
+void TimeCopy(benchmark::State& State, Copy&& CopyRow) {
   const int count = static_cast<int>(State.range(0));
   Pixels source = AlignedPixels(static_cast<std::size_t>(count));
   Pixels dest = AlignedPixels(static_cast<std::size_t>(count));
   for (auto _ : State) {
     benchmark::DoNotOptimize(source.get());
     benchmark::DoNotOptimize(dest.get());
-    std::memcpy(dest.get(), source.get(), static_cast<std::size_t>(count) * sizeof(TColor32));
+    CopyRow(source.get(), dest.get(), count);
     benchmark::ClobberMemory();
   }
   SetRate(State, count);
+}
+
+void BM_FillColors(benchmark::State& State) {
+  TimeFill(State, [](TColor32* Dest, int Count) { tesra::FillColors(Dest, Count, 0xFF808080u); });
+}
+
+// memset fills bytes; a colour whose four bytes are equal is the fair match.
+void BM_Memset(benchmark::State& State) {
+  TimeFill(State, [](TColor32* Dest, int Count) {
+    std::memset(Dest, 0x80, static_cast<std::size_t>(Count) * sizeof(TColor32));
+  });
+}
+
+// What the compiler makes of a plain word loop: the fill a colour with four
+// different bytes would get without the string instruction.
+void BM_FillLoop(benchmark::State& State) {
+  TimeFill(State, [](TColor32* Dest, int Count) { std::fill_n(Dest, Count, 0xFF808080u); });
+}
+
+void BM_MoveColors(benchmark::State& State) {
+  TimeCopy(State, [](const TColor32* Source, TColor32* Dest, int Count) { tesra::MoveColors(Source, Dest, Count); });
+}
+
+void BM_Memcpy(benchmark::State& State) {
+  TimeCopy(State, [](const TColor32* Source, TColor32* Dest, int Count) {
+    std::memcpy(Dest, Source, static_cast<std::size_t>(Count) * sizeof(TColor32));
+  });
 }
 
 BENCHMARK(BM_FillColors)->Arg(256)->Arg(65536);
