@@ -33,6 +33,18 @@ struct ScriptedCounter {
   }
 };
 
+// A counter whose gaps grow by two ticks per read, so that every test takes
+// longer than its calibration, however short both are: the rate is then
+// never the division error.
+inline TPerformanceCounter GrowingCounter() {
+  return {[]() -> std::int64_t { return 1000000000; },
+          []() -> std::int64_t {
+            static std::int64_t reads = 0;
+            ++reads;
+            return reads * reads;
+          }};
+}
+
 // The counter of a machine without a high-resolution counter.
 inline TPerformanceCounter ZeroFrequencyCounter() {
   return {[]() -> std::int64_t { return 0; }, []() -> std::int64_t { return 0; }};

@@ -81,6 +81,7 @@ TEST(PixelTables, TheLargestDrawStillSplatsInsideTheBitmap) {
 
 class PixelSuiteTest : public HarnessTest {
 protected:
+  PixelSuiteTest() : HarnessTest(testing::GrowingCounter()) {}
   // The tables the next test will draw.
   TPixelTables NextTables(int Size) {
     TBenchRandom replica = Random;
