@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cstring>
+
 #include "platform/Bitmap32Conversion.h"
 
 namespace platform {
@@ -188,7 +190,9 @@ void TBitmap::Resize(int NewWidth, int NewHeight) {
   if (NewWidth > 0 && NewHeight > 0) {
     resized = QImage(NewWidth, NewHeight, ImageFormatOf(FPixelFormat));
     if (resized.isNull()) throw tesra::Exception("Out of system resources");
-    resized.fill(0);
+    // Zero bytes, not fill(0): Qt fills a 32-bit image without alpha with
+    // opaque black, which a later switch to pf32bit would keep as alpha 255.
+    std::memset(resized.bits(), 0, static_cast<std::size_t>(resized.sizeInBytes()));
     if (!FImage.isNull()) {
       QPainter painter(&resized);
       painter.setCompositionMode(QPainter::CompositionMode_Source);
