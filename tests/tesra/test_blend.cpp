@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ struct BlendSetCase {
   Routines Reference;
   std::vector<SpanVariant> Spans;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const BlendSetCase& Case, std::ostream* Os) { *Os << Case.Name; }
 
 std::vector<BlendSetCase> BlendSets() {
   std::vector<BlendSetCase> sets;
