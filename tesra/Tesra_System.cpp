@@ -76,7 +76,7 @@ const char* ProcessorName() {
   static char name[49] = {};
   if (name[0] == 0) {
     unsigned regs[12] = {};
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u) {
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
       for (unsigned i = 0; i < 3; ++i)
         __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
       std::memcpy(name, regs, 48);
