@@ -237,11 +237,17 @@ TESRA_TARGET_SSE2 inline __m128i LoadLanes128(const std::uint64_t* Entry) {
   return _mm_unpacklo_epi64(four, four);
 }
 
-// Q on eight lanes: two pixels.
-TESRA_TARGET_SSE2 inline __m128i MixQ128(__m128i F, __m128i B, __m128i W, __m128i Bias) {
-  __m128i q = _mm_mullo_epi16(_mm_sub_epi16(F, B), W);
-  q = _mm_add_epi16(q, _mm_slli_epi16(B, 8));
-  q = _mm_add_epi16(q, Bias);
+// Every byte 128: the bias of MmxBias narrowed, so that one unpack of a
+// destination with it gives 256 b + 128 in each lane (b in the high byte,
+// the bias in the low one) instead of a shift and an add.
+TESRA_TARGET_SSE2 inline __m128i LoadBiasBytes() {
+  const __m128i bias = LoadLanes128(MmxBias);
+  return _mm_packus_epi16(bias, bias);
+}
+
+// Q on eight lanes, two pixels: F and B widened, BHigh = 256 b + 128.
+TESRA_TARGET_SSE2 inline __m128i MixQ128(__m128i F, __m128i B, __m128i BHigh, __m128i W) {
+  const __m128i q = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(F, B), W), BHigh);
   return _mm_srli_epi16(q, 8);
 }
 
@@ -250,13 +256,13 @@ TESRA_TARGET_SSE2 inline __m128i AlphaLanes128(__m128i C) {
 }
 
 // Four pixels of BlendSpan.
-TESRA_TARGET_SSE2 inline __m128i BlendFour(__m128i S, __m128i D, __m128i Bias) {
+TESRA_TARGET_SSE2 inline __m128i BlendFour(__m128i S, __m128i D, __m128i BiasBytes) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i sLow = _mm_unpacklo_epi8(S, zero);
   const __m128i sHigh = _mm_unpackhi_epi8(S, zero);
-  const __m128i mixed =
-      _mm_packus_epi16(MixQ128(sLow, _mm_unpacklo_epi8(D, zero), AlphaLanes128(sLow), Bias),
-                       MixQ128(sHigh, _mm_unpackhi_epi8(D, zero), AlphaLanes128(sHigh), Bias));
+  const __m128i mixed = _mm_packus_epi16(
+      MixQ128(sLow, _mm_unpacklo_epi8(D, zero), _mm_unpacklo_epi8(BiasBytes, D), AlphaLanes128(sLow)),
+      MixQ128(sHigh, _mm_unpackhi_epi8(D, zero), _mm_unpackhi_epi8(BiasBytes, D), AlphaLanes128(sHigh)));
   const __m128i alpha = _mm_set1_epi32(AlphaMask);
   const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(S, alpha), alpha);
   return _mm_or_si128(_mm_and_si128(opaque, S), _mm_andnot_si128(opaque, mixed));
@@ -265,15 +271,15 @@ TESRA_TARGET_SSE2 inline __m128i BlendFour(__m128i S, __m128i D, __m128i Bias) {
 // Four pixels of BlendSpanMaster; M holds the master in every lane. The
 // weight ((A + 1) x M) >> 8 is at most 256 x 255 before the shift, so it
 // fits the 16-bit product.
-TESRA_TARGET_SSE2 inline __m128i BlendFourMaster(__m128i S, __m128i D, __m128i M, __m128i Bias) {
+TESRA_TARGET_SSE2 inline __m128i BlendFourMaster(__m128i S, __m128i D, __m128i M, __m128i BiasBytes) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi16(1);
   const __m128i sLow = _mm_unpacklo_epi8(S, zero);
   const __m128i sHigh = _mm_unpackhi_epi8(S, zero);
   const __m128i wLow = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(AlphaLanes128(sLow), one), M), 8);
   const __m128i wHigh = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(AlphaLanes128(sHigh), one), M), 8);
-  return _mm_packus_epi16(MixQ128(sLow, _mm_unpacklo_epi8(D, zero), wLow, Bias),
-                          MixQ128(sHigh, _mm_unpackhi_epi8(D, zero), wHigh, Bias));
+  return _mm_packus_epi16(MixQ128(sLow, _mm_unpacklo_epi8(D, zero), _mm_unpacklo_epi8(BiasBytes, D), wLow),
+                          MixQ128(sHigh, _mm_unpackhi_epi8(D, zero), _mm_unpackhi_epi8(BiasBytes, D), wHigh));
 }
 
 TESRA_TARGET_SSE2 inline __m128i LoadFour(const TColor32* P) {
@@ -288,25 +294,25 @@ TESRA_TARGET_SSE2 inline bool AllAlphaEqual(__m128i S, __m128i Alpha) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, Alpha)) == 0xFFFF;
 }
 
-TESRA_TARGET_SSE2 inline void BlendFourStep(const TColor32* Src, TColor32* Dst, __m128i Bias) {
+TESRA_TARGET_SSE2 inline void BlendFourStep(const TColor32* Src, TColor32* Dst, __m128i BiasBytes) {
   const __m128i s = LoadFour(Src);
   if (AllAlphaEqual(s, _mm_setzero_si128())) return;
   if (AllAlphaEqual(s, _mm_set1_epi32(AlphaMask))) {
     StoreFour(Dst, s);
     return;
   }
-  StoreFour(Dst, BlendFour(s, LoadFour(Dst), Bias));
+  StoreFour(Dst, BlendFour(s, LoadFour(Dst), BiasBytes));
 }
 
 TESRA_TARGET_SSE2 inline void BlendFourMasterStep(const TColor32* Src, TColor32* Dst, __m128i M,
-                                                  __m128i Bias) {
+                                                  __m128i BiasBytes) {
   const __m128i s = LoadFour(Src);
   if (AllAlphaEqual(s, _mm_setzero_si128())) return;
-  StoreFour(Dst, BlendFourMaster(s, LoadFour(Dst), M, Bias));
+  StoreFour(Dst, BlendFourMaster(s, LoadFour(Dst), M, BiasBytes));
 }
 
 // The last pixels of a span, one at a time in the low lanes.
-TESRA_TARGET_SSE2 inline void BlendTail(const TColor32* Src, TColor32* Dst, int Count, __m128i Bias) {
+TESRA_TARGET_SSE2 inline void BlendTail(const TColor32* Src, TColor32* Dst, int Count, __m128i BiasBytes) {
   for (int i = 0; i < Count; ++i) {
     const TColor32 s = Src[i];
     const TColor32 A = s >> 24;
@@ -316,18 +322,18 @@ TESRA_TARGET_SSE2 inline void BlendTail(const TColor32* Src, TColor32* Dst, int 
       continue;
     }
     const __m128i mixed = BlendFour(_mm_cvtsi32_si128(static_cast<int>(s)),
-                                    _mm_cvtsi32_si128(static_cast<int>(Dst[i])), Bias);
+                                    _mm_cvtsi32_si128(static_cast<int>(Dst[i])), BiasBytes);
     Dst[i] = static_cast<TColor32>(_mm_cvtsi128_si32(mixed));
   }
 }
 
 TESRA_TARGET_SSE2 inline void BlendTailMaster(const TColor32* Src, TColor32* Dst, int Count, __m128i M,
-                                              __m128i Bias) {
+                                              __m128i BiasBytes) {
   for (int i = 0; i < Count; ++i) {
     const TColor32 s = Src[i];
     if ((s >> 24) == 0) continue;
     const __m128i mixed = BlendFourMaster(_mm_cvtsi32_si128(static_cast<int>(s)),
-                                          _mm_cvtsi32_si128(static_cast<int>(Dst[i])), M, Bias);
+                                          _mm_cvtsi32_si128(static_cast<int>(Dst[i])), M, BiasBytes);
     Dst[i] = static_cast<TColor32>(_mm_cvtsi128_si32(mixed));
   }
 }
@@ -338,7 +344,7 @@ TESRA_TARGET_SSE2 void SpanSse2(const TColor32* Src, TColor32* Dst, int Count) {
     BlendSpanScalar(Src, Dst, Count);
     return;
   }
-  const __m128i bias = LoadLanes128(MmxBias);
+  const __m128i bias = LoadBiasBytes();
   int i = 0;
   for (; i + 4 <= Count; i += 4) BlendFourStep(Src + i, Dst + i, bias);
   BlendTail(Src + i, Dst + i, Count - i, bias);
@@ -350,49 +356,55 @@ TESRA_TARGET_SSE2 void SpanMasterSse2(const TColor32* Src, TColor32* Dst, int Co
     BlendSpanMasterScalar(Src, Dst, Count, M);
     return;
   }
-  const __m128i bias = LoadLanes128(MmxBias);
+  const __m128i bias = LoadBiasBytes();
   const __m128i master = LoadLanes128(MmxAlphaTable + M);
   int i = 0;
   for (; i + 4 <= Count; i += 4) BlendFourMasterStep(Src + i, Dst + i, master, bias);
   BlendTailMaster(Src + i, Dst + i, Count - i, master, bias);
 }
 
-// Q on sixteen lanes: four pixels. The unpacks and the pack work within
+// Q on sixteen lanes, four pixels. The unpacks and the pack work within
 // each 128-bit half, so the pixels come back in their own order.
-TESRA_TARGET_AVX2 inline __m256i MixQ256(__m256i F, __m256i B, __m256i W, __m256i Bias) {
-  __m256i q = _mm256_mullo_epi16(_mm256_sub_epi16(F, B), W);
-  q = _mm256_add_epi16(q, _mm256_slli_epi16(B, 8));
-  q = _mm256_add_epi16(q, Bias);
+TESRA_TARGET_AVX2 inline __m256i MixQ256(__m256i F, __m256i B, __m256i BHigh, __m256i W) {
+  const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(F, B), W), BHigh);
   return _mm256_srli_epi16(q, 8);
 }
 
-TESRA_TARGET_AVX2 inline __m256i AlphaLanes256(__m256i C) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(C, 0xFF), 0xFF);
+// The alpha bytes of the first two (Low) or last two pixels of each 128-bit
+// half, widened and copied into the four lanes of their pixel by one byte
+// shuffle; index 0x80 gives a zero byte.
+TESRA_TARGET_AVX2 inline __m256i AlphaLanesLow256(__m256i S) {
+  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128, 3,
+                                        -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
+  return _mm256_shuffle_epi8(S, pick);
+}
+TESRA_TARGET_AVX2 inline __m256i AlphaLanesHigh256(__m256i S) {
+  const __m256i pick =
+      _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128, 11, -128, 11,
+                       -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
+  return _mm256_shuffle_epi8(S, pick);
 }
 
-TESRA_TARGET_AVX2 inline __m256i BlendEight(__m256i S, __m256i D, __m256i Bias) {
+TESRA_TARGET_AVX2 inline __m256i BlendEight(__m256i S, __m256i D, __m256i BiasBytes) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i sLow = _mm256_unpacklo_epi8(S, zero);
-  const __m256i sHigh = _mm256_unpackhi_epi8(S, zero);
-  const __m256i mixed =
-      _mm256_packus_epi16(MixQ256(sLow, _mm256_unpacklo_epi8(D, zero), AlphaLanes256(sLow), Bias),
-                          MixQ256(sHigh, _mm256_unpackhi_epi8(D, zero), AlphaLanes256(sHigh), Bias));
+  const __m256i mixed = _mm256_packus_epi16(MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero),
+                                                    _mm256_unpacklo_epi8(BiasBytes, D), AlphaLanesLow256(S)),
+                                            MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero),
+                                                    _mm256_unpackhi_epi8(BiasBytes, D), AlphaLanesHigh256(S)));
   const __m256i alpha = _mm256_set1_epi32(AlphaMask);
   const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(S, alpha), alpha);
   return _mm256_blendv_epi8(mixed, S, opaque);
 }
 
-TESRA_TARGET_AVX2 inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M, __m256i Bias) {
+TESRA_TARGET_AVX2 inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M, __m256i BiasBytes) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi16(1);
-  const __m256i sLow = _mm256_unpacklo_epi8(S, zero);
-  const __m256i sHigh = _mm256_unpackhi_epi8(S, zero);
-  const __m256i wLow =
-      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanes256(sLow), one), M), 8);
-  const __m256i wHigh =
-      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanes256(sHigh), one), M), 8);
-  return _mm256_packus_epi16(MixQ256(sLow, _mm256_unpacklo_epi8(D, zero), wLow, Bias),
-                             MixQ256(sHigh, _mm256_unpackhi_epi8(D, zero), wHigh, Bias));
+  const __m256i wLow = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesLow256(S), one), M), 8);
+  const __m256i wHigh = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesHigh256(S), one), M), 8);
+  return _mm256_packus_epi16(MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero),
+                                     _mm256_unpacklo_epi8(BiasBytes, D), wLow),
+                             MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero),
+                                     _mm256_unpackhi_epi8(BiasBytes, D), wHigh));
 }
 
 TESRA_TARGET_AVX2 inline __m256i LoadEight(const TColor32* P) {
@@ -408,7 +420,7 @@ TESRA_TARGET_AVX2 void SpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
     BlendSpanScalar(Src, Dst, Count);
     return;
   }
-  const __m128i bias128 = LoadLanes128(MmxBias);
+  const __m128i bias128 = LoadBiasBytes();
   const __m256i bias = _mm256_broadcastsi128_si256(bias128);
   const __m256i alpha = _mm256_set1_epi32(AlphaMask);
   int i = 0;
@@ -434,7 +446,7 @@ TESRA_TARGET_AVX2 void SpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Co
     BlendSpanMasterScalar(Src, Dst, Count, M);
     return;
   }
-  const __m128i bias128 = LoadLanes128(MmxBias);
+  const __m128i bias128 = LoadBiasBytes();
   const __m128i master128 = LoadLanes128(MmxAlphaTable + M);
   const __m256i bias = _mm256_broadcastsi128_si256(bias128);
   const __m256i master = _mm256_broadcastsi128_si256(master128);
