@@ -1,5 +1,6 @@
 // The blend routines of both sets: the single-colour ones in ns per call,
-// the spans in pixels per second on a cache-sized and a memory-sized row.
+// the spans in pixels per second on a short row and a long one (256 and
+// 65,536 pixels).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,14 +37,6 @@ const Inputs& TheInputs() {
   return inputs;
 }
 
-bool SkipUnlessMmx(benchmark::State& State, bool Mmx) {
-  if (Mmx && !MmxPresent) {
-    State.SkipWithError("the processor has no MMX");
-    return true;
-  }
-  return false;
-}
-
 // Each routine is called through a pointer the compiler cannot see through,
 // as the library's callers call it through the routine variables.
 template <typename Proc>
@@ -52,82 +45,33 @@ Proc Opaque(Proc P) {
   return P;
 }
 
-void CombineColorBench(benchmark::State& State, TCombineColorProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
-  const Inputs& in = TheInputs();
-  const TCombineColorProc proc = Opaque(P);
-  int i = 0;
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(proc(in.F[i], in.B[i], in.W[i]));
-    i = (i + 1) & (TableSize - 1);
+// Times one call per iteration, Call(Proc, inputs, index, destinations),
+// the index cycling through the table; the To forms write into a copy of
+// the backgrounds.
+template <typename Proc, typename Call>
+void RoutineBench(benchmark::State& State, Proc P, Call C) {
+  if (P == nullptr) {
+    State.SkipWithError("the processor has no MMX");
+    return;
   }
-  BlendFinish();
-}
-
-void CombineColorToBench(benchmark::State& State, TCombineColorToProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
   const Inputs& in = TheInputs();
   std::vector<TColor32> dst = in.B;
-  const TCombineColorToProc proc = Opaque(P);
+  const Proc proc = Opaque(P);
   int i = 0;
   for (auto _ : State) {
-    proc(in.F[i], dst[i], in.W[i]);
+    C(proc, in, i, dst.data());
     i = (i + 1) & (TableSize - 1);
   }
   benchmark::DoNotOptimize(dst.data());
   BlendFinish();
 }
 
-void BlendColorBench(benchmark::State& State, TBlendColorProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
-  const Inputs& in = TheInputs();
-  const TBlendColorProc proc = Opaque(P);
-  int i = 0;
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(proc(in.F[i], in.B[i]));
-    i = (i + 1) & (TableSize - 1);
-  }
-  BlendFinish();
-}
-
-void BlendColorToBench(benchmark::State& State, TBlendColorToProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
-  const Inputs& in = TheInputs();
-  std::vector<TColor32> dst = in.B;
-  const TBlendColorToProc proc = Opaque(P);
-  int i = 0;
-  for (auto _ : State) {
-    proc(in.F[i], dst[i]);
-    i = (i + 1) & (TableSize - 1);
-  }
-  benchmark::DoNotOptimize(dst.data());
-  BlendFinish();
-}
-
-void BlendColorMasterBench(benchmark::State& State, TBlendColorMasterProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
-  const Inputs& in = TheInputs();
-  const TBlendColorMasterProc proc = Opaque(P);
-  int i = 0;
-  for (auto _ : State) {
-    benchmark::DoNotOptimize(proc(in.F[i], in.B[i], in.W[i]));
-    i = (i + 1) & (TableSize - 1);
-  }
-  BlendFinish();
-}
-
-void BlendColorMasterToBench(benchmark::State& State, TBlendColorMasterToProc P, bool Mmx) {
-  if (SkipUnlessMmx(State, Mmx)) return;
-  const Inputs& in = TheInputs();
-  std::vector<TColor32> dst = in.B;
-  const TBlendColorMasterToProc proc = Opaque(P);
-  int i = 0;
-  for (auto _ : State) {
-    proc(in.F[i], dst[i], in.W[i]);
-    i = (i + 1) & (TableSize - 1);
-  }
-  benchmark::DoNotOptimize(dst.data());
-  BlendFinish();
+template <typename Proc, typename Call>
+void RegisterRoutine(const char* Routine, Proc Plain, Proc Mmx, Call C) {
+  benchmark::RegisterBenchmark((std::string(Routine) + "/plain").c_str(),
+                               [=](benchmark::State& State) { RoutineBench(State, Plain, C); });
+  benchmark::RegisterBenchmark((std::string(Routine) + "/mmx").c_str(),
+                               [=](benchmark::State& State) { RoutineBench(State, MmxPresent ? Mmx : nullptr, C); });
 }
 
 // Rows of random colours with uniform alpha: nearly every vector takes the
@@ -190,38 +134,43 @@ void RegisterSpans(const std::string& Name, TBlendSpanProc Span, TBlendSpanMaste
       ->Arg(65536);
 }
 
-template <typename Proc, typename Bench>
-void RegisterPair(const char* Routine, Bench B, Proc Plain, Proc Mmx) {
-  benchmark::RegisterBenchmark((std::string(Routine) + "/plain").c_str(), B, Plain, false);
-  benchmark::RegisterBenchmark((std::string(Routine) + "/mmx").c_str(), B, Mmx, true);
-}
+#if defined(TESRA_X86)
+#define TESRA_MMX_ROUTINE(Name) mmx::Name
+#else
+#define TESRA_MMX_ROUTINE(Name) nullptr
+#endif
 
 const int registered = [] {
-#if defined(TESRA_X86)
-  RegisterPair<TCombineColorProc>("CombineColor", CombineColorBench, plain::CombineColor, mmx::CombineColor);
-  RegisterPair<TCombineColorToProc>("CombineColorTo", CombineColorToBench, plain::CombineColorTo,
-                                    mmx::CombineColorTo);
-  RegisterPair<TBlendColorProc>("BlendColor", BlendColorBench, plain::BlendColor, mmx::BlendColor);
-  RegisterPair<TBlendColorToProc>("BlendColorTo", BlendColorToBench, plain::BlendColorTo, mmx::BlendColorTo);
-  RegisterPair<TBlendColorMasterProc>("BlendColorMaster", BlendColorMasterBench, plain::BlendColorMaster,
-                                      mmx::BlendColorMaster);
-  RegisterPair<TBlendColorMasterToProc>("BlendColorMasterTo", BlendColorMasterToBench, plain::BlendColorMasterTo,
-                                        mmx::BlendColorMasterTo);
+  RegisterRoutine<TCombineColorProc>(
+      "CombineColor", plain::CombineColor, TESRA_MMX_ROUTINE(CombineColor),
+      [](TCombineColorProc P, const Inputs& In, int I, TColor32*) {
+        benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
+      });
+  RegisterRoutine<TCombineColorToProc>(
+      "CombineColorTo", plain::CombineColorTo, TESRA_MMX_ROUTINE(CombineColorTo),
+      [](TCombineColorToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I], In.W[I]); });
+  RegisterRoutine<TBlendColorProc>("BlendColor", plain::BlendColor, TESRA_MMX_ROUTINE(BlendColor),
+                                   [](TBlendColorProc P, const Inputs& In, int I, TColor32*) {
+                                     benchmark::DoNotOptimize(P(In.F[I], In.B[I]));
+                                   });
+  RegisterRoutine<TBlendColorToProc>(
+      "BlendColorTo", plain::BlendColorTo, TESRA_MMX_ROUTINE(BlendColorTo),
+      [](TBlendColorToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I]); });
+  RegisterRoutine<TBlendColorMasterProc>(
+      "BlendColorMaster", plain::BlendColorMaster, TESRA_MMX_ROUTINE(BlendColorMaster),
+      [](TBlendColorMasterProc P, const Inputs& In, int I, TColor32*) {
+        benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
+      });
+  RegisterRoutine<TBlendColorMasterToProc>(
+      "BlendColorMasterTo", plain::BlendColorMasterTo, TESRA_MMX_ROUTINE(BlendColorMasterTo),
+      [](TBlendColorMasterToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I], In.W[I]); });
   RegisterSpans("plain", plain::BlendSpan, plain::BlendSpanMaster, snNothing);
+#if defined(TESRA_X86)
   RegisterSpans(std::string("mmx(") + (MmxPresent ? mmx::SpanVariant() : "none") + ")", mmx::BlendSpan,
                 mmx::BlendSpanMaster, snMmx);
   RegisterSpans("mmx-scalar", mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar, snMmx);
   RegisterSpans("mmx-sse2", mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, snSse2);
   RegisterSpans("mmx-avx2", mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, snAvx2);
-#else
-  benchmark::RegisterBenchmark("CombineColor/plain", CombineColorBench, plain::CombineColor, false);
-  benchmark::RegisterBenchmark("CombineColorTo/plain", CombineColorToBench, plain::CombineColorTo, false);
-  benchmark::RegisterBenchmark("BlendColor/plain", BlendColorBench, plain::BlendColor, false);
-  benchmark::RegisterBenchmark("BlendColorTo/plain", BlendColorToBench, plain::BlendColorTo, false);
-  benchmark::RegisterBenchmark("BlendColorMaster/plain", BlendColorMasterBench, plain::BlendColorMaster, false);
-  benchmark::RegisterBenchmark("BlendColorMasterTo/plain", BlendColorMasterToBench, plain::BlendColorMasterTo,
-                               false);
-  RegisterSpans("plain", plain::BlendSpan, plain::BlendSpanMaster, snNothing);
 #endif
   return 0;
 }();

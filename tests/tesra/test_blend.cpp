@@ -241,54 +241,45 @@ private:
 // Differential sweeps: every weight, random colours
 // ---------------------------------------------------------------------------
 
-TEST_P(BlendSetTest, CombineRoutinesMatchTheFormulaAtEveryWeight) {
-  const Routines& act = GetParam().Actual;
-  const Routines& ref = GetParam().Reference;
-  Random random(1);
-  Mismatches combine("CombineColor"), combineTo("CombineColorTo");
-  for (TColor32 W = 0; W < 256; ++W) {
-    for (int k = 0; k < PairsPerWeight; ++k) {
-      const TColor32 F = random.Colour(), B = random.Colour();
-      combine.Check(act.CombineColor(F, B, W), ref.CombineColor(F, B, W), F, B, W);
-      TColor32 actualB = B, expectedB = B;
-      act.CombineColorTo(F, actualB, W);
-      ref.CombineColorTo(F, expectedB, W);
-      combineTo.Check(actualB, expectedB, F, B, W);
-    }
-  }
-}
+// A routine and its To twin, swept over every weight (the alpha for the
+// alpha routines, the master for the master routines) with random colours.
+struct Sweep {
+  const char* Name;
+  const char* NameTo;
+  // The foreground of pair K at weight W.
+  TColor32 (*Foreground)(TColor32 Colour, TColor32 W, int K);
+  TColor32 (*Call)(const Routines& R, TColor32 F, TColor32 B, TColor32 W);
+  void (*CallTo)(const Routines& R, TColor32 F, TColor32& B, TColor32 W);
+};
 
-TEST_P(BlendSetTest, AlphaRoutinesMatchTheFormulaAtEveryAlpha) {
-  const Routines& act = GetParam().Actual;
-  const Routines& ref = GetParam().Reference;
-  Random random(2);
-  Mismatches blend("BlendColor"), blendTo("BlendColorTo");
-  for (unsigned A = 0; A < 256; ++A) {
-    for (int k = 0; k < PairsPerWeight; ++k) {
-      const TColor32 F = WithAlpha(random.Colour(), A), B = random.Colour();
-      blend.Check(act.BlendColor(F, B), ref.BlendColor(F, B), F, B, A);
-      TColor32 actualB = B, expectedB = B;
-      act.BlendColorTo(F, actualB);
-      ref.BlendColorTo(F, expectedB);
-      blendTo.Check(actualB, expectedB, F, B, A);
-    }
-  }
-}
+const Sweep Sweeps[] = {
+    {"CombineColor", "CombineColorTo", [](TColor32 C, TColor32, int) { return C; },
+     [](const Routines& R, TColor32 F, TColor32 B, TColor32 W) { return R.CombineColor(F, B, W); },
+     [](const Routines& R, TColor32 F, TColor32& B, TColor32 W) { R.CombineColorTo(F, B, W); }},
+    {"BlendColor", "BlendColorTo", [](TColor32 C, TColor32 W, int) { return WithAlpha(C, W); },
+     [](const Routines& R, TColor32 F, TColor32 B, TColor32) { return R.BlendColor(F, B); },
+     [](const Routines& R, TColor32 F, TColor32& B, TColor32) { R.BlendColorTo(F, B); }},
+    // Every alpha under every master: the pairs cycle through the alphas.
+    {"BlendColorMaster", "BlendColorMasterTo",
+     [](TColor32 C, TColor32, int K) { return WithAlpha(C, static_cast<unsigned>(K) & 255u); },
+     [](const Routines& R, TColor32 F, TColor32 B, TColor32 M) { return R.BlendColorMaster(F, B, M); },
+     [](const Routines& R, TColor32 F, TColor32& B, TColor32 M) { R.BlendColorMasterTo(F, B, M); }},
+};
 
-// Every pair of master and alpha, a few colour pairs each.
-TEST_P(BlendSetTest, MasterRoutinesMatchTheFormulaAtEveryMasterAndAlpha) {
-  const Routines& act = GetParam().Actual;
-  const Routines& ref = GetParam().Reference;
-  Random random(3);
-  Mismatches master("BlendColorMaster"), masterTo("BlendColorMasterTo");
-  for (TColor32 M = 0; M < 256; ++M) {
-    for (int k = 0; k < PairsPerWeight; ++k) {
-      const TColor32 F = WithAlpha(random.Colour(), static_cast<unsigned>(k) & 255u), B = random.Colour();
-      master.Check(act.BlendColorMaster(F, B, M), ref.BlendColorMaster(F, B, M), F, B, M);
-      TColor32 actualB = B, expectedB = B;
-      act.BlendColorMasterTo(F, actualB, M);
-      ref.BlendColorMasterTo(F, expectedB, M);
-      masterTo.Check(actualB, expectedB, F, B, M);
+TEST_P(BlendSetTest, SingleColourRoutinesMatchTheFormulaAtEveryWeight) {
+  std::uint64_t seed = 1;
+  for (const Sweep& sweep : Sweeps) {
+    Random random(seed++);
+    Mismatches value(sweep.Name), valueTo(sweep.NameTo);
+    for (TColor32 W = 0; W < 256; ++W) {
+      for (int k = 0; k < PairsPerWeight; ++k) {
+        const TColor32 F = sweep.Foreground(random.Colour(), W, k), B = random.Colour();
+        value.Check(sweep.Call(GetParam().Actual, F, B, W), sweep.Call(GetParam().Reference, F, B, W), F, B, W);
+        TColor32 actualB = B, expectedB = B;
+        sweep.CallTo(GetParam().Actual, F, actualB, W);
+        sweep.CallTo(GetParam().Reference, F, expectedB, W);
+        valueTo.Check(actualB, expectedB, F, B, W);
+      }
     }
   }
 }
@@ -357,24 +348,16 @@ void CheckSpan(Random& R, int Count, int So, int Do, AlphaPattern Pattern, const
                   << ", alpha pattern " << Pattern;
 }
 
-TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
-  Random random(4);
-  const auto& ref = GetParam().Reference;
-  for (const SpanVariant& variant : GetParam().Spans) {
-    SCOPED_TRACE(variant.Name);
-    int failures = 0;
-    for (int count = 0; count <= MaxSpan; ++count)
-      for (int so = 0; so < Offsets; ++so)
-        for (int d : {so, Offsets - 1 - so})
-          for (int p = 0; p < apCount; ++p)
-            CheckSpan(random, count, so, d, static_cast<AlphaPattern>(p), "BlendSpan", variant.BlendSpan,
-                      ref.BlendSpan, failures);
-    EXPECT_EQ(failures, 0);
-  }
+void CheckMasterSpan(Random& R, int Count, int So, int Do, AlphaPattern Pattern, const SpanVariant& Variant,
+                     const Routines& Ref, TColor32 M, int& Failures) {
+  CheckSpan(
+      R, Count, So, Do, Pattern, "BlendSpanMaster",
+      [&](const TColor32* S, TColor32* D, int N) { Variant.BlendSpanMaster(S, D, N, M); },
+      [&](const TColor32* S, TColor32* D, int N) { Ref.BlendSpanMaster(S, D, N, M); }, Failures);
 }
 
-TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
-  Random random(5);
+TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
+  Random random(4);
   const auto& ref = GetParam().Reference;
   const TColor32 masters[] = {0, 1, 2, 127, 128, 200, 254, 255};
   for (const SpanVariant& variant : GetParam().Spans) {
@@ -384,11 +367,10 @@ TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
       for (int so = 0; so < Offsets; ++so)
         for (int d : {so, Offsets - 1 - so})
           for (int p = 0; p < apCount; ++p) {
+            const auto pattern = static_cast<AlphaPattern>(p);
+            CheckSpan(random, count, so, d, pattern, "BlendSpan", variant.BlendSpan, ref.BlendSpan, failures);
             const TColor32 M = masters[random.Next() % std::size(masters)];
-            CheckSpan(
-                random, count, so, d, static_cast<AlphaPattern>(p), "BlendSpanMaster",
-                [&](const TColor32* S, TColor32* D, int N) { variant.BlendSpanMaster(S, D, N, M); },
-                [&](const TColor32* S, TColor32* D, int N) { ref.BlendSpanMaster(S, D, N, M); }, failures);
+            CheckMasterSpan(random, count, so, d, pattern, variant, ref, M, failures);
           }
     EXPECT_EQ(failures, 0);
   }
@@ -400,11 +382,7 @@ TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
     int failures = 0;
-    for (TColor32 M = 0; M < 256; ++M)
-      CheckSpan(
-          random, 1000, 1, 3, apMixed, "BlendSpanMaster",
-          [&](const TColor32* S, TColor32* D, int N) { variant.BlendSpanMaster(S, D, N, M); },
-          [&](const TColor32* S, TColor32* D, int N) { ref.BlendSpanMaster(S, D, N, M); }, failures);
+    for (TColor32 M = 0; M < 256; ++M) CheckMasterSpan(random, 1000, 1, 3, apMixed, variant, ref, M, failures);
     EXPECT_EQ(failures, 0);
   }
 }
