@@ -213,7 +213,8 @@ void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor
 // Only the opaque copy of BlendSpan differs from Q (Q at weight 255 is one
 // off for a dark channel over a light one), so those pixels are selected
 // from the source. A whole vector of transparent pixels is skipped and a
-// whole vector of opaque ones copied, which is what most rows hold.
+// whole vector of opaque ones copied, as in the clear surround and the solid
+// inside of a sprite.
 
 #define TESRA_TARGET_SSE2 __attribute__((target("sse2")))
 #define TESRA_TARGET_AVX2 __attribute__((target("avx2")))
