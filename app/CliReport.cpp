@@ -1,6 +1,7 @@
 #include "app/CliReport.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "tesra/Tesra.h"
@@ -23,6 +24,9 @@ TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
 }
 
 std::string ReportNumber(long double Value) {
+  // Whole numbers (counts, sizes) as integers: the shortest form of 1000000
+  // would be 1e+06.
+  if (Value == std::trunc(Value) && std::fabs(Value) < 1e15L) return std::to_string(static_cast<long long>(Value));
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(Value));
   if (error != std::errc()) return "0";

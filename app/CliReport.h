@@ -47,8 +47,8 @@ std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord
 // One object: the facts and a "results" array.
 std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records);
 
-// Value in the shortest form that reads back as the same double, never
-// locale-dependent ("0.5", "1e-07").
+// A whole number as an integer, any other value in the shortest form that
+// reads back as the same double; never locale-dependent ("0.5", "1e-07").
 std::string ReportNumber(long double Value);
 
 } // namespace tesrabench

@@ -47,7 +47,8 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
             "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}}\n"
             "  ]\n"
             "}\n");
-  EXPECT_EQ(JsonReport(Facts(), {}).find("\"results\": []\n}"), JsonReport(Facts(), {}).size() - 17);
+  const std::string empty = JsonReport(Facts(), {});
+  EXPECT_EQ(empty.substr(empty.size() - 16), "\"results\": []\n}\n");
 }
 
 TEST(ReportNumber, NeverTakesTheLocalesDecimalComma) {
@@ -55,6 +56,8 @@ TEST(ReportNumber, NeverTakesTheLocalesDecimalComma) {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   EXPECT_EQ(ReportNumber(0.5L), "0.5");
   EXPECT_EQ(ReportNumber(1e-7L), "1e-07");
+  EXPECT_EQ(ReportNumber(2.5e15L), "2.5e+15");
+  EXPECT_EQ(ReportNumber(-3), "-3");
   std::setlocale(LC_ALL, old.c_str());
 }
 
