@@ -41,6 +41,14 @@ TEST(LineOffset, EndPointsStayInsideTheSmallestBitmaps) {
 class LineSuiteTest : public HarnessTest {
 protected:
   LineSuiteTest() : HarnessTest(testing::GrowingCounter()) {}
+  // Line 0 alone, of length 20, from the centre (32, 32) of a 64 x 64 bitmap.
+  void DrawLine0(TCommandButton& Button) {
+    Pages.Size2.SetValue(64);
+    Pages.Length2.SetValue(20);
+    Harness.Count2 = &One;
+    Harness.bLineClick(&Button);
+  }
+  TValueBox One{1, 0, 0};
 };
 
 TEST_F(LineSuiteTest, SizeChangeLowersTheLengthButNeverRaisesIt) {
@@ -70,11 +78,7 @@ TEST_F(LineSuiteTest, TypingASizeDigitByDigitLowersTheLengthOnTheWay) {
 }
 
 TEST_F(LineSuiteTest, Line0IsDrawnAlongPositiveX) {
-  Pages.Size2.SetValue(64);
-  Pages.Length2.SetValue(20);
-  TValueBox one(1, 0, 0);
-  Harness.Count2 = &one;
-  Harness.bLineClick(&Pages.bDrawLine);
+  DrawLine0(Pages.bDrawLine);
   const tesra::TBitmap32& bitmap = *Harness.SrcBitmap32;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -84,21 +88,13 @@ TEST_F(LineSuiteTest, Line0IsDrawnAlongPositiveX) {
 }
 
 TEST_F(LineSuiteTest, LineToSStartsEveryLineAtTheCentre) {
-  Pages.Size2.SetValue(64);
-  Pages.Length2.SetValue(20);
-  TValueBox one(1, 0, 0);
-  Harness.Count2 = &one;
-  Harness.bLineClick(&Pages.bLineToS);
+  DrawLine0(Pages.bLineToS);
   EXPECT_EQ(Harness.SrcBitmap32->GetPixel(32, 32), Harness.SrcBitmap32->PenColor);
   EXPECT_EQ(Harness.SrcBitmap32->PenPos, (tesra::TPoint{52, 32}));
 }
 
 TEST_F(LineSuiteTest, CanvasLineToDrawsOnThePlatformBitmap) {
-  Pages.Size2.SetValue(64);
-  Pages.Length2.SetValue(20);
-  TValueBox one(1, 0, 0);
-  Harness.Count2 = &one;
-  Harness.bLineClick(&Pages.bCanvasLineTo);
+  DrawLine0(Pages.bCanvasLineTo);
   platform::TCanvas& canvas = *Harness.SrcBitmap->Canvas();
   EXPECT_EQ(canvas.PenPos, (tesra::TPoint{52, 32}));
   // The default pen is black: a drawn pixel gets alpha 255 over the cleared bitmap.
