@@ -24,7 +24,7 @@ constexpr TInputOption InputOptions[] = {
     {"--pixel-count", "Count1", "pixel writes per test"},
     {"--pixel-size", "Size1", "side of the pixel test bitmap"},
     {"--line-count", "Count2", "lines per test"},
-    {"--line-size", "Size2", "side of the line test bitmap; lowers the length's limit to size / 2 - 1"},
+    {"--line-size", "Size2", "line bitmap side; caps the length at side / 2 - 1"},
     {"--line-length", "Length2", "line length"},
     {"--transfer-count", "Count3", "transfers per test"},
     {"--src-size", "SrcSize", "side of the transfer source"},
@@ -41,8 +41,8 @@ struct TCheckOption {
 };
 
 constexpr TCheckOption CheckOptions[] = {
-    {"--randomize", "--no-randomize", "Randomize1", "pixel tests at random coordinates"},
-    {"--blend", "--no-blend", "Blend", "blended transfers (the transfer sequence runs both)"},
+    {"--randomize", "--no-randomize", "Randomize1", "pixel tests at random coordinates (default off)"},
+    {"--blend", "--no-blend", "Blend", "blended transfers (default off; the transfer sequence runs both)"},
 };
 
 struct TPageName {
@@ -269,7 +269,7 @@ std::string HelpText(TBenchPages& Pages) {
   for (const TCheckOption& option : CheckOptions) {
     std::string head = std::string("  ") + option.Option + ", " + option.Negated;
     out << head << "\n"
-        << std::string(23, ' ') << option.Control << ": " << option.Help << " (default off)\n";
+        << std::string(23, ' ') << option.Control << ": " << option.Help << "\n";
   }
   out << "\n"
          "Report:\n"
