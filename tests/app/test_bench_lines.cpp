@@ -77,6 +77,27 @@ TEST_F(LineSuiteTest, TypingASizeDigitByDigitLowersTheLengthOnTheWay) {
   EXPECT_EQ(Pages.Length2.Value(), 7);
 }
 
+// The unclipped variants write wherever they are told: under the address
+// sanitizer a fan that left the bitmap would fault here.
+TEST_F(LineSuiteTest, UnclippedLinesStayInsideTheSmallestBitmaps) {
+  for (int size : {16, 17}) {
+    Pages.Size2.SetValue(size);
+    Pages.Length2.SetValue(127);
+    ASSERT_EQ(Pages.Length2.Value(), size == 16 ? 7 : 8);
+    Pages.Count2.SetValue(2000);
+    for (TCommandButton* button : {&Pages.bDrawLine, &Pages.bDrawLineT, &Pages.bDrawLineA, &Pages.bDrawLineF})
+      Harness.bLineClick(button);
+    if (size == 16) {
+      // End points lie in 1 to 15: row 0 and column 0 stay clear.
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Harness.SrcBitmap32->GetPixel(i, 0), 0u) << i;
+        EXPECT_EQ(Harness.SrcBitmap32->GetPixel(0, i), 0u) << i;
+      }
+    }
+    Harness.SrcBitmap32.reset();
+  }
+}
+
 TEST_F(LineSuiteTest, Line0IsDrawnAlongPositiveX) {
   DrawLine0(Pages.bDrawLine);
   const tesra::TBitmap32& bitmap = *Harness.SrcBitmap32;
