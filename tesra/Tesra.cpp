@@ -727,8 +727,12 @@ void TBitmap32::LineFS(float X1, float Y1, float X2, float Y2, TColor32 Value, b
     const long double maxX = Width < 32767 ? Width : 32767, maxY = Height < 32767 ? Height : 32767;
     if (!ClipFloatSegment(x1, y1, x2, y2, -1.0L, -1.0L, maxX, maxY)) return;
     if (x2 != endX || y2 != endY) L = true;
-    auto fixed = [](long double V) { return static_cast<TFixed16>(std::nearbyintl(V * 65536.0L)); };
-    LineFixedS(fixed(x1), fixed(y1), fixed(x2), fixed(y2), Value, L);
+    // A crossing taken from points beyond 2^40 pixels carries their rounding
+    // error, which can put it off the grown bitmap: the clamp keeps it there.
+    auto fixed = [](long double V, long double Max) {
+      return static_cast<TFixed16>(std::nearbyintl(std::clamp(V, -1.0L, Max) * 65536.0L));
+    };
+    LineFixedS(fixed(x1, maxX), fixed(y1, maxY), fixed(x2, maxX), fixed(y2, maxY), Value, L);
     return;
   }
   LineFixedS(ToFixed16(X1), ToFixed16(Y1), ToFixed16(X2), ToFixed16(Y2), Value, L);

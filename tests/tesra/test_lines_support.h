@@ -24,11 +24,15 @@ inline void FillBackground(TBitmap32& B, int OffsetX = 0, int OffsetY = 0) {
     for (int x = 0; x < B.Width; ++x) B.SetPixel(x, y, Background(x - OffsetX, y - OffsetY));
 }
 
-// Counts the bitmap's OnChange calls from construction on.
+// Counts the bitmap's OnChange calls while it lives.
 struct ChangeCounter {
-  explicit ChangeCounter(TBitmap32& B) {
+  explicit ChangeCounter(TBitmap32& B) : Bitmap(B) {
     B.OnChange = [this](tesra::TObject*) { ++Count; };
   }
+  ~ChangeCounter() { Bitmap.OnChange = nullptr; }
+  ChangeCounter(const ChangeCounter&) = delete;
+  ChangeCounter& operator=(const ChangeCounter&) = delete;
+  TBitmap32& Bitmap;
   int Count = 0;
 };
 

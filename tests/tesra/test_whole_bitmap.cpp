@@ -23,13 +23,22 @@ std::vector<TColor32> Pixels(const TBitmap32& B) {
                 : std::vector<TColor32>{};
 }
 
-// Records the order of a bitmap's notifications.
+// Records the order of a bitmap's notifications while it lives; the
+// bitmap's destruction, which resizes it, is not heard.
 struct Notifications {
-  explicit Notifications(TBitmap32& B) {
+  explicit Notifications(TBitmap32& B) : Bitmap(B) {
     B.OnChange = [this](TObject*) { Log += 'C'; };
     B.OnHandleChanged = [this](TObject*) { Log += 'H'; };
     B.OnResize = [this](TObject*) { Log += 'R'; };
   }
+  ~Notifications() {
+    Bitmap.OnChange = nullptr;
+    Bitmap.OnHandleChanged = nullptr;
+    Bitmap.OnResize = nullptr;
+  }
+  Notifications(const Notifications&) = delete;
+  Notifications& operator=(const Notifications&) = delete;
+  TBitmap32& Bitmap;
   std::string Log;
 };
 
@@ -333,7 +342,7 @@ public:
   explicit TUnsizedStream(std::vector<std::uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
   std::size_t Read(void* Buffer, std::size_t Count) override {
     const std::size_t n = std::min(Count, FBytes.size() - FPosition);
-    std::memcpy(Buffer, FBytes.data() + FPosition, n);
+    if (n != 0) std::memcpy(Buffer, FBytes.data() + FPosition, n);
     FPosition += n;
     return n;
   }
