@@ -8,6 +8,7 @@
 
 #include "platform/Bitmap32Conversion.h"
 #include "platform/Graphics.h"
+#include "tests/tesra/test_lines_support.h"
 
 namespace {
 
@@ -29,23 +30,7 @@ TColor32 RawPixel(const QImage& Image, int X, int Y) {
   return v;
 }
 
-// Records the order of a bitmap's notifications while it lives.
-struct Notifications {
-  explicit Notifications(TBitmap32& B) : Bitmap(B) {
-    B.OnChange = [this](tesra::TObject*) { Log += 'C'; };
-    B.OnHandleChanged = [this](tesra::TObject*) { Log += 'H'; };
-    B.OnResize = [this](tesra::TObject*) { Log += 'R'; };
-  }
-  ~Notifications() {
-    Bitmap.OnChange = nullptr;
-    Bitmap.OnHandleChanged = nullptr;
-    Bitmap.OnResize = nullptr;
-  }
-  Notifications(const Notifications&) = delete;
-  Notifications& operator=(const Notifications&) = delete;
-  TBitmap32& Bitmap;
-  std::string Log;
-};
+using Notifications = linetest::NotificationLog;
 
 // ---------------------------------------------------------------------------
 // The shared view

@@ -111,31 +111,26 @@ const LineCase LineCases[] = {
     {2, 2, 2, 1, false, {{2, 2}}},
 };
 
-TEST_F(LineTest, LineSetsTheBresenhamPixels) {
-  const TColor32 colour = 0xFF00FF00;
-  for (const LineCase& c : LineCases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.X1 << ", " << c.Y1 << ")-(" << c.X2 << ", " << c.Y2 << ") L " << c.L);
-    FillBackground(B);
-    ChangeCounter changes(B);
-    B.Line(c.X1, c.Y1, c.X2, c.Y2, colour, c.L);
-    EXPECT_EQ(ChangedPixels(B), c.Pixels);
-    for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), colour);
-    EXPECT_EQ(changes.Count, 1);
-  }
-}
-
-// The same pixels, each blended exactly once (the end point included).
-TEST_F(LineTest, LineTBlendsEachBresenhamPixelOnce) {
-  const TColor32 colour = 0x80FF4000;
-  for (const LineCase& c : LineCases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.X1 << ", " << c.Y1 << ")-(" << c.X2 << ", " << c.Y2 << ") L " << c.L);
-    FillBackground(B);
-    ChangeCounter changes(B);
-    B.LineT(c.X1, c.Y1, c.X2, c.Y2, colour, c.L);
-    EXPECT_EQ(ChangedPixels(B), c.Pixels);
-    for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(colour, Background(x, y)));
-    EXPECT_EQ(changes.Count, 1);
-  }
+// Line stores the colour, LineT blends it; both on the same pixels, each
+// exactly once (the end point included), with one notification.
+TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
+  struct Writer {
+    const char* Name;
+    void (TBitmap32::*Draw)(int, int, int, int, TColor32, bool);
+    TColor32 Colour;
+  };
+  for (const Writer& w : {Writer{"Line", &TBitmap32::Line, 0xFF00FF00}, Writer{"LineT", &TBitmap32::LineT, 0x80FF4000}})
+    for (const LineCase& c : LineCases) {
+      SCOPED_TRACE(testing::Message() << w.Name << " (" << c.X1 << ", " << c.Y1 << ")-(" << c.X2 << ", " << c.Y2
+                                      << ") L " << c.L);
+      FillBackground(B);
+      ChangeCounter changes(B);
+      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Colour, c.L);
+      EXPECT_EQ(ChangedPixels(B), c.Pixels);
+      // An opaque blend stores the colour, so one expectation serves both.
+      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Colour, Background(x, y)));
+      EXPECT_EQ(changes.Count, 1);
+    }
 }
 
 // ---------------------------------------------------------------------------

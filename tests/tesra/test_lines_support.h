@@ -1,7 +1,9 @@
-// What the line suites share: a patterned background and an OnChange counter.
+// What the line and whole-bitmap suites share: a patterned background and
+// listeners of a bitmap's notifications.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tesra/Tesra.h"
 
@@ -34,6 +36,26 @@ struct ChangeCounter {
   ChangeCounter& operator=(const ChangeCounter&) = delete;
   TBitmap32& Bitmap;
   int Count = 0;
+};
+
+// Records the order of a bitmap's notifications while it lives (C for
+// OnChange, H for OnHandleChanged, R for OnResize); the bitmap's
+// destruction, which resizes it, is not heard.
+struct NotificationLog {
+  explicit NotificationLog(TBitmap32& B) : Bitmap(B) {
+    B.OnChange = [this](tesra::TObject*) { Log += 'C'; };
+    B.OnHandleChanged = [this](tesra::TObject*) { Log += 'H'; };
+    B.OnResize = [this](tesra::TObject*) { Log += 'R'; };
+  }
+  ~NotificationLog() {
+    Bitmap.OnChange = nullptr;
+    Bitmap.OnHandleChanged = nullptr;
+    Bitmap.OnResize = nullptr;
+  }
+  NotificationLog(const NotificationLog&) = delete;
+  NotificationLog& operator=(const NotificationLog&) = delete;
+  TBitmap32& Bitmap;
+  std::string Log;
 };
 
 } // namespace linetest

@@ -7,6 +7,7 @@
 
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_DrawingEx.h"
+#include "test_lines_support.h"
 
 namespace {
 
@@ -23,24 +24,7 @@ std::vector<TColor32> Pixels(const TBitmap32& B) {
                 : std::vector<TColor32>{};
 }
 
-// Records the order of a bitmap's notifications while it lives; the
-// bitmap's destruction, which resizes it, is not heard.
-struct Notifications {
-  explicit Notifications(TBitmap32& B) : Bitmap(B) {
-    B.OnChange = [this](TObject*) { Log += 'C'; };
-    B.OnHandleChanged = [this](TObject*) { Log += 'H'; };
-    B.OnResize = [this](TObject*) { Log += 'R'; };
-  }
-  ~Notifications() {
-    Bitmap.OnChange = nullptr;
-    Bitmap.OnHandleChanged = nullptr;
-    Bitmap.OnResize = nullptr;
-  }
-  Notifications(const Notifications&) = delete;
-  Notifications& operator=(const Notifications&) = delete;
-  TBitmap32& Bitmap;
-  std::string Log;
-};
+using Notifications = linetest::NotificationLog;
 
 // ---------------------------------------------------------------------------
 // Pixel reversal: every set against the plain one
