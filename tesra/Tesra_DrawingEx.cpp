@@ -157,50 +157,11 @@ __attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src,
 
 } // namespace sse2
 
-namespace avx2 {
-
-namespace {
-__attribute__((target("avx2"))) inline __m256i Reverse8(__m256i V) {
-  return _mm256_permutevar8x32_epi32(V, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-}
-} // namespace
-
-__attribute__((target("avx2"))) void ReverseColors(std::uint32_t* Row, int Count) {
-  if (Count <= 1) return;
-  std::uint32_t* lo = Row;
-  std::uint32_t* hi = Row + Count;
-  while (hi - lo >= 16) {
-    hi -= 8;
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), Reverse8(b));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), Reverse8(a));
-    lo += 8;
-  }
-  // The middle, fewer than 16 pixels, in blocks of four and singles.
-  sse2::ReverseColors(lo, static_cast<int>(hi - lo));
-}
-
-__attribute__((target("avx2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst,
-                                                     int Count) {
-  int i = 0;
-  std::uint32_t* d = Dst + Count;
-  for (; Count - i >= 8; i += 8) {
-    d -= 8;
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Reverse8(a));
-  }
-  sse2::ReverseCopyColors(Src + i, Dst, Count - i);
-}
-
-} // namespace avx2
-
 #endif
 
 TReverseColorsProc ReverseColorsRoutine() {
   static const TReverseColorsProc routine = [] {
 #if defined(__x86_64__) || defined(__i386__)
-    if (CpuHasAvx2()) return &avx2::ReverseColors;
     if (CpuHasSse2()) return &sse2::ReverseColors;
 #endif
     return &plain::ReverseColors;
@@ -211,7 +172,6 @@ TReverseColorsProc ReverseColorsRoutine() {
 TReverseCopyColorsProc ReverseCopyColorsRoutine() {
   static const TReverseCopyColorsProc routine = [] {
 #if defined(__x86_64__) || defined(__i386__)
-    if (CpuHasAvx2()) return &avx2::ReverseCopyColors;
     if (CpuHasSse2()) return &sse2::ReverseCopyColors;
 #endif
     return &plain::ReverseCopyColors;

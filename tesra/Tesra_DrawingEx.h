@@ -26,7 +26,7 @@ using TReverseCopyColorsProc = void (*)(const std::uint32_t* Src, std::uint32_t*
 
 // Mirrors Count words in place: word i trades places with word Count - 1 - i
 // (the middle one of an odd count stays). Nothing when Count <= 1.
-// Dispatched to the widest set the processor has, chosen on first use.
+// Dispatched to the vector set when the processor has it, chosen on first use.
 void ReverseColors(std::uint32_t* Row, int Count);
 // Dst[Count - 1 - i] = Src[i] for i = 0 to Count - 1; the ranges must not overlap.
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
@@ -42,15 +42,14 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 } // namespace plain
 
 #if defined(__x86_64__) || defined(__i386__)
-// Callable only when CpuHasSse2 (resp. CpuHasAvx2) is true.
+// Four pixels per instruction; callable only when CpuHasSse2 is true. A
+// mirror of a bitmap in the second-level cache runs at the speed of a block
+// copy with it, so wider vectors buy nothing (and on processors that split
+// them in two, the lane-crossing permute makes them slower).
 namespace sse2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 } // namespace sse2
-namespace avx2 {
-void ReverseColors(std::uint32_t* Row, int Count);
-void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
-} // namespace avx2
 #endif
 
 } // namespace tesra

@@ -41,12 +41,11 @@ std::vector<ReversalSet> ReversalSets() {
   std::vector<ReversalSet> sets = {{"plain", [] { return true; }, &plain::ReverseColors, &plain::ReverseCopyColors}};
 #if defined(__x86_64__) || defined(__i386__)
   sets.push_back({"sse2", &CpuHasSse2, &sse2::ReverseColors, &sse2::ReverseCopyColors});
-  sets.push_back({"avx2", &CpuHasAvx2, &avx2::ReverseColors, &avx2::ReverseCopyColors});
 #endif
   return sets;
 }
 
-// Every count through two of the widest blocks and every start alignment,
+// Every count through several blocks and every start alignment,
 // with guard words on both sides that must stay.
 TEST(PixelReversal, EverySetMirrorsLikeTheNaiveLoop) {
   std::mt19937 rng(3);
