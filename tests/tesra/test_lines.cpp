@@ -243,6 +243,7 @@ TEST_F(LineTest, LineFixedSplatsOnePixelApart) {
   for (const auto& [x, y] : expected) {
     TColor32 pixel = Background(x, y);
     CombineColorTo(colour, pixel, 253);
+    BlendFinish();
     EXPECT_EQ(B.GetPixel(x, y), pixel) << x;
   }
   EXPECT_EQ(changes.Count, 1);
