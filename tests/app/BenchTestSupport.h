@@ -66,15 +66,16 @@ class HarnessTest : public ::testing::Test {
 protected:
   explicit HarnessTest(TPerformanceCounter Counter = SteadyClockCounter())
       : Harness(Pages.Controls(), Counter, Random) {
-    Harness.ThousandSeparator = ",";
+    Harness.ThousandSeparator = std::string(1, ',');
     Pages.Size2.OnChange = [this](TValueBox* Sender) { Harness.Size2Change(Sender); };
   }
 
   const std::vector<std::string>& Lines() const { return Harness.LogMemo.Lines(); }
   // The name part of a result line, without its padding.
   static std::string NameOf(const std::string& Line) {
-    const std::size_t end = Line.find_last_not_of(' ', Line.find('\t') - 1);
-    return Line.substr(0, end + 1);
+    std::string name = Line.substr(0, Line.find('\t'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
   }
 
   TBenchPages Pages;

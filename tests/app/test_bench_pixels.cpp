@@ -250,7 +250,7 @@ TEST_F(ScriptedPixelTest, RepeatsLogTheMedianAndReportEveryRun) {
   testing::ScriptedCounter::Make(1000, {0, 0, 0, 0, 10, 0, 0, 0, 40, 0, 0, 0, 20});
   TBenchHarness harness(Pages.Controls(), {&testing::ScriptedCounter::Frequency, &testing::ScriptedCounter::Count},
                         Random);
-  harness.ThousandSeparator = ",";
+  harness.ThousandSeparator = std::string(1, ',');
   harness.Repeats = 3;
   std::vector<TBenchResult> runs;
   harness.OnResult = [&](const TBenchResult& Result) { runs.push_back(Result); };
