@@ -1,5 +1,6 @@
 #include "tesra/Tesra.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <typeinfo>
@@ -48,7 +49,10 @@ void BuildGammaTable(float Gamma) {
       power = 0.0L;
     else
       power = std::pow(base, g);
-    GammaTable[i] = static_cast<std::uint8_t>(std::nearbyintl(power * 255.0L));
+    const long double entry = std::nearbyintl(power * 255.0L);
+    // Only a negative or non-numeric exponent leaves 0..255; the entry then
+    // saturates rather than converting out of range.
+    GammaTable[i] = !(entry > 0.0L) ? 0 : entry >= 255.0L ? 255 : static_cast<std::uint8_t>(entry);
   }
 }
 
@@ -146,51 +150,76 @@ bool TCustomMap::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
 
 namespace {
 
-// Rows are aligned for the widest vector the span routines use.
-constexpr std::size_t PixelAlignment = 64;
-
 // The largest pixel count a bitmap may have: pixel addresses are computed
-// as X + Y x Width in 32-bit signed arithmetic, so every index must fit.
-constexpr std::uint64_t MaxPixels = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+// as X + Y x Width in 32-bit signed arithmetic, so every index must fit. The
+// byte count is checked against it before any memory is asked for, since
+// some allocators (AddressSanitizer's among them) abort on a huge request
+// instead of failing.
+constexpr std::uint64_t MaxPixels = std::min<std::uint64_t>(
+    std::numeric_limits<std::int32_t>::max(),
+    (std::numeric_limits<std::size_t>::max() - detail::PixelAlignment) / sizeof(TColor32));
 
-// The stand-in of the device-independent section: zero-filled aligned memory.
-// The bitmap's DibHandle points at it, so the handle is non-null exactly
-// while storage exists.
+// The stand-in of the device-independent section. calloc hands out large
+// blocks as fresh zero pages without writing them, so a big bitmap costs
+// no fill; the pixels start at the first aligned address inside the block.
 struct DibSection {
+  void* Block;
   TColor32* Bits;
 };
 
-// The memory device context that stays selected onto the section.
+// The memory device context: only the object selected into it, which starts
+// as a default bitmap of its own, as a fresh context's does.
 struct MemoryDC {
   void* Selected;
 };
+int defaultBitmapTag;
 
-DibSection* CreateDibSection(const TBitmapInfo& Info) {
-  const std::uint64_t w = static_cast<std::uint64_t>(Info.biWidth);
-  const std::uint64_t h = static_cast<std::uint64_t>(-static_cast<std::int64_t>(Info.biHeight));
-  // Check the size against the bound before asking for memory: some
-  // allocators (AddressSanitizer's among them) abort on a huge request
-  // instead of failing.
-  if (w == 0 || h == 0 || w > MaxPixels / h) return nullptr;
-  const std::size_t bytes = static_cast<std::size_t>(w * h * sizeof(TColor32));
-  void* memory = ::operator new(bytes, std::align_val_t{PixelAlignment}, std::nothrow);
-  if (memory == nullptr) return nullptr;
-  auto* section = new (std::nothrow) DibSection{static_cast<TColor32*>(memory)};
+HBITMAP StandInCreateDIBSection(const TBitmapInfo& Info, TColor32*& Bits) {
+  Bits = nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(Info.biWidth) *
+                            static_cast<std::size_t>(-static_cast<std::int64_t>(Info.biHeight)) *
+                            sizeof(TColor32);
+  void* block = std::calloc(1, bytes + detail::PixelAlignment - 1);
+  if (block == nullptr) return nullptr;
+  auto* section = new (std::nothrow) DibSection{block, nullptr};
   if (section == nullptr) {
-    ::operator delete(memory, std::align_val_t{PixelAlignment});
+    std::free(block);
     return nullptr;
   }
-  std::memset(memory, 0, bytes);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+  section->Bits = reinterpret_cast<TColor32*>((address + detail::PixelAlignment - 1) &
+                                              ~std::uintptr_t{detail::PixelAlignment - 1});
+  Bits = section->Bits;
   return section;
 }
 
-void DeleteDibSection(HBITMAP Handle) {
-  auto* section = static_cast<DibSection*>(Handle);
-  ::operator delete(section->Bits, std::align_val_t{PixelAlignment});
+HDC StandInCreateCompatibleDC() { return new (std::nothrow) MemoryDC{&defaultBitmapTag}; }
+
+void* StandInSelectObject(HDC DC, void* Object) {
+  auto* dc = static_cast<MemoryDC*>(DC);
+  void* previous = dc->Selected;
+  dc->Selected = Object;
+  return previous;
+}
+
+void StandInDeleteDC(HDC DC) { delete static_cast<MemoryDC*>(DC); }
+
+void StandInDeleteObject(HBITMAP Object) {
+  auto* section = static_cast<DibSection*>(Object);
+  std::free(section->Block);
   delete section;
 }
 
+constexpr detail::TStoragePlatform StandIns = {StandInCreateDIBSection, StandInCreateCompatibleDC,
+                                               StandInSelectObject, StandInDeleteDC, StandInDeleteObject};
+
 } // namespace
+
+namespace detail {
+// Constant-initialised: a bitmap made by another unit's start-up may come first.
+constinit TStoragePlatform StoragePlatform = StandIns;
+TStoragePlatform DefaultStoragePlatform() { return StandIns; }
+} // namespace detail
 
 TBitmap32::TBitmap32() {
   BitmapInfo.biSize = 40;
@@ -209,24 +238,26 @@ TBitmap32::~TBitmap32() {
     TBitmap32& Bitmap;
     ~Unlocker() { Bitmap.Unlock(); }
   } unlocker{*this};
+  // The font object dies with the bitmap's members; from here on it is as
+  // good as freed, so its change event no longer reaches the bitmap.
   Font.OnChange = nullptr;
   SetSize(0, 0);
 }
 
 void TBitmap32::DeselectFont() {
   if (FontSelected) {
-    if (DeviceContext != nullptr) static_cast<MemoryDC*>(DeviceContext)->Selected = StockFont;
+    if (DeviceContext != nullptr) detail::StoragePlatform.SelectObject(DeviceContext, StockFont);
     FontSelected = false;
   }
 }
 
 void TBitmap32::ReleaseStorage() {
   if (DeviceContext != nullptr) {
-    delete static_cast<MemoryDC*>(DeviceContext);
+    detail::StoragePlatform.DeleteDC(DeviceContext);
     DeviceContext = nullptr;
   }
   if (DibHandle != nullptr) {
-    DeleteDibSection(DibHandle);
+    detail::StoragePlatform.DeleteObject(DibHandle);
     DibHandle = nullptr;
   }
   Bits = nullptr;
@@ -253,17 +284,21 @@ bool TBitmap32::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
     if (NewWidth > 0 && NewHeight > 0) {
       BitmapInfo.biWidth = NewWidth;
       BitmapInfo.biHeight = -NewHeight;
-      DibSection* section = CreateDibSection(BitmapInfo);
-      if (section == nullptr) throw Exception("Can't allocate the DIB handle");
-      DibHandle = section;
-      Bits = section->Bits;
-      auto* dc = new (std::nothrow) MemoryDC{nullptr};
-      if (dc == nullptr) {
+      const std::uint64_t pixels = static_cast<std::uint64_t>(NewWidth) * static_cast<std::uint64_t>(NewHeight);
+      if (pixels <= MaxPixels) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
+      if (Bits == nullptr) {
+        ReleaseStorage();
+        throw Exception("Can't allocate the DIB handle");
+      }
+      DeviceContext = detail::StoragePlatform.CreateCompatibleDC();
+      if (DeviceContext == nullptr) {
         ReleaseStorage();
         throw Exception("Can't create compatible DC");
       }
-      DeviceContext = dc;
-      dc->Selected = DibHandle;
+      if (detail::StoragePlatform.SelectObject(DeviceContext, DibHandle) == nullptr) {
+        ReleaseStorage();
+        throw Exception("Can't select an object into DC");
+      }
     }
     Width = NewWidth;
     Height = NewHeight;
@@ -397,6 +432,15 @@ void TBitmap32::WriteData(TStream& Stream) const {
   Stream.WriteBuffer(header, sizeof header);
   if (Bits != nullptr)
     Stream.WriteBuffer(Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
+}
+
+void TBitmap32::ResetAlpha() {
+  TColor32* p = Bits;
+  if (p != nullptr) {
+    const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+    for (std::size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+  }
+  Changed();
 }
 
 bool TBitmap32::EqualTo(const TBitmap32& Other) const {

@@ -59,7 +59,7 @@ inline constexpr TColor32 MakeColor32(unsigned R, unsigned G, unsigned B, unsign
 }
 
 // Round(X x 65536) in extended precision, ties to even; the low 32 bits of
-// the rounded integer.
+// the rounded integer (0 for infinities and NaN).
 TFixed16 ToFixed16(float X);
 
 inline constexpr TPoint MakePoint(std::int32_t X, std::int32_t Y) { return {X, Y}; }
@@ -281,6 +281,27 @@ struct TBitmapInfo {
   std::uint32_t bmiColors[1];
 };
 static_assert(sizeof(TBitmapInfo) == 44, "a 40-byte header and one colour entry");
+
+namespace detail {
+// The platform calls behind a bitmap's storage. Each starts as the library's
+// own stand-in (zero-filled memory aligned for SIMD, handles that only need
+// to be non-null); a test may replace one to make that step fail.
+struct TStoragePlatform {
+  // The section's handle, with its pixels through Bits; a null Bits is failure.
+  HBITMAP (*CreateDIBSection)(const TBitmapInfo& Info, TColor32*& Bits);
+  // A memory device context, null on failure.
+  HDC (*CreateCompatibleDC)();
+  // Selects Object into DC; returns the object it replaces, null on failure.
+  void* (*SelectObject)(HDC DC, void* Object);
+  void (*DeleteDC)(HDC DC);
+  void (*DeleteObject)(HBITMAP Object);
+};
+extern TStoragePlatform StoragePlatform;
+// The stand-ins StoragePlatform starts with.
+TStoragePlatform DefaultStoragePlatform();
+// The rows of every buffer start on a multiple of this many bytes.
+inline constexpr std::size_t PixelAlignment = 64;
+} // namespace detail
 
 // ---------------------------------------------------------------------------
 // The 32-bit bitmap

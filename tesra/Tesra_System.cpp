@@ -18,8 +18,11 @@ bool CpuidPresent() {
 #if defined(__x86_64__)
   // Every x86-64 processor has the identification instruction; the flag
   // test is kept because it is what proves it, and it costs nothing.
+  // The pushes would land in the red zone below the stack pointer, where the
+  // compiler may keep locals of a leaf function: step over it first.
   unsigned long before, after;
   asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
       "pushfq\n\t"
       "pop %0\n\t"
       "mov %0, %1\n\t"
@@ -29,7 +32,8 @@ bool CpuidPresent() {
       "pushfq\n\t"
       "pop %1\n\t"
       "push %0\n\t"
-      "popfq"
+      "popfq\n\t"
+      "lea 128(%%rsp), %%rsp"
       : "=&r"(before), "=&r"(after)
       :
       : "cc");
@@ -76,7 +80,7 @@ const char* ProcessorName() {
   static char name[49] = {};
   if (name[0] == 0) {
     unsigned regs[12] = {};
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u) {
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
       for (unsigned i = 0; i < 3; ++i)
         __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
       std::memcpy(name, regs, 48);

@@ -1,1 +1,0 @@
-// The Qt stand-in for the operating system's image and drawing services.

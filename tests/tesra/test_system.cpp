@@ -1,0 +1,91 @@
+#include "tesra/Tesra.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tesra/Tesra_System.h"
+
+namespace tesra {
+namespace {
+
+// What this file's own start-up saw. Its initializer runs during static
+// initialisation, in whatever order the linker put the units: the library
+// must have started before it all the same.
+struct SeenAtStartUp {
+  bool Mmx;
+  std::uint8_t Gamma1, Gamma128, Gamma255;
+  HFONT Font;
+  bool BitmapWorked;
+};
+
+SeenAtStartUp LookAtTheLibrary() {
+  SeenAtStartUp seen{MmxPresent, GammaTable[1], GammaTable[128], GammaTable[255], StockFont, false};
+  TBitmap32 bitmap;
+  bitmap.SetSize(3, 2);
+  seen.BitmapWorked = bitmap.Bits != nullptr && bitmap.Bits[5] == 0;
+  return seen;
+}
+
+const SeenAtStartUp seenAtStartUp = LookAtTheLibrary();
+
+TEST(UnitStartUp, IsDoneBeforeAnotherUnitsStaticInitializerRuns) {
+  EXPECT_EQ(seenAtStartUp.Mmx, DetectMmx());
+  EXPECT_EQ(seenAtStartUp.Gamma1, 5);
+  EXPECT_EQ(seenAtStartUp.Gamma128, 157);
+  EXPECT_EQ(seenAtStartUp.Gamma255, 255);
+  EXPECT_NE(seenAtStartUp.Font, nullptr);
+  EXPECT_TRUE(seenAtStartUp.BitmapWorked);
+}
+
+TEST(UnitStartUp, ChoseTheBlendRoutinesByTheProcessor) {
+  EXPECT_EQ(MmxPresent, DetectMmx());
+  EXPECT_EQ(MmxSetActive(), MmxPresent);
+  EXPECT_EQ(MmxAlphaTable != nullptr, MmxPresent);
+}
+
+TEST(DetectMmx, NeedsTheIdentificationInstructionFamilyFiveAndBit23) {
+  struct Case {
+    bool Cpuid;
+    std::uint32_t Signature, FeatureFlags;
+    bool Mmx;
+  };
+  constexpr std::uint32_t mmxBit = 1u << 23;
+  const Case cases[] = {
+      {false, 0x00000543u, mmxBit, false},      // no identification instruction
+      {true, 0x00000480u, mmxBit, false},       // family 4, even with the bit set
+      {true, 0x00000480u, 0xFFFFFFFFu, false},
+      {true, 0x00000543u, mmxBit, true},        // family 5
+      {true, 0x00000543u, ~mmxBit, false},
+      {true, 0x000006F6u, 0x0383FBFFu, true},   // family 6 with its usual flags
+      {true, 0x00A00F11u, 0x178BFBFFu, true},   // extended family: bits 8..11 read 15
+      {true, 0x0FF00380u, mmxBit, false},       // the extended family bits do not count
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DetectMmxFrom(c.Cpuid, c.Signature, c.FeatureFlags), c.Mmx) << std::hex << c.Signature;
+}
+
+TEST(DetectMmx, ReadsThisProcessor) {
+#if defined(__x86_64__)
+  // Every x86-64 processor identifies itself, is family 6 or 15 in the low
+  // family bits, and has MMX and SSE2.
+  EXPECT_TRUE(CpuidPresent());
+  const std::uint32_t family = (ProcessorSignature() >> 8) & 0xFu;
+  EXPECT_TRUE(family == 6 || family == 15) << family;
+  EXPECT_NE(ProcessorFeatureFlags() & (1u << 23), 0u);
+  EXPECT_TRUE(DetectMmx());
+  EXPECT_TRUE(CpuHasSse2());
+#elif !defined(__i386__)
+  EXPECT_FALSE(CpuidPresent());
+  EXPECT_EQ(ProcessorSignature(), 0u);
+  EXPECT_EQ(ProcessorFeatureFlags(), 0u);
+  EXPECT_FALSE(DetectMmx());
+#endif
+  if (CpuHasAvx2()) {
+    EXPECT_TRUE(CpuHasSse2());
+  }
+  EXPECT_NE(ProcessorName()[0], '\0');
+}
+
+} // namespace
+} // namespace tesra
