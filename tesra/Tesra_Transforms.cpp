@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
@@ -97,12 +98,23 @@ float SingleRatio(std::int64_t A, std::int64_t B) {
   return static_cast<float>(static_cast<long double>(A) / static_cast<long double>(B));
 }
 
-// Saturated to the 32-bit range, so that absurd arguments of the public
-// table builder cannot overflow a conversion.
-std::int64_t ToInt64(long double V) {
+// Round to nearest with ties to even, in the rounding mode every thread
+// starts with: the value of nearbyint, without its saving and restoring of
+// the floating-point environment, which cost more than the rest of a table
+// entry. Saturated to the 32-bit range, so that absurd arguments of the
+// public table builder cannot overflow a conversion.
+std::int64_t RoundInt(long double V) {
   if (!(V > -2147483648.0L)) return INT32_MIN;
   if (V > 2147483647.0L) return INT32_MAX;
-  return static_cast<std::int64_t>(V);
+  return std::llrint(V);
+}
+std::int64_t FloorInt(long double V) {
+  const std::int64_t R = RoundInt(V);
+  return static_cast<long double>(R) > V ? R - 1 : R;
+}
+std::int64_t CeilInt(long double V) {
+  const std::int64_t R = RoundInt(V);
+  return static_cast<long double>(R) < V ? R + 1 : R;
 }
 
 std::int32_t ClampToRange(std::int64_t V, std::int32_t Lo, std::int32_t Hi) {
@@ -117,6 +129,14 @@ std::int32_t MiddleOf(std::int32_t Lo, std::int32_t Hi) {
 // Row Y of a bitmap; the product is taken in the pointer's width.
 inline TColor32* RowAt(const TBitmap32* Bitmap, std::int32_t Y) {
   return Bitmap->Bits + static_cast<std::ptrdiff_t>(Y) * Bitmap->Width;
+}
+
+// True when the two axes of a transfer have the same ranges, so that one
+// table serves both (the square transfers of the benchmark, for one).
+bool AxesAlike(const TRect& DstRect, const TRect& DstClip, const TRect& SrcRect) {
+  return DstRect.Left == DstRect.Top && DstRect.Right == DstRect.Bottom &&
+         DstClip.Left == DstClip.Top && DstClip.Right == DstClip.Bottom &&
+         SrcRect.Left == SrcRect.Top && SrcRect.Right == SrcRect.Bottom;
 }
 
 // Acc + W x V modulo 2^32: the sums are 32-bit registers in every path, and
@@ -192,12 +212,11 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
         static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
     const std::size_t First = Map.Entries.size();
     std::int32_t Sum = -256;
-    const std::int64_t JLo = ToInt64(std::floor(static_cast<long double>(Center) - Radius));
-    const std::int64_t JHi = ToInt64(std::ceil(static_cast<long double>(Center) + Radius));
+    const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
+    const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
     for (std::int64_t J = JLo; J <= JHi; ++J) {
       const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
-      const std::int32_t W =
-          static_cast<std::int32_t>(std::nearbyint(Kernel(X) * 256.0L * WeightScale));
+      const std::int32_t W = static_cast<std::int32_t>(RoundInt(Kernel(X) * 256.0L * WeightScale));
       if (W != 0) {
         Sum += W;
         Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
@@ -207,7 +226,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
       // Every weight rounded to 0 (a strong reduction): the nearest pixel
       // stands for the whole cluster. Clamped like the taps, so that the
       // single-precision centre of a huge range cannot land outside it.
-      Map.Entries.push_back({ClampToRange(ToInt64(std::floor(Center)), SrcLo, SrcHi - 1), 256});
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
     } else if (Sum != 0) {
       // The rounding error goes to the middle entry (the left one of two),
       // where it disturbs the image least.
@@ -372,45 +391,20 @@ namespace {
 
 // Round(M x Scale + Lo) in extended precision, which must lie in Lo..Hi - 1.
 std::int32_t NearestIndex(std::int64_t M, float Scale, std::int32_t Lo, std::int32_t Hi) {
-  const long double V = std::nearbyint(static_cast<long double>(M) * Scale + Lo);
+  const std::int64_t V = RoundInt(static_cast<long double>(M) * Scale + Lo);
   if (V < Lo) AssertionFailure();
   if (V >= Hi) AssertionFailure();
   return static_cast<std::int32_t>(V);
 }
 
-using TNearestFillProc = void (*)(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D,
-                                  int Count);
-
-void FillNearestScalar(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
+// The row fill is a gather; the AVX2 gather instruction was measured
+// slower than this loop, so there is no vector twin.
+void FillNearest(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
   for (int i = 0; i < Count; ++i) D[i] = SrcRow[Map[i]];
 }
 
-#if defined(TESRA_TRANSFORMS_X86)
-TESRA_AVX2 void FillNearestAvx2(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D,
-                                int Count) {
-  int i = 0;
-  for (; i + 8 <= Count; i += 8) {
-    const __m256i Index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Map + i));
-    const __m256i Pixels =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(SrcRow), Index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), Pixels);
-  }
-  for (; i < Count; ++i) D[i] = SrcRow[Map[i]];
-}
-#endif
-
-TNearestFillProc NearestFill(TTransformSimd Simd) {
-#if defined(TESRA_TRANSFORMS_X86)
-  // A gather needs AVX2; with SSE2 alone the scalar loop is as fast.
-  if (Simd >= tsAvx2) return FillNearestAvx2;
-#else
-  (void)Simd;
-#endif
-  return FillNearestScalar;
-}
-
 void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                    const TRect& SrcRect, const TCombine& C, TTransformSimd Simd) {
+                    const TRect& SrcRect, const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
   const int ClipH = DstClip.Bottom - DstClip.Top;
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
@@ -438,7 +432,6 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   SourceRow(0);
   SourceRow(ClipH - 1);
 
-  const TNearestFillProc Fill = NearestFill(Simd);
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
   const TColor32* PrevRow = nullptr;
@@ -454,9 +447,9 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
       if (SameRow)
         MoveColors(PrevRow, D, ClipW);
       else
-        Fill(S, Map.data(), D, ClipW);
+        FillNearest(S, Map.data(), D, ClipW);
     } else {
-      if (!SameRow) Fill(S, Map.data(), Buffer.data(), ClipW);
+      if (!SameRow) FillNearest(S, Map.data(), Buffer.data(), ClipW);
       CombineRow(C, Buffer.data(), D, ClipW);
     }
     PrevY = SY;
@@ -490,8 +483,8 @@ std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t
   for (int i = 0; i < Count; ++i) {
     const float P = static_cast<float>(static_cast<long double>(M0 + i) * Scale + SrcLo);
     const float Frac = P - std::trunc(P);
-    Taps[i].Pos = static_cast<std::int32_t>(std::floor(P));
-    Taps[i].W = 256 - static_cast<std::int32_t>(std::nearbyint(Frac * 256.0L));
+    Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
+    Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
   }
   // The last column may sit exactly on the last source pixel; it takes the
   // same colour from the pair to its left, without reading past the rectangle.
@@ -721,9 +714,12 @@ void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, T
   const std::vector<TLinearTap> Cols =
       BuildLinearTaps(static_cast<std::int64_t>(DstClip.Left) - DstRect.Left,
                       DstClip.Right - DstClip.Left, DstW, SrcRect.Left, SrcRect.Right);
-  const std::vector<TLinearTap> Rows =
-      BuildLinearTaps(static_cast<std::int64_t>(DstClip.Top) - DstRect.Top,
-                      DstClip.Bottom - DstClip.Top, DstH, SrcRect.Top, SrcRect.Bottom);
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const std::vector<TLinearTap> RowTaps =
+      Alike ? std::vector<TLinearTap>{}
+            : BuildLinearTaps(static_cast<std::int64_t>(DstClip.Top) - DstRect.Top,
+                              DstClip.Bottom - DstClip.Top, DstH, SrcRect.Top, SrcRect.Bottom);
+  const std::vector<TLinearTap>& Rows = Alike ? Cols : RowTaps;
   const TLinearJob Job{Dst, &DstClip, Src, &SrcRect, &Cols, &Rows, &C};
 #if defined(TESRA_TRANSFORMS_X86)
   if (Simd >= tsSse2) {
@@ -810,21 +806,50 @@ void HorizontalPassScalar(const TResampleJob& Job, const std::int32_t* Sums, TCo
 
 #if defined(TESRA_TRANSFORMS_X86)
 
-// The vertical pass takes the entries of a cluster two at a time: the bytes
-// of the two source rows are interleaved, so that one multiply-add per
-// channel gives a x W0 + b x W1. Both weights must fit 16 bits signed; a
-// padded odd entry repeats the last row with weight 0.
+// The vector passes work on 16-bit lanes with multiply-adds.
+//
+// Vertical: the entries of a row cluster are taken two at a time, the bytes
+// of the two source rows interleaved, so that one multiply-add per channel
+// gives a x W0 + b x W1 (a padded odd entry repeats the row with weight 0).
+// Each column's four sums v are then kept as v >> 8 and v and 255 (so
+// v = 256 x high + low exactly): [high b, g, r, a, low b, g, r, a].
+//
+// Horizontal: a cluster is made dense (one weight per position from its
+// smallest to its largest; entries at one position add up, gaps get 0) and
+// cut into pairs of neighbouring columns. The split sums of columns x and
+// x + 1 are stored interleaved, so that a pair costs two multiply-adds:
+// W x v = 256 x (W x high) + W x low. All sums are taken modulo 2^32, as in
+// the scalar passes, so regrouping them changes nothing.
+//
+// That needs the weights of a cluster to add up to at most 32767 in
+// absolute value (then every weight, merged or not, fits 16 bits signed and
+// every vertical sum fits 24 bits); any real table does, and
+// FitsVectorPasses checks it.
+constexpr int SplitLanes = 8;
+constexpr int PairedLanes = 16;
+
+bool FitsVectorPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int64_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Total += std::abs(static_cast<std::int64_t>(Map.Entries[e].Weight));
+    if (Total > 32767) return false;
+  }
+  return true;
+}
+
+// Two weights in one 32-bit word, W0 in the low half: the operand of a
+// multiply-add over interleaved pairs.
+inline std::int32_t WeightPair(std::int32_t W0, std::int32_t W1) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(W1) << 16) |
+                                   (static_cast<std::uint32_t>(W0) & 0xFFFFu));
+}
+
 struct TRowPair {
   const TColor32* Row0;
   const TColor32* Row1;
-  std::int32_t Weights; // W0 in the low half, W1 in the high half
+  std::int32_t Weights;
 };
-
-bool FitsPairs(const TFlatMapping& Map) {
-  return std::all_of(Map.Entries.begin(), Map.Entries.end(), [](const TClusterEntry& E) {
-    return E.Weight >= INT16_MIN && E.Weight <= INT16_MAX;
-  });
-}
 
 void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPair>& Pairs) {
   const TFlatMapping& MapY = *Job.MapY;
@@ -833,18 +858,15 @@ void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPai
     const TClusterEntry& A = MapY.Entries[e];
     const bool Single = e + 1 == MapY.First[Cluster + 1];
     const TClusterEntry& B = Single ? A : MapY.Entries[e + 1];
-    const std::int32_t WB = Single ? 0 : B.Weight;
     Pairs.push_back({RowAt(Job.Src, A.Pos) + Job.XLo, RowAt(Job.Src, B.Pos) + Job.XLo,
-                     static_cast<std::int32_t>((static_cast<std::uint32_t>(WB) << 16) |
-                                               (static_cast<std::uint32_t>(A.Weight) & 0xFFFFu))});
+                     WeightPair(A.Weight, Single ? 0 : B.Weight)});
   }
 }
 
 // Columns the vector loop did not cover, one at a time.
-void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std::int32_t* Sums) {
+void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std::int16_t* Split) {
   for (int x = From; x < Columns; ++x) {
-    std::int32_t* R = Sums + SumLanes * x;
-    R[0] = R[1] = R[2] = R[3] = 0;
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
     for (const TRowPair& P : Pairs) {
       const std::int32_t W0 = static_cast<std::int16_t>(P.Weights & 0xFFFF);
       const std::int32_t W1 = static_cast<std::int16_t>(static_cast<std::uint32_t>(P.Weights) >> 16);
@@ -854,11 +876,25 @@ void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std
         R[Lane] = MulAdd(R[Lane], W1, static_cast<std::int32_t>((B >> (8 * Lane)) & 255u));
       }
     }
+    std::int16_t* C = Split + SplitLanes * x;
+    for (int Lane = 0; Lane < SumLanes; ++Lane) {
+      C[Lane] = static_cast<std::int16_t>(R[Lane] >> 8);
+      C[SumLanes + Lane] = static_cast<std::int16_t>(R[Lane] & 255);
+    }
   }
 }
 
+// Four 32-bit sums to [high x 4, low x 4]; the saturating pack is exact
+// within the range FitsVectorPasses ensures.
+TESRA_SSE2 inline __m128i SplitSums(__m128i S) {
+  return _mm_packs_epi32(_mm_srai_epi32(S, 8), _mm_and_si128(S, _mm_set1_epi32(255)));
+}
+TESRA_AVX2 inline __m256i SplitSums(__m256i S) {
+  return _mm256_packs_epi32(_mm256_srai_epi32(S, 8), _mm256_and_si256(S, _mm256_set1_epi32(255)));
+}
+
 TESRA_SSE2 void VerticalPassSse2(const std::vector<TRowPair>& Pairs, int Columns,
-                                 std::int32_t* Sums) {
+                                 std::int16_t* Split) {
   const __m128i Zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 4 <= Columns; x += 4) {
@@ -874,17 +910,17 @@ TESRA_SSE2 void VerticalPassSse2(const std::vector<TRowPair>& Pairs, int Columns
       S2 = _mm_add_epi32(S2, _mm_madd_epi16(_mm_unpacklo_epi8(Hi, Zero), W));
       S3 = _mm_add_epi32(S3, _mm_madd_epi16(_mm_unpackhi_epi8(Hi, Zero), W));
     }
-    __m128i* R = reinterpret_cast<__m128i*>(Sums + SumLanes * x);
-    _mm_storeu_si128(R + 0, S0);
-    _mm_storeu_si128(R + 1, S1);
-    _mm_storeu_si128(R + 2, S2);
-    _mm_storeu_si128(R + 3, S3);
+    __m128i* C = reinterpret_cast<__m128i*>(Split + SplitLanes * x);
+    _mm_storeu_si128(C + 0, SplitSums(S0));
+    _mm_storeu_si128(C + 1, SplitSums(S1));
+    _mm_storeu_si128(C + 2, SplitSums(S2));
+    _mm_storeu_si128(C + 3, SplitSums(S3));
   }
-  VerticalTail(Pairs, x, Columns, Sums);
+  VerticalTail(Pairs, x, Columns, Split);
 }
 
 TESRA_AVX2 void VerticalPassAvx2(const std::vector<TRowPair>& Pairs, int Columns,
-                                 std::int32_t* Sums) {
+                                 std::int16_t* Split) {
   const __m256i Zero = _mm256_setzero_si256();
   int x = 0;
   for (; x + 8 <= Columns; x += 8) {
@@ -902,40 +938,62 @@ TESRA_AVX2 void VerticalPassAvx2(const std::vector<TRowPair>& Pairs, int Columns
       S2 = _mm256_add_epi32(S2, _mm256_madd_epi16(_mm256_unpacklo_epi8(Hi, Zero), W));
       S3 = _mm256_add_epi32(S3, _mm256_madd_epi16(_mm256_unpackhi_epi8(Hi, Zero), W));
     }
-    __m256i* R = reinterpret_cast<__m256i*>(Sums + SumLanes * x);
-    _mm256_storeu_si256(R + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
-    _mm256_storeu_si256(R + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
-    _mm256_storeu_si256(R + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
-    _mm256_storeu_si256(R + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
+    S0 = SplitSums(S0);
+    S1 = SplitSums(S1);
+    S2 = SplitSums(S2);
+    S3 = SplitSums(S3);
+    __m256i* C = reinterpret_cast<__m256i*>(Split + SplitLanes * x);
+    _mm256_storeu_si256(C + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
+    _mm256_storeu_si256(C + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
+    _mm256_storeu_si256(C + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
+    _mm256_storeu_si256(C + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
   }
-  VerticalTail(Pairs, x, Columns, Sums);
+  VerticalTail(Pairs, x, Columns, Split);
 }
 
-// The horizontal tables for the vector passes: entry offsets in int32 units
-// of the sums buffer, each cluster padded to an even count with a weight-0
-// entry (the AVX2 pass takes two entries per step).
-struct TPaddedMapping {
+// Record x of Paired: the split sums of columns x and x + 1, interleaved
+// lane by lane, highs first. Split holds one more column than Columns,
+// always 0, as the partner of the last one.
+TESRA_SSE2 void PairUpColumns(const std::int16_t* Split, int Columns, std::int16_t* Paired) {
+  for (int x = 0; x < Columns; ++x) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * x));
+    const __m128i B =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * (x + 1)));
+    __m128i* P = reinterpret_cast<__m128i*>(Paired + PairedLanes * x);
+    _mm_storeu_si128(P, _mm_unpacklo_epi16(A, B));
+    _mm_storeu_si128(P + 1, _mm_unpackhi_epi16(A, B));
+  }
+}
+
+// Per destination pixel: the offset of its first pair in Paired, and its
+// pairs' weights, each pair as four copies of its WeightPair.
+struct TPairedMapping {
   std::vector<std::int32_t> Offset;
-  std::vector<std::int32_t> Weight;
-  std::vector<std::int32_t> First;
+  std::vector<std::int32_t> First; // pairs of pixel i: First[i] .. First[i + 1] - 1
+  std::vector<std::int32_t> Weights;
 };
 
-TPaddedMapping PadMapping(const TFlatMapping& Map, std::int32_t XLo) {
-  TPaddedMapping P;
-  P.First.reserve(Map.First.size());
-  P.Offset.reserve(Map.Entries.size() + Map.First.size());
-  P.Weight.reserve(Map.Entries.size() + Map.First.size());
+TPairedMapping PairColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  TPairedMapping P;
+  P.Offset.reserve(static_cast<std::size_t>(Map.Count()));
+  P.First.reserve(static_cast<std::size_t>(Map.Count()) + 1);
   P.First.push_back(0);
+  std::vector<std::int32_t> Dense;
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      P.Offset.push_back(SumLanes * (Map.Entries[e].Pos - XLo));
-      P.Weight.push_back(Map.Entries[e].Weight);
+      Lo = std::min(Lo, Map.Entries[e].Pos);
+      Hi = std::max(Hi, Map.Entries[e].Pos);
     }
-    if ((Map.First[k + 1] - Map.First[k]) % 2 != 0) {
-      P.Offset.push_back(P.Offset.back());
-      P.Weight.push_back(0);
-    }
-    P.First.push_back(static_cast<std::int32_t>(P.Offset.size()));
+    // Padded to an even length; the extra position is the zero column or
+    // a real one with weight 0.
+    Dense.assign(static_cast<std::size_t>(Hi - Lo + 2), 0);
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Dense[Map.Entries[e].Pos - Lo] += Map.Entries[e].Weight;
+    P.Offset.push_back(PairedLanes * (Lo - XLo));
+    for (std::size_t q = 0; q + 1 < Dense.size(); q += 2)
+      P.Weights.insert(P.Weights.end(), 4, WeightPair(Dense[q], Dense[q + 1]));
+    P.First.push_back(static_cast<std::int32_t>(P.Weights.size() / 4));
   }
   return P;
 }
@@ -943,58 +1001,82 @@ TPaddedMapping PadMapping(const TFlatMapping& Map, std::int32_t XLo) {
 // Shifted down by 16 and packed with saturation: for the clamping kernels
 // that is exactly the clamp to 0..255; without it the channel is first cut
 // to its low byte.
-TESRA_SSE2 inline TColor32 PackSums(__m128i S, bool Clamp) {
+template <bool Clamp>
+TESRA_SSE2 inline __m128i ChannelsOf(__m128i S) {
   S = _mm_srai_epi32(S, 16);
-  if (!Clamp) S = _mm_and_si128(S, _mm_set1_epi32(0xFF));
+  return Clamp ? S : _mm_and_si128(S, _mm_set1_epi32(0xFF));
+}
+template <bool Clamp>
+TESRA_SSE2 inline TColor32 PackSums(__m128i S) {
+  S = ChannelsOf<Clamp>(S);
   S = _mm_packs_epi32(S, S);
   return static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(S, S)));
 }
-
-TESRA_SSE2 void HorizontalPassSse2(const TPaddedMapping& Map, const std::int32_t* Sums,
-                                   bool Clamp, TColor32* Line, int Count) {
-  // SSE2 has no 32-bit low multiply: even and odd lanes are multiplied as
-  // 64-bit products, whose low halves are the wrapped 32-bit ones.
-  const __m128i Low32 = _mm_set1_epi64x(0xFFFFFFFF);
-  for (int i = 0; i < Count; ++i) {
-    __m128i Even = _mm_setzero_si128(), Odd = _mm_setzero_si128();
-    for (std::int32_t e = Map.First[i]; e < Map.First[i + 1]; ++e) {
-      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sums + Map.Offset[e]));
-      const __m128i W = _mm_set1_epi32(Map.Weight[e]);
-      Even = _mm_add_epi64(Even, _mm_mul_epu32(V, W));
-      Odd = _mm_add_epi64(Odd, _mm_mul_epu32(_mm_srli_epi64(V, 32), W));
-    }
-    Line[i] = PackSums(_mm_or_si128(_mm_and_si128(Even, Low32), _mm_slli_epi64(Odd, 32)), Clamp);
-  }
+// Two pixels at once, which halves the packing.
+template <bool Clamp>
+TESRA_SSE2 inline void PackSums(__m128i S0, __m128i S1, TColor32* Out) {
+  const __m128i S = _mm_packs_epi32(ChannelsOf<Clamp>(S0), ChannelsOf<Clamp>(S1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(S, S));
 }
 
-TESRA_AVX2 void HorizontalPassAvx2(const TPaddedMapping& Map, const std::int32_t* Sums,
-                                   bool Clamp, TColor32* Line, int Count) {
-  const __m256i Spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  for (int i = 0; i < Count; ++i) {
-    __m256i Acc = _mm256_setzero_si256();
-    for (std::int32_t e = Map.First[i]; e < Map.First[i + 1]; e += 2) {
-      const __m256i V = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sums + Map.Offset[e]))),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sums + Map.Offset[e + 1])), 1);
-      const __m256i W = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(
-              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Map.Weight.data() + e))),
-          Spread);
-      Acc = _mm256_add_epi32(Acc, _mm256_mullo_epi32(V, W));
-    }
-    const __m128i S = _mm_add_epi32(_mm256_castsi256_si128(Acc), _mm256_extracti128_si256(Acc, 1));
-    Line[i] = PackSums(S, Clamp);
+// The sums of destination pixel i, in units of 1/65536.
+TESRA_SSE2 inline __m128i ClusterSumSse2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                         int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
+  __m128i High = _mm_setzero_si128(), Low = _mm_setzero_si128();
+  const __m128i* P = reinterpret_cast<const __m128i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 4) {
+    const __m128i Wq = _mm_loadu_si128(W + q);
+    High = _mm_add_epi32(High, _mm_madd_epi16(_mm_loadu_si128(P), Wq));
+    Low = _mm_add_epi32(Low, _mm_madd_epi16(_mm_loadu_si128(P + 1), Wq));
   }
+  return _mm_add_epi32(_mm_slli_epi32(High, 8), Low);
 }
+
+TESRA_AVX2 inline __m128i ClusterSumAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                         int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
+  // Highs in the lower half, lows in the upper one.
+  __m256i Acc = _mm256_setzero_si256();
+  const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
+    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
+                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
+  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
+                       _mm256_extracti128_si256(Acc, 1));
+}
+
+template <bool Clamp>
+TESRA_SSE2 void HorizontalPassSse2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                   TColor32* Line, int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSumSse2(Map, Paired, i), ClusterSumSse2(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumSse2(Map, Paired, i));
+}
+
+template <bool Clamp>
+TESRA_AVX2 void HorizontalPassAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                   TColor32* Line, int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i), ClusterSumAvx2(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i));
+}
+
+using THorizontalProc = void (*)(const TPairedMapping&, const std::int16_t*, TColor32*, int);
 
 void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
   const int ClipW = Job.MapX->Count();
-  const TPaddedMapping MapX = PadMapping(*Job.MapX, Job.XLo);
-  const bool Pairs16 = FitsPairs(MapY);
-  std::vector<std::int32_t> Sums(static_cast<std::size_t>(SumLanes) * Job.Columns);
+  const TPairedMapping MapX = PairColumns(*Job.MapX, Job.XLo);
+  const bool Avx2 = Simd >= tsAvx2;
+  const THorizontalProc Horizontal =
+      Job.Clamp ? (Avx2 ? HorizontalPassAvx2<true> : HorizontalPassSse2<true>)
+                : (Avx2 ? HorizontalPassAvx2<false> : HorizontalPassSse2<false>);
+  std::vector<std::int16_t> Split(static_cast<std::size_t>(SplitLanes) * (Job.Columns + 1), 0);
+  std::vector<std::int16_t> Paired(static_cast<std::size_t>(PairedLanes) * Job.Columns);
   std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
   std::vector<TRowPair> Pairs;
   std::int32_t Longest = 0;
@@ -1003,21 +1085,15 @@ void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
   Pairs.reserve(static_cast<std::size_t>(Longest / 2 + 1));
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
-    if (!Pairs16) {
-      VerticalPassScalar(Job, j, Sums.data());
-    } else {
-      PairRows(Job, j, Pairs);
-      if (Simd >= tsAvx2)
-        VerticalPassAvx2(Pairs, Job.Columns, Sums.data());
-      else
-        VerticalPassSse2(Pairs, Job.Columns, Sums.data());
-    }
+    PairRows(Job, j, Pairs);
+    if (Avx2)
+      VerticalPassAvx2(Pairs, Job.Columns, Split.data());
+    else
+      VerticalPassSse2(Pairs, Job.Columns, Split.data());
+    PairUpColumns(Split.data(), Job.Columns, Paired.data());
     TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line.data();
-    if (Simd >= tsAvx2)
-      HorizontalPassAvx2(MapX, Sums.data(), Job.Clamp, Out, ClipW);
-    else
-      HorizontalPassSse2(MapX, Sums.data(), Job.Clamp, Out, ClipW);
+    Horizontal(MapX, Paired.data(), Out, ClipW);
     if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
   }
 }
@@ -1043,8 +1119,12 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
                     TTransformSimd Simd) {
   const TFlatMapping MapX = BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left,
                                              DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
-  const TFlatMapping MapY = BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top,
-                                             DstClip.Bottom, SrcRect.Top, SrcRect.Bottom, Filter);
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const TFlatMapping RowMap =
+      Alike ? TFlatMapping{}
+            : BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top, DstClip.Bottom,
+                               SrcRect.Top, SrcRect.Bottom, Filter);
+  const TFlatMapping& MapY = Alike ? MapX : RowMap;
   const bool Clamp = Filter == sfLanczos || Filter == sfMitchell;
   if (MapX.Count() == 0 || MapY.Count() == 0) return;
 
@@ -1057,7 +1137,7 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   }
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
 #if defined(TESRA_TRANSFORMS_X86)
-  if (Simd >= tsSse2) {
+  if (Simd >= tsSse2 && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
     ResampleRowsVector(Job, Simd);
     return;
   }
@@ -1112,7 +1192,7 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   }
   switch (StretchFilter) {
   case sfNearest:
-    StretchNearest(Dst, DstRect, DstClip, Src, SrcRect, C, Simd);
+    StretchNearest(Dst, DstRect, DstClip, Src, SrcRect, C);
     break;
   case sfLinear:
     if (DstW > SrcW && DstH > SrcH)

@@ -498,19 +498,26 @@ TColor32 ReferenceCompose(const std::int64_t Sum[4], bool Clamp) {
 TEST(StretchTransferKernels, EveryPixelIsTheWeightedSumOfTheTables) {
   std::mt19937 Rng(23);
   auto Uniform = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
-  for (int Case = 0; Case < 60; ++Case) {
-    const TStretchFilter F = static_cast<TStretchFilter>(Uniform(sfSpline, sfMitchell));
-    const int SW = Uniform(1, 24), SH = Uniform(1, 24);
-    int DW = Uniform(1, 40), DH = Uniform(1, 40);
-    if (DW == SW && DH == SH) ++DW;
-    Bitmap Src = RandomBitmap(SW + 3, SH + 2, 24 + Case);
+  for (int Case = 0; Case < 90; ++Case) {
+    // Every third case square, where one table serves both axes.
+    const bool Square = Case % 3 == 0;
+    const int SW = Uniform(1, 24), SH = Square ? SW : Uniform(1, 24);
+    int DW = Uniform(1, 40), DH = Square ? DW : Uniform(1, 40);
+    if (DW == SW && DH == SH) {
+      ++DW;
+      if (Square) ++DH;
+    }
+    TStretchFilter F = static_cast<TStretchFilter>(Uniform(sfLinear, sfMitchell));
+    if (F == sfLinear && DW > SW && DH > SH) F = sfSpline; // bilinear is not this resampler
+    Bitmap Src = RandomBitmap(SW + 3, SH + 3, 24 + Case);
     // Hard edges, so that the ringing kernels overshoot and get clamped.
     for (int i = 0; i < Src->Width * Src->Height; ++i)
       if (Rng() % 3 == 0) Src->Bits[i] = (Rng() & 1) ? 0xFFFFFFFF : 0;
-    const TRect SrcRect = MakeRect(2, 1, 2 + SW, 1 + SH);
-    const TRect DstRect = MakeRect(-Uniform(0, 3), -Uniform(0, 3), 0, 0);
-    const TRect R = MakeRect(DstRect.Left, DstRect.Top, DstRect.Left + DW, DstRect.Top + DH);
-    const TRect Clip = MakeRect(0, 0, Uniform(1, 40), Uniform(1, 40));
+    const TRect SrcRect = Square ? MakeRect(2, 2, 2 + SW, 2 + SH) : MakeRect(2, 1, 2 + SW, 1 + SH);
+    const int DL = -Uniform(0, 3), DT = Square ? DL : -Uniform(0, 3);
+    const TRect R = MakeRect(DL, DT, DL + DW, DT + DH);
+    const int CW = Uniform(1, 40), CH = Square ? CW : Uniform(1, 40);
+    const TRect Clip = MakeRect(0, 0, CW, CH);
     TRect Visible;
     IntersectRects(Visible, Clip, R);
     if (RectIsEmpty(Visible)) continue;

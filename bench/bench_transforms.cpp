@@ -1,0 +1,104 @@
+// The Transfer page's library tests: StretchTransfer from a 128 x 128 source
+// of random colours (every channel 0..254, as the page draws them) into
+// square destinations of 64, 128, 256 and 512, with the nearest, linear and
+// spline filters, opaque and blended; each with the best instruction set and
+// with the scalar loops. Beside them the 1:1 path (128 into 128) and memcpy
+// of the same rows.
+//
+// items_per_second counts transfers; DstPixels counts destination pixels
+// per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "tesra/Tesra.h"
+#include "tesra/Tesra_Transforms.h"
+
+namespace {
+
+using namespace tesra;
+
+constexpr int SourceSide = 128;
+
+std::unique_ptr<TBitmap32> PageSource() {
+  auto B = std::make_unique<TBitmap32>();
+  B->SetSize(SourceSide, SourceSide);
+  std::mt19937 Rng(0);
+  std::uniform_int_distribution<unsigned> Channel(0, 254);
+  for (int i = 0; i < SourceSide * SourceSide; ++i) {
+    const unsigned A = Channel(Rng), Bl = Channel(Rng), G = Channel(Rng), R = Channel(Rng);
+    B->Bits[i] = MakeColor32(R, G, Bl, A);
+  }
+  return B;
+}
+
+std::unique_ptr<TBitmap32> Destination(int Side) {
+  auto B = std::make_unique<TBitmap32>();
+  B->SetSize(Side, Side);
+  for (int i = 0; i < Side * Side; ++i) B->Bits[i] = 0xFF000000u | static_cast<TColor32>(i * 2654435761u >> 8);
+  return B;
+}
+
+const char* const FilterNames[] = {"Nearest", "Linear", "Spline"};
+const char* const SetNames[] = {"scalar", "sse2", "avx2"};
+
+void SetRates(benchmark::State& State, int Side) {
+  State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+  State.counters["DstPixels"] =
+      benchmark::Counter(static_cast<double>(Side) * Side, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Arguments: filter (0 nearest, 1 linear, 2 spline), blend (0 or 1),
+// destination side, scalar only (0 or 1).
+void BM_StretchTransfer(benchmark::State& State) {
+  const auto Filter = static_cast<TStretchFilter>(State.range(0));
+  const TDrawMode Mode = State.range(1) != 0 ? dmBlend : dmOpaque;
+  const int Side = static_cast<int>(State.range(2));
+  const detail::TTransformSimd Saved = detail::TransformSimd();
+  const detail::TTransformSimd Set =
+      detail::SelectTransformSimd(State.range(3) != 0 ? detail::tsScalar : detail::BestTransformSimd());
+
+  const std::unique_ptr<TBitmap32> Src = PageSource();
+  const std::unique_ptr<TBitmap32> Dst = Destination(Side);
+  const TRect SrcRect = MakeRect(0, 0, SourceSide, SourceSide);
+  const TRect DstRect = MakeRect(0, 0, Side, Side);
+  const TPixelCombineEvent NoCallBack;
+  for (auto _ : State) {
+    StretchTransfer(Dst.get(), DstRect, DstRect, Src.get(), SrcRect, Filter, Mode, NoCallBack);
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  detail::SelectTransformSimd(Saved);
+  SetRates(State, Side);
+  State.SetLabel(std::string(FilterNames[Filter]) + (Mode == dmBlend ? " blend " : " opaque ") +
+                 SetNames[Set]);
+}
+
+// What the 1:1 path amounts to: one memcpy per row.
+void BM_MemcpyRows(benchmark::State& State) {
+  const std::unique_ptr<TBitmap32> Src = PageSource();
+  const std::unique_ptr<TBitmap32> Dst = Destination(SourceSide);
+  for (auto _ : State) {
+    for (int y = 0; y < SourceSide; ++y)
+      std::memcpy(Dst->RowPtr(y), Src->RowPtr(y), SourceSide * sizeof(TColor32));
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  SetRates(State, SourceSide);
+}
+
+void TransferArguments(benchmark::internal::Benchmark* B) {
+  for (int Filter = 0; Filter < 3; ++Filter)
+    for (int Blend = 0; Blend < 2; ++Blend)
+      for (int Side : {64, 128, 256, 512})
+        for (int Scalar = 0; Scalar < 2; ++Scalar) B->Args({Filter, Blend, Side, Scalar});
+}
+
+BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "scalar"});
+BENCHMARK(BM_MemcpyRows);
+
+} // namespace
