@@ -218,26 +218,6 @@ TEST(StretchTransferBlock, ClippedDestinationShiftsTheSource) {
       EXPECT_EQ(Dst->GetPixel(x, y), x < 5 ? Src->GetPixel(x + 3, y + 2) : Before[x + 6 * y]);
 }
 
-TEST(StretchTransferBlock, BlendedRowsUseTheSpanRoutines) {
-  for (bool Mmx : BlendSets()) {
-    BlendSetScope Set(Mmx);
-    for (std::uint32_t Master : {255u, 128u, 1000u}) {
-      Bitmap Src = RandomBitmap(9, 7, 6);
-      Src->SetMasterAlpha(Master);
-      Bitmap Dst = RandomBitmap(9, 7, 7);
-      Bitmap Expected = CopyOf(*Dst);
-      for (int y = 0; y < 7; ++y) {
-        if (Master >= 255)
-          BlendSpan(Src->RowPtr(y), Expected->RowPtr(y), 9);
-        else
-          BlendSpanMaster(Src->RowPtr(y), Expected->RowPtr(y), 9, Master);
-      }
-      Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), sfSpline, dmBlend);
-      EXPECT_EQ(PixelsOf(*Dst), PixelsOf(*Expected)) << "MasterAlpha " << Master << " mmx " << Mmx;
-    }
-  }
-}
-
 // Inside one bitmap the rows go top to bottom and each is read when its
 // turn comes; a row that overlaps itself is read whole before it is written.
 TEST(StretchTransferBlock, WithinOneBitmap) {
@@ -296,28 +276,6 @@ TEST(StretchTransferNearest, OnePixelDestinationTakesTheMiddle) {
   StretchTransfer(Dst.get(), MakeRect(1, 1, 2, 2), BoundsOf(*Dst), Src.get(), MakeRect(1, 0, 4, 4),
                   sfNearest, dmOpaque, NoCallBack);
   EXPECT_EQ(Dst->GetPixel(1, 1), Src->GetPixel(2, 1));
-}
-
-TEST(StretchTransferNearest, BlendedRowsUseTheSpanRoutines) {
-  for (bool Mmx : BlendSets()) {
-    BlendSetScope Set(Mmx);
-    for (std::uint32_t Master : {255u, 128u, 300u}) {
-      Bitmap Src = RandomBitmap(3, 2, 12);
-      Src->SetMasterAlpha(Master);
-      Bitmap Dst = RandomBitmap(6, 4, 13);
-      Bitmap Opaque = MakeBitmap(6, 4);
-      Transfer(Opaque.get(), BoundsOf(*Opaque), Src.get(), BoundsOf(*Src), sfNearest);
-      Bitmap Expected = CopyOf(*Dst);
-      for (int y = 0; y < 4; ++y) {
-        if (Master >= 255)
-          BlendSpan(Opaque->RowPtr(y), Expected->RowPtr(y), 6);
-        else
-          BlendSpanMaster(Opaque->RowPtr(y), Expected->RowPtr(y), 6, Master);
-      }
-      Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), sfNearest, dmBlend);
-      EXPECT_EQ(PixelsOf(*Dst), PixelsOf(*Expected)) << "MasterAlpha " << Master << " mmx " << Mmx;
-    }
-  }
 }
 
 TEST(StretchTransferLinear, TwoByTwoToThreeByThreeAveragesTheCentre) {
@@ -440,30 +398,46 @@ TEST(StretchTransferCombine, ExceptionFromTheCallBackLeavesTheTransfer) {
   }
 }
 
-// The per-pixel paths blend with BlendColorMasterTo and MasterAlpha;
-// above 255 it acts as 255 (the blend weight must stay within a byte).
-TEST(StretchTransferCombine, PixelPathsBlendWithMasterAlphaAtMost255) {
+// The row paths (1:1 and nearest) blend whole rows: BlendSpan from a
+// MasterAlpha of 255 up, BlendSpanMaster below. The pixel paths blend each
+// pixel with BlendColorMasterTo, where a MasterAlpha above 255 acts as 255
+// (the blend weight must stay within a byte).
+TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
   struct Path {
     const char* Name;
     TStretchFilter Filter;
-    int SrcSide, DstSide;
+    int SrcW, SrcH, DstW, DstH;
+    bool ByRows;
   };
-  const Path Paths[] = {{"bilinear", sfLinear, 3, 7}, {"linear reduction", sfLinear, 7, 3},
-                        {"spline", sfSpline, 4, 9}, {"mitchell", sfMitchell, 9, 4}};
+  const Path Paths[] = {{"1:1", sfSpline, 9, 7, 9, 7, true},
+                        {"nearest enlargement", sfNearest, 3, 2, 6, 4, true},
+                        {"nearest reduction", sfNearest, 9, 7, 4, 3, true},
+                        {"bilinear", sfLinear, 3, 3, 7, 7, false},
+                        {"linear reduction", sfLinear, 7, 7, 3, 3, false},
+                        {"spline", sfSpline, 4, 4, 9, 9, false},
+                        {"mitchell", sfMitchell, 9, 9, 4, 4, false}};
   for (bool Mmx : BlendSets()) {
     BlendSetScope Scope(Mmx);
     for (const Path& P : Paths) {
       for (std::uint32_t Master : {255u, 128u, 1u, 256u, 70000u}) {
         SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " +
                      std::to_string(Mmx));
-        Bitmap Src = RandomBitmap(P.SrcSide, P.SrcSide, 21);
+        Bitmap Src = RandomBitmap(P.SrcW, P.SrcH, 21);
         Src->SetMasterAlpha(Master);
-        Bitmap Opaque = MakeBitmap(P.DstSide, P.DstSide);
+        Bitmap Opaque = MakeBitmap(P.DstW, P.DstH);
         Transfer(Opaque.get(), BoundsOf(*Opaque), Src.get(), BoundsOf(*Src), P.Filter);
-        Bitmap Dst = RandomBitmap(P.DstSide, P.DstSide, 22);
+        Bitmap Dst = RandomBitmap(P.DstW, P.DstH, 22);
         Bitmap Expected = CopyOf(*Dst);
-        for (int i = 0; i < P.DstSide * P.DstSide; ++i)
-          BlendColorMasterTo(Opaque->Bits[i], Expected->Bits[i], std::min(Master, 255u));
+        for (int y = 0; y < P.DstH; ++y) {
+          TColor32* E = Expected->RowPtr(y);
+          const TColor32* O = Opaque->RowPtr(y);
+          if (!P.ByRows)
+            for (int x = 0; x < P.DstW; ++x) BlendColorMasterTo(O[x], E[x], std::min(Master, 255u));
+          else if (Master >= 255)
+            BlendSpan(O, E, P.DstW);
+          else
+            BlendSpanMaster(O, E, P.DstW, Master);
+        }
         for (TTransformSimd Set : AvailableSets()) {
           SimdScope Simd(Set);
           Bitmap Result = CopyOf(*Dst);
