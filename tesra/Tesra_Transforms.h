@@ -46,9 +46,10 @@ extern const TFilterProc FilterKernels[5];
 extern const float FilterRadii[5];
 
 // The clusters of destination pixels ClipLo..ClipHi - 1 when the whole
-// source range SrcLo..SrcHi - 1 is mapped onto DstLo..DstHi - 1 (upper bounds
-// exclusive). Each cluster's weights sum to 256 and its positions lie in the
-// source range.
+// source range SrcLo..SrcHi - 1 is mapped onto DstLo..DstHi - 1. Each
+// cluster's weights sum to 256 and its positions lie in the source range.
+// A one-pixel destination range asked for more than one cluster raises
+// EAssertionFailed.
 TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
                                 std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
                                 TStretchFilter Filter);

@@ -334,6 +334,23 @@ TEST(StretchTransferEdges, OnePixelDestinationOfTheKernelsTakesTheMiddle) {
   }
 }
 
+// Single precision resolves a scale only to 2^-24 of itself: from about
+// 9 million columns on, Round(m x ScaleX) can pass the last source column.
+// The assertion stops the transfer before anything is read or written.
+TEST(StretchTransferEdges, ColumnMapPastSinglePrecisionIsAnAssertion) {
+  Bitmap Src = MakeBitmap(8987804, 1);
+  Bitmap Dst = RandomBitmap(1, 1, 26);
+  const std::vector<TColor32> Before = PixelsOf(*Dst);
+  // Only the last column of the 4493899-pixel DstRect is visible.
+  try {
+    Transfer(Dst.get(), MakeRect(-4493898, 0, 1, 1), Src.get(), BoundsOf(*Src), sfNearest);
+    ADD_FAILURE() << "no exception";
+  } catch (const EAssertionFailed& E) {
+    EXPECT_STREQ(E.what(), "Assertion failure");
+  }
+  EXPECT_EQ(PixelsOf(*Dst), Before);
+}
+
 // ---------------------------------------------------------------------------
 // The combine rule
 // ---------------------------------------------------------------------------
