@@ -1,16 +1,24 @@
 #include "platform/Bitmap32Conversion.h"
 
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
+namespace {
+// A row's byte count must fit the int of QImage's stride.
+bool Viewable(const tesra::TBitmap32& Bitmap) {
+  return !Bitmap.IsEmpty() && Bitmap.Width <= std::numeric_limits<int>::max() / 4;
+}
+} // namespace
+
 QImage ImageView(tesra::TBitmap32& Bitmap, QImage::Format Format) {
-  if (Bitmap.IsEmpty()) return QImage();
+  if (!Viewable(Bitmap)) return QImage();
   return QImage(reinterpret_cast<uchar*>(Bitmap.Bits), Bitmap.Width, Bitmap.Height, Bitmap.Width * 4, Format);
 }
 
 QImage ImageView(const tesra::TBitmap32& Bitmap, QImage::Format Format) {
-  if (Bitmap.IsEmpty()) return QImage();
+  if (!Viewable(Bitmap)) return QImage();
   return QImage(reinterpret_cast<const uchar*>(Bitmap.Bits), Bitmap.Width, Bitmap.Height, Bitmap.Width * 4,
                 Format);
 }

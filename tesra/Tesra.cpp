@@ -1,13 +1,18 @@
 #include "tesra/Tesra.h"
 
+#include "tesra/Tesra_DrawingEx.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <typeinfo>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 namespace tesra {
 
@@ -336,21 +341,503 @@ void TBitmap32::SetStretchFilter(TStretchFilter Value) {
 }
 
 // ===========================================================================
+// Notification guards of the lines and whole-bitmap operations
+// ===========================================================================
+
+namespace {
+
+// Runs Action when the enclosing operation ends, also when an exception
+// ends it. An Action that fails while another exception is already on its
+// way is silenced: the first error is the one the caller has to see.
+template <typename TAction>
+class TAtExit {
+public:
+  explicit TAtExit(TAction Action) : FAction(std::move(Action)), FExceptions(std::uncaught_exceptions()) {}
+  TAtExit(const TAtExit&) = delete;
+  TAtExit& operator=(const TAtExit&) = delete;
+  ~TAtExit() noexcept(false) {
+    if (std::uncaught_exceptions() > FExceptions) {
+      try {
+        FAction();
+      } catch (...) {
+      }
+    } else {
+      FAction();
+    }
+  }
+
+private:
+  TAction FAction;
+  int FExceptions;
+};
+
+} // namespace
+
+// ===========================================================================
+// Runs
+// ===========================================================================
+
+namespace {
+
+// Count pixels from P on, Stride pixels apart. Indices rather than a moving
+// pointer: no address beyond the last pixel is ever formed.
+void StoreRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
+  std::ptrdiff_t i = 0;
+  for (; Count >= 4; Count -= 4, i += 4 * Stride) {
+    P[i] = Value;
+    P[i + Stride] = Value;
+    P[i + 2 * Stride] = Value;
+    P[i + 3 * Stride] = Value;
+  }
+  for (; Count > 0; --Count, i += Stride) P[i] = Value;
+}
+
+// Value blended over the run in ascending order; the caller ends the
+// series with BlendFinish.
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
+  const TBlendColorToProc blend = BlendColorTo;
+  std::ptrdiff_t i = 0;
+  for (; Count >= 4; Count -= 4, i += 4 * Stride) {
+    blend(Value, P[i]);
+    blend(Value, P[i + Stride]);
+    blend(Value, P[i + 2 * Stride]);
+    blend(Value, P[i + 3 * Stride]);
+  }
+  for (; Count > 0; --Count, i += Stride) blend(Value, P[i]);
+}
+
+} // namespace
+
+void TBitmap32::HorzLine(int X1, int Y, int X2, TColor32 Value) {
+  if (X2 >= X1) FillColors(PixelPtr(X1, Y), X2 - X1 + 1, Value);
+}
+
+void TBitmap32::HorzLineT(int X1, int Y, int X2, TColor32 Value) {
+  if (X1 > X2) return;
+  BlendRun(PixelPtr(X1, Y), 1, X2 - X1 + 1, Value);
+  BlendFinish();
+}
+
+void TBitmap32::VertLine(int X, int Y1, int Y2, TColor32 Value) {
+  if (Y1 <= Y2) StoreRun(PixelPtr(X, Y1), Width, Y2 - Y1 + 1, Value);
+}
+
+void TBitmap32::VertLineT(int X, int Y1, int Y2, TColor32 Value) {
+  if (Y1 <= Y2) BlendRun(PixelPtr(X, Y1), Width, Y2 - Y1 + 1, Value);
+  BlendFinish();
+}
+
+// ===========================================================================
+// Bresenham lines
+// ===========================================================================
+
+namespace {
+
+// Plots the start pixel and every pixel short of the end. E stays within
+// 0 .. 2 x DMajor, which fits: a bitmap with two rows or more is narrower
+// than 2^30 pixels, and a single-row one has no minor steps.
+template <typename TPlot>
+void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor,
+                   std::ptrdiff_t StepMinor, TPlot Plot) {
+  int E = DMajor / 2;
+  for (int n = DMajor; n > 0; --n) {
+    Plot(*P);
+    P += StepMajor;
+    E += DMinor;
+    if (E > DMajor) {
+      P += StepMinor;
+      E -= DMajor;
+    }
+  }
+}
+
+// Line (Blended false) and LineT (true), without the notification.
+template <bool Blended>
+void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  const TBlendColorToProc blend = BlendColorTo;
+  auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
+    if (Count <= 0) return;
+    if constexpr (Blended)
+      BlendRun(P, Stride, Count, Value);
+    else if (Stride == 1)
+      FillColors(P, Count, Value);
+    else
+      StoreRun(P, Stride, Count, Value);
+  };
+  auto plot = [&](TColor32& Pixel) {
+    if constexpr (Blended)
+      blend(Value, Pixel);
+    else
+      Pixel = Value;
+  };
+
+  // An axis-parallel line is one run; taking the end point into it when L
+  // asks for it sets the same pixels as a run and a separate end pixel.
+  const int last = L ? 0 : 1;
+  int Dx = X2 - X1, Dy = Y2 - Y1;
+  if (Dx == 0) {
+    if (Dy >= 0)
+      run(B.PixelPtr(X1, Y1), B.Width, Dy + 1 - last);
+    else
+      run(B.PixelPtr(X1, Y2 + last), B.Width, Y1 - Y2 + 1 - last);
+    return;
+  }
+  const std::ptrdiff_t Sx = Dx > 0 ? 1 : -1;
+  if (Dx < 0) Dx = -Dx;
+  if (Dy == 0) {
+    if (X1 < X2)
+      run(B.PixelPtr(X1, Y1), 1, Dx + 1 - last);
+    else
+      run(B.PixelPtr(X2 + last, Y1), 1, Dx + 1 - last);
+    return;
+  }
+  const std::ptrdiff_t Sy = Dy > 0 ? B.Width : -static_cast<std::ptrdiff_t>(B.Width);
+  if (Dy < 0) Dy = -Dy;
+
+  TColor32* P = B.PixelPtr(X1, Y1);
+  if (Dx > Dy)
+    WalkBresenham(P, Dx, Dy, Sx, Sy, plot);
+  else
+    WalkBresenham(P, Dy, Dx, Sy, Sx, plot);
+  // The walk ends on (X2, Y2) for every line but the one-pixel diagonal,
+  // which it leaves at (X1, Y2): address the end point directly.
+  if (L) plot(*B.PixelPtr(X2, Y2));
+}
+
+} // namespace
+
+void TBitmap32::Line(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  TAtExit changed{[this] { Changed(); }};
+  DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  TAtExit finished{[this] {
+    BlendFinish();
+    Changed();
+  }};
+  DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L);
+}
+
+// ===========================================================================
+// Anti-aliased lines between integer points
+// ===========================================================================
+
+namespace {
+
+// The walk of LineA after its start pixel. Q32 is DMinor x 2^32 / DMajor;
+// the accumulator keeps its top bits (the exact diagonal, 2^32, wraps to 0,
+// so both coordinates step every time). The minor coordinate steps when the
+// sum wraps or does not grow; the weight is the accumulator's top byte.
+template <typename TAccumulator>
+void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t StepMajor,
+                     std::ptrdiff_t StepMinor, TColor32 Value, bool L) {
+  constexpr int AccumulatorBits = 8 * sizeof(TAccumulator);
+  const TBlendColorMasterToProc blend = BlendColorMasterTo;
+  const auto EA = static_cast<TAccumulator>(Q32 >> (32 - AccumulatorBits));
+  TAccumulator E = 0;
+  for (int n = L ? DMajor : DMajor - 1; n > 0; --n) {
+    const auto next = static_cast<TAccumulator>(E + EA);
+    if (next <= E) P += StepMinor;
+    E = next;
+    P += StepMajor;
+    const unsigned W = static_cast<unsigned>(E >> (AccumulatorBits - 8));
+    blend(Value, *P, GammaTable[255 - W]);
+    // A neighbour of weight 0 stays untouched by the blend anyway; it is
+    // not even addressed, since at the last step of a slope the accumulator
+    // holds exactly it lies one beyond the end point, maybe off the bitmap.
+    if (W != 0) blend(Value, P[StepMinor], GammaTable[W]);
+  }
+}
+
+} // namespace
+
+void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  if (X1 == X2 || Y1 == Y2) {
+    LineT(X1, Y1, X2, Y2, Value, L);
+    return;
+  }
+  TAtExit finished{[this] {
+    BlendFinish();
+    Changed();
+  }};
+  int Dx = X2 - X1, Dy = Y2 - Y1;
+  const std::ptrdiff_t Sx = Dx > 0 ? 1 : -1;
+  const std::ptrdiff_t Sy = Dy > 0 ? Width : -static_cast<std::ptrdiff_t>(Width);
+  if (Dx < 0) Dx = -Dx;
+  if (Dy < 0) Dy = -Dy;
+
+  TColor32* P = PixelPtr(X1, Y1);
+  BlendColorTo(Value, *P);
+  const bool yMajor = Dy > Dx;
+  const int DMajor = yMajor ? Dy : Dx;
+  const int DMinor = yMajor ? Dx : Dy;
+  const std::uint64_t Q32 = (static_cast<std::uint64_t>(DMinor) << 32) / static_cast<std::uint64_t>(DMajor);
+  const std::ptrdiff_t StepMajor = yMajor ? Sy : Sx;
+  const std::ptrdiff_t StepMinor = yMajor ? Sx : Sy;
+  // A 16-bit accumulator holds any slope of lines up to 65536 pixels long.
+  // Longer and flatter ones would get an increment of 0, which the walk
+  // reads as the diagonal and would carry them off the line; they take a
+  // 32-bit accumulator.
+  if ((Q32 >> 16) != 0)
+    WalkAntialiased<std::uint16_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
+  else
+    WalkAntialiased<std::uint32_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
+}
+
+// ===========================================================================
+// Lines of sub-pixel splats
+// ===========================================================================
+
+namespace {
+
+// Steps 1 to 6 of LineFixed, with SetPixelFixedS when Clipped. The
+// coordinates are 16.16 values in 64 bits: the sums of two coordinates
+// pass 2^31 beyond pixel 16384, and the clipped ones reach 2^31.
+template <bool Clipped>
+void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2,
+               TColor32 Value, bool L) {
+  auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Colour) {
+    if constexpr (Clipped)
+      B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Colour);
+    else
+      B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
+  };
+  const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
+  // Just under half a 24.8 unit: the shifts to 24.8 below then round.
+  constexpr std::int64_t Bias = 127;
+  X1 += Bias;
+  Y1 += Bias;
+  X2 += Bias;
+  Y2 += Bias;
+  std::int64_t N = static_cast<std::int64_t>(
+      std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  if (L) N += 65536;
+  // Shorter than 1/256 pixel.
+  if (N < 256) return;
+  const std::int64_t K = N >> 16;
+  std::int64_t EX = Dx, EY = Dy;
+  if (K > 0) {
+    const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
+    EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
+    EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
+    for (std::int64_t k = K; k > 0; --k) {
+      splat(X1 >> 8, Y1 >> 8, Value);
+      X1 += EX;
+      Y1 += EY;
+    }
+  }
+  // Halfway between the last splat and the end point, faded by the part of
+  // a pixel the whole steps left over.
+  const TColor32 alpha = ((Value >> 24) * static_cast<TColor32>(N & 0xFFFF)) >> 16;
+  splat((X2 + X1 - EX) >> 9, (Y2 + Y1 - EY) >> 9, (alpha << 24) | (Value & 0x00FFFFFFu));
+}
+
+// Where a bitmap's grown edge lies in 16.16: one pixel beyond the last, or
+// the largest 16.16 value for bitmaps wider than 16.16 can address.
+std::int32_t FixedEdge(std::int32_t Size) {
+  const std::int64_t edge = static_cast<std::int64_t>(Size) * 65536;
+  return edge < INT32_MAX ? static_cast<std::int32_t>(edge) : INT32_MAX;
+}
+
+// Clips a float segment in extended precision to MinX..MaxX x MinY..MaxY
+// (Liang-Barsky); false when nothing of it is left.
+bool ClipFloatSegment(long double& X1, long double& Y1, long double& X2, long double& Y2, long double MinX,
+                      long double MinY, long double MaxX, long double MaxY) {
+  const long double dx = X2 - X1, dy = Y2 - Y1;
+  long double t0 = 0.0L, t1 = 1.0L;
+  auto edge = [&](long double p, long double q) {
+    if (p == 0.0L) return q >= 0.0L;
+    const long double t = q / p;
+    if (p < 0.0L) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  if (!edge(-dx, X1 - MinX) || !edge(dx, MaxX - X1) || !edge(-dy, Y1 - MinY) || !edge(dy, MaxY - Y1))
+    return false;
+  const long double x1 = X1, y1 = Y1;
+  if (t1 < 1.0L) {
+    X2 = x1 + t1 * dx;
+    Y2 = y1 + t1 * dy;
+  }
+  if (t0 > 0.0L) {
+    X1 = x1 + t0 * dx;
+    Y1 = y1 + t0 * dy;
+  }
+  return true;
+}
+
+} // namespace
+
+void TBitmap32::LineFixed(TFixed16 X1, TFixed16 Y1, TFixed16 X2, TFixed16 Y2, TColor32 Value, bool L) {
+  TAtExit finished{[this] {
+    BlendFinish();
+    Changed();
+  }};
+  WalkFixed<false>(*this, X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineFixedS(TFixed16 X1, TFixed16 Y1, TFixed16 X2, TFixed16 Y2, TColor32 Value, bool L) {
+  if (Bits == nullptr) return;
+  // The bitmap grown by one pixel on every side: a splat reaches one pixel
+  // beyond its position.
+  const TFixed16 endX = X2, endY = Y2;
+  if (!ClipLine(X1, Y1, X2, Y2, -65536, -65536, FixedEdge(Width), FixedEdge(Height))) return;
+  if (X2 != endX || Y2 != endY) L = true;
+
+  // Well inside, every splat lands on the bitmap: the unclipped walk skips
+  // the per-pixel tests.
+  const std::int64_t limitX = static_cast<std::int64_t>(Width) * 65536 - 131072;
+  const std::int64_t limitY = static_cast<std::int64_t>(Height) * 65536 - 131072;
+  auto inside = [&](std::int64_t X, std::int64_t Y) { return X > 0 && X < limitX && Y > 0 && Y < limitY; };
+  if (inside(X1, Y1) && inside(X2, Y2)) {
+    LineFixed(X1, Y1, X2, Y2, Value, L);
+    return;
+  }
+  TAtExit finished{[this] {
+    BlendFinish();
+    Changed();
+  }};
+  WalkFixed<true>(*this, X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineF(float X1, float Y1, float X2, float Y2, TColor32 Value, bool L) {
+  LineFixed(ToFixed16(X1), ToFixed16(Y1), ToFixed16(X2), ToFixed16(Y2), Value, L);
+}
+
+void TBitmap32::LineFS(float X1, float Y1, float X2, float Y2, TColor32 Value, bool L) {
+  // 16.16 ends at 32768 pixels, past which ToFixed16 wraps around and would
+  // turn a point far outside into another line; such a segment is first
+  // clipped in extended precision to the grown bitmap (a NaN is left to
+  // ToFixed16, which makes it 0).
+  auto unreachable = [](float V) { return std::fabs(V) >= 32768.0f; };
+  if (Bits != nullptr && (unreachable(X1) || unreachable(Y1) || unreachable(X2) || unreachable(Y2)) &&
+      !(std::isnan(X1) || std::isnan(Y1) || std::isnan(X2) || std::isnan(Y2))) {
+    auto finite = [](float V) -> long double {
+      if (std::isinf(V)) return V > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+      return V;
+    };
+    long double x1 = finite(X1), y1 = finite(Y1), x2 = finite(X2), y2 = finite(Y2);
+    const long double endX = x2, endY = y2;
+    const long double maxX = Width < 32767 ? Width : 32767, maxY = Height < 32767 ? Height : 32767;
+    if (!ClipFloatSegment(x1, y1, x2, y2, -1.0L, -1.0L, maxX, maxY)) return;
+    if (x2 != endX || y2 != endY) L = true;
+    // A crossing taken from points beyond 2^40 pixels carries their rounding
+    // error, which can put it off the grown bitmap: the clamp keeps it there.
+    auto fixed = [](long double V, long double Max) {
+      return static_cast<TFixed16>(std::nearbyintl(std::clamp(V, -1.0L, Max) * 65536.0L));
+    };
+    LineFixedS(fixed(x1, maxX), fixed(y1, maxY), fixed(x2, maxX), fixed(y2, maxY), Value, L);
+    return;
+  }
+  LineFixedS(ToFixed16(X1), ToFixed16(Y1), ToFixed16(X2), ToFixed16(Y2), Value, L);
+}
+
+// ===========================================================================
+// Clipped integer lines and the pen
+// ===========================================================================
+
+void TBitmap32::LineS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1))
+    Line(X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  const int endX = X2, endY = Y2;
+  if (Bits == nullptr || !ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1)) return;
+  // A clipped end lies on the edge and belongs to the visible part.
+  if (X2 != endX || Y2 != endY) L = true;
+  LineT(X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
+  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1))
+    LineA(X1, Y1, X2, Y2, Value, L);
+}
+
+void TBitmap32::LineToS(int X, int Y) {
+  LineS(PenPos.X, PenPos.Y, X, Y, PenColor, false);
+  PenPos = {X, Y};
+}
+
+// ===========================================================================
+// Whole-bitmap operations: mirroring and alpha
+// ===========================================================================
+
+void TBitmap32::FlipHorz(TBitmap32* Dst) {
+  if (Dst == nullptr || Dst == this) {
+    TAtExit changed{[this] { Changed(); }};
+    if (Bits == nullptr) return;
+    const TReverseColorsProc reverse = ReverseColorsRoutine();
+    for (int y = 0; y < Height; ++y) reverse(RowPtr(y), Width);
+    return;
+  }
+  Dst->BeginUpdate();
+  TAtExit bracket{[Dst] {
+    Dst->EndUpdate();
+    Dst->Changed();
+  }};
+  Dst->SetSize(Width, Height);
+  if (Bits == nullptr) return;
+  const TReverseCopyColorsProc reverseCopy = ReverseCopyColorsRoutine();
+  for (int y = 0; y < Height; ++y) reverseCopy(RowPtr(y), Dst->RowPtr(y), Width);
+}
+
+void TBitmap32::FlipVert(TBitmap32* Dst) {
+  if (Dst == nullptr || Dst == this) {
+    TAtExit changed{[this] { Changed(); }};
+    if (Bits == nullptr || Height < 2) return;
+    const std::unique_ptr<TColor32[]> row(new TColor32[static_cast<std::size_t>(Width)]);
+    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) {
+      MoveColors(RowPtr(top), row.get(), Width);
+      MoveColors(RowPtr(bottom), RowPtr(top), Width);
+      MoveColors(row.get(), RowPtr(bottom), Width);
+    }
+    return;
+  }
+  // No update bracket: a Dst of another size hears OnChange from SetSize
+  // and once more at the end.
+  TAtExit changed{[Dst] { Dst->Changed(); }};
+  Dst->SetSize(Width, Height);
+  if (Bits == nullptr) return;
+  for (int y = 0; y < Height; ++y) MoveColors(RowPtr(y), Dst->RowPtr(Height - 1 - y), Width);
+}
+
+void TBitmap32::ResetAlpha() {
+  TAtExit changed{[this] { Changed(); }};
+  if (Bits == nullptr) return;
+  constexpr TColor32 Opaque = 0xFF000000u;
+  const std::size_t count = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+  TColor32* P = Bits;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    P[i] |= Opaque;
+    P[i + 1] |= Opaque;
+    P[i + 2] |= Opaque;
+    P[i + 3] |= Opaque;
+  }
+  for (; i < count; ++i) P[i] |= Opaque;
+}
+
+// ===========================================================================
 // Whole-bitmap operations: assignment and streaming
 // ===========================================================================
 
 void TBitmap32::Assign(TPersistent* Source) {
   BeginUpdate();
-  struct Bracket {
-    TBitmap32& Bitmap;
-    ~Bracket() noexcept(false) {
-      Bitmap.EndUpdate();
-      Bitmap.Changed();
-    }
-  } bracket{*this};
+  TAtExit bracket{[this] {
+    EndUpdate();
+    Changed();
+  }};
   if (Source == nullptr) {
     SetSize(0, 0);
   } else if (auto* src = dynamic_cast<TBitmap32*>(Source)) {
+    if (src == this) return;
     SetSize(src->Width, src->Height);
     if (IsEmpty()) return;
     std::memcpy(Bits, src->Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
@@ -359,6 +846,7 @@ void TBitmap32::Assign(TPersistent* Source) {
     FOuterColor = src->FOuterColor;
     FStretchFilter = src->FStretchFilter;
   } else {
+    // The platform's image classes know the bitmap and convert from their side.
     TPersistent::Assign(Source);
   }
 }
@@ -394,33 +882,33 @@ std::int32_t GetInt32(const std::uint8_t* P) {
 } // namespace
 
 void TBitmap32::ReadData(TStream& Stream) {
-  struct ChangedAtEnd {
-    TBitmap32& Bitmap;
-    ~ChangedAtEnd() noexcept(false) { Bitmap.Changed(); }
-  } changed{*this};
+  TAtExit changed{[this] { Changed(); }};
   std::uint8_t header[8];
   Stream.ReadBuffer(header, sizeof header);
   std::int32_t w = GetInt32(header), h = GetInt32(header + 4);
   if (w < 0) w = 0;
   if (h < 0) h = 0;
   const std::uint64_t bytes = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
-  // A header that claims more pixels than the stream holds is refused before
-  // any storage is allocated for it.
+  // A header that claims more pixels than the stream holds is refused
+  // before any storage is allocated for it.
   const std::int64_t left = Stream.Remaining();
   if (left >= 0 && bytes > static_cast<std::uint64_t>(left)) {
     SetSize(0, 0);
     throw EReadError("Stream read error");
   }
   SetSize(w, h);
-  if (IsEmpty()) return;
+  if (Bits == nullptr) return;
   try {
     // Little-endian in the stream and in memory on the machines we build
     // for, so the rows are read as they stand.
     static_assert(std::endian::native == std::endian::little);
     Stream.ReadBuffer(Bits, static_cast<std::size_t>(bytes));
   } catch (...) {
-    // A short stream leaves no half-read image behind.
-    std::memset(Bits, 0, static_cast<std::size_t>(bytes));
+    // A stream that ends early leaves no half-read image behind.
+    try {
+      SetSize(0, 0);
+    } catch (...) {
+    }
     throw;
   }
 }
@@ -432,15 +920,6 @@ void TBitmap32::WriteData(TStream& Stream) const {
   Stream.WriteBuffer(header, sizeof header);
   if (Bits != nullptr)
     Stream.WriteBuffer(Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
-}
-
-void TBitmap32::ResetAlpha() {
-  TColor32* p = Bits;
-  if (p != nullptr) {
-    const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
-    for (std::size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
-  }
-  Changed();
 }
 
 bool TBitmap32::EqualTo(const TBitmap32& Other) const {

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "tesra/Tesra.h"
+#include "test_lines_support.h"
+
+namespace {
+
+using namespace tesra;
+using linetest::Background;
+using linetest::ChangeCounter;
+using linetest::FillBackground;
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+// The pixels of B that differ from the background.
+// F over B through the routine variables, as the lines write it.
+TColor32 Blended(TColor32 F, TColor32 B) {
+  BlendColorTo(F, B);
+  BlendFinish();
+  return B;
+}
+TColor32 BlendedMaster(TColor32 F, TColor32 B, TColor32 M) {
+  BlendColorMasterTo(F, B, M);
+  BlendFinish();
+  return B;
+}
+
+PixelSet ChangedPixels(const TBitmap32& B) {
+  PixelSet s;
+  for (int y = 0; y < B.Height; ++y)
+    for (int x = 0; x < B.Width; ++x)
+      if (B.GetPixel(x, y) != Background(x, y)) s.insert({x, y});
+  return s;
+}
+
+class LineTest : public testing::Test {
+protected:
+  void SetUp() override {
+    B.SetSize(8, 8);
+    FillBackground(B);
+  }
+  TBitmap32 B;
+};
+
+// ---------------------------------------------------------------------------
+// Runs
+// ---------------------------------------------------------------------------
+
+// Every length from 0 to past two unrolled blocks, so that each tail runs.
+TEST_F(LineTest, RunsCoverExactlyTheirInclusiveRange) {
+  const TColor32 opaque = 0xFF102030, half = 0x80C0A020;
+  B.SetSize(12, 12);
+  for (int n = 0; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    struct Run {
+      void (TBitmap32::*Draw)(int, int, int, TColor32);
+      bool Vertical;
+      TColor32 Colour;
+    };
+    for (const Run& r : {Run{&TBitmap32::HorzLine, false, opaque}, Run{&TBitmap32::HorzLineT, false, half},
+                         Run{&TBitmap32::VertLine, true, opaque}, Run{&TBitmap32::VertLineT, true, half}}) {
+      FillBackground(B);
+      (B.*r.Draw)(1, 1, n, r.Colour);
+      PixelSet expected;
+      for (int i = 1; i <= n; ++i) expected.insert(r.Vertical ? std::pair{1, i} : std::pair{i, 1});
+      ASSERT_EQ(ChangedPixels(B), expected);
+      // An opaque blend stores the colour, like the plain runs.
+      for (const auto& [x, y] : expected) EXPECT_EQ(B.GetPixel(x, y), Blended(r.Colour, Background(x, y)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bresenham lines
+// ---------------------------------------------------------------------------
+
+struct LineCase {
+  int X1, Y1, X2, Y2;
+  bool L;
+  PixelSet Pixels;
+};
+
+const LineCase LineCases[] = {
+    {5, 5, 5, 5, false, {}},
+    {5, 5, 5, 5, true, {{5, 5}}},
+    // The start point is always drawn, the end point only with L.
+    {0, 0, 3, 0, false, {{0, 0}, {1, 0}, {2, 0}}},
+    {3, 0, 0, 0, false, {{1, 0}, {2, 0}, {3, 0}}},
+    {3, 0, 0, 0, true, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+    {1, 4, 1, 1, false, {{1, 2}, {1, 3}, {1, 4}}},
+    {1, 1, 1, 4, true, {{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+    // E starts at 2, the row steps when E exceeds 4.
+    {0, 0, 4, 2, true, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+    {4, 2, 0, 0, false, {{4, 2}, {3, 2}, {2, 1}, {1, 1}}},
+    // The exact diagonal walks y-major.
+    {0, 0, 3, 3, false, {{0, 0}, {1, 1}, {2, 2}}},
+    {0, 0, 2, 5, true, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}},
+    // The one-pixel diagonals: the end point is (X2, Y2), not (X1, Y2).
+    {2, 2, 3, 3, true, {{2, 2}, {3, 3}}},
+    {3, 3, 2, 2, true, {{3, 3}, {2, 2}}},
+    {2, 3, 3, 2, true, {{2, 3}, {3, 2}}},
+    {3, 2, 2, 3, true, {{3, 2}, {2, 3}}},
+    {2, 2, 3, 3, false, {{2, 2}}},
+    // A one-pixel step along an axis.
+    {2, 2, 3, 2, true, {{2, 2}, {3, 2}}},
+    {2, 2, 2, 1, false, {{2, 2}}},
+};
+
+// Line stores the colour, LineT blends it; both on the same pixels, each
+// exactly once (the end point included), with one notification.
+TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
+  struct Writer {
+    const char* Name;
+    void (TBitmap32::*Draw)(int, int, int, int, TColor32, bool);
+    TColor32 Colour;
+  };
+  for (const Writer& w : {Writer{"Line", &TBitmap32::Line, 0xFF00FF00}, Writer{"LineT", &TBitmap32::LineT, 0x80FF4000}})
+    for (const LineCase& c : LineCases) {
+      SCOPED_TRACE(testing::Message() << w.Name << " (" << c.X1 << ", " << c.Y1 << ")-(" << c.X2 << ", " << c.Y2
+                                      << ") L " << c.L);
+      FillBackground(B);
+      ChangeCounter changes(B);
+      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Colour, c.L);
+      EXPECT_EQ(ChangedPixels(B), c.Pixels);
+      // An opaque blend stores the colour, so one expectation serves both.
+      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Colour, Background(x, y)));
+      EXPECT_EQ(changes.Count, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Anti-aliased lines
+// ---------------------------------------------------------------------------
+
+TEST_F(LineTest, LineAOnAnAxisEqualsLineT) {
+  const TColor32 colour = 0x9020C0E0;
+  const int cases[][4] = {{1, 1, 6, 1}, {6, 1, 1, 1}, {2, 0, 2, 7}, {2, 7, 2, 0}, {4, 4, 4, 4}};
+  TBitmap32 expected;
+  expected.SetSize(8, 8);
+  for (const auto& c : cases) {
+    for (bool L : {false, true}) {
+      FillBackground(B);
+      FillBackground(expected);
+      ChangeCounter changes(B);
+      B.LineA(c[0], c[1], c[2], c[3], colour, L);
+      expected.LineT(c[0], c[1], c[2], c[3], colour, L);
+      EXPECT_TRUE(B.EqualTo(expected)) << c[0] << ", " << c[1] << " - " << c[2] << ", " << c[3] << " L " << L;
+      EXPECT_EQ(changes.Count, 1);
+    }
+  }
+}
+
+// The 16-bit accumulator at slope 1/2: the weights alternate between the
+// pixel on the line and its neighbour below.
+TEST_F(LineTest, LineAWeightsThePixelPairByGamma) {
+  const TColor32 colour = 0xC0FF8000;
+  for (bool L : {false, true}) {
+    FillBackground(B);
+    B.LineA(0, 0, 4, 2, colour, L);
+    std::vector<std::pair<std::pair<int, int>, TColor32>> expected = {
+        {{0, 0}, Blended(colour, Background(0, 0))},
+        {{1, 0}, BlendedMaster(colour, Background(1, 0), GammaTable[127])},
+        {{1, 1}, BlendedMaster(colour, Background(1, 1), GammaTable[128])},
+        {{2, 1}, BlendedMaster(colour, Background(2, 1), GammaTable[255])},
+        {{3, 1}, BlendedMaster(colour, Background(3, 1), GammaTable[127])},
+        {{3, 2}, BlendedMaster(colour, Background(3, 2), GammaTable[128])},
+    };
+    if (L) expected.push_back({{4, 2}, BlendedMaster(colour, Background(4, 2), GammaTable[255])});
+    PixelSet where;
+    for (const auto& [p, value] : expected) {
+      where.insert(p);
+      EXPECT_EQ(B.GetPixel(p.first, p.second), value) << p.first << ", " << p.second << " L " << L;
+    }
+    EXPECT_EQ(ChangedPixels(B), where);
+  }
+}
+
+// The exact diagonal steps both coordinates every time and leaves the
+// neighbours alone (their weight is 0), also beyond the end point.
+TEST_F(LineTest, LineAOnTheDiagonalTouchesOnlyTheDiagonal) {
+  const TColor32 colour = 0xFF4080C0;
+  B.LineA(7, 7, 0, 0, colour, true);
+  PixelSet diagonal;
+  for (int i = 0; i < 8; ++i) diagonal.insert({i, i});
+  EXPECT_EQ(ChangedPixels(B), diagonal);
+  EXPECT_EQ(B.GetPixel(7, 7), Blended(colour, Background(7, 7)));
+  EXPECT_EQ(B.GetPixel(3, 3), BlendedMaster(colour, Background(3, 3), 255));
+}
+
+// A line more than 65536 times longer than it is wide: a 16-bit increment
+// would be 0, read as the diagonal, and walk the line off the bitmap.
+TEST(LineALong, FlatLinesKeepToTheirColumns) {
+  struct Case {
+    int W, H, X1, Y1, X2, Y2;
+  };
+  for (const Case& c : {Case{3, 70000, 0, 0, 1, 69999}, Case{70000, 3, 69999, 2, 0, 1}}) {
+    TBitmap32 b;
+    b.SetSize(c.W, c.H);
+    b.LineA(c.X1, c.Y1, c.X2, c.Y2, 0xFFFFFFFF, true);
+    // Column (row) 2 (0) lies beyond both end points and stays untouched.
+    std::int64_t outside = 0, inside = 0;
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) {
+        const bool between = x >= std::min(c.X1, c.X2) && x <= std::max(c.X1, c.X2) &&
+                             y >= std::min(c.Y1, c.Y2) && y <= std::max(c.Y1, c.Y2);
+        (between ? inside : outside) += b.GetPixel(x, y) != 0;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GE(inside, std::max(c.W, c.H) - 1);
+    EXPECT_NE(b.GetPixel(c.X1, c.Y1), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sub-pixel lines
+// ---------------------------------------------------------------------------
+
+TEST_F(LineTest, LineFShorterThan1Over256PixelDrawsNothingButNotifies) {
+  ChangeCounter changes(B);
+  B.LineF(2.0f, 2.0f, 2.003f, 2.0f, 0xFFFFFFFF, false);
+  EXPECT_TRUE(ChangedPixels(B).empty());
+  EXPECT_EQ(changes.Count, 1);
+  // With L the end pixel adds a whole step.
+  B.LineF(2.0f, 2.0f, 2.003f, 2.0f, 0xFFFFFFFF, true);
+  EXPECT_FALSE(ChangedPixels(B).empty());
+  EXPECT_EQ(changes.Count, 2);
+}
+
+// Whole-pixel steps from a pixel centre: each splat lands on one pixel with
+// weight 253 (the gamma-weighted 255 x 255 x 255 >> 16), the fractional
+// rest of the length is 0, so the final splat has alpha 0.
+TEST_F(LineTest, LineFixedSplatsOnePixelApart) {
+  const TColor32 colour = 0xFF3060F0;
+  ChangeCounter changes(B);
+  B.LineFixed(2 << 16, 2 << 16, 5 << 16, 2 << 16, colour, false);
+  PixelSet expected = {{2, 2}, {3, 2}, {4, 2}};
+  EXPECT_EQ(ChangedPixels(B), expected);
+  for (const auto& [x, y] : expected) {
+    TColor32 pixel = Background(x, y);
+    CombineColorTo(colour, pixel, 253);
+    BlendFinish();
+    EXPECT_EQ(B.GetPixel(x, y), pixel) << x;
+  }
+  EXPECT_EQ(changes.Count, 1);
+}
+
+// LineF converts with ToFixed16 and nothing else.
+TEST_F(LineTest, LineFEqualsLineFixedOnTheConvertedPoints) {
+  TBitmap32 expected;
+  expected.SetSize(8, 8);
+  FillBackground(expected);
+  const float c[4] = {1.3f, 6.71f, 6.2f, 0.9f};
+  B.LineF(c[0], c[1], c[2], c[3], 0xA0FFFF00, true);
+  expected.LineFixed(ToFixed16(c[0]), ToFixed16(c[1]), ToFixed16(c[2]), ToFixed16(c[3]), 0xA0FFFF00, true);
+  EXPECT_TRUE(B.EqualTo(expected));
+}
+
+// ---------------------------------------------------------------------------
+// Notification when the drawing fails
+// ---------------------------------------------------------------------------
+
+struct BlendFailure : std::runtime_error {
+  BlendFailure() : std::runtime_error("blend failed") {}
+};
+
+// Swaps the blend routines for ones that throw, and puts them back.
+class FailingBlendTest : public LineTest {
+protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    FSavedBlend = BlendColorTo;
+    FSavedMaster = BlendColorMasterTo;
+    FSavedCombine = CombineColorTo;
+    BlendColorTo = [](TColor32, TColor32&) { throw BlendFailure(); };
+    BlendColorMasterTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    CombineColorTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+  }
+  void TearDown() override {
+    BlendColorTo = FSavedBlend;
+    BlendColorMasterTo = FSavedMaster;
+    CombineColorTo = FSavedCombine;
+  }
+  TBlendColorToProc FSavedBlend;
+  TBlendColorMasterToProc FSavedMaster;
+  TCombineColorToProc FSavedCombine;
+};
+
+TEST_F(FailingBlendTest, EveryLineStillNotifiesOnce) {
+  const std::vector<std::pair<const char*, std::function<void()>>> lines = {
+      {"LineT", [&] { B.LineT(0, 0, 5, 3, 0x80FFFFFF, true); }},
+      {"LineT on an axis", [&] { B.LineT(0, 0, 5, 0, 0x80FFFFFF, true); }},
+      {"LineTS", [&] { B.LineTS(-3, 0, 5, 3, 0x80FFFFFF, false); }},
+      {"LineA", [&] { B.LineA(0, 0, 5, 3, 0x80FFFFFF, true); }},
+      {"LineAS", [&] { B.LineAS(-3, 0, 5, 3, 0x80FFFFFF, true); }},
+      {"LineF", [&] { B.LineF(0.5f, 0.5f, 5.0f, 3.0f, 0x80FFFFFF, true); }},
+      {"LineFS", [&] { B.LineFS(-2.0f, 0.5f, 5.0f, 3.0f, 0x80FFFFFF, true); }},
+  };
+  for (const auto& [name, draw] : lines) {
+    ChangeCounter changes(B);
+    EXPECT_THROW(draw(), BlendFailure) << name;
+    EXPECT_EQ(changes.Count, 1) << name;
+  }
+}
+
+// A handler that fails too must not end the program; the first error wins.
+TEST_F(FailingBlendTest, AFailingHandlerDuringTheFailureIsSilenced) {
+  int calls = 0;
+  B.OnChange = [&](TObject*) {
+    ++calls;
+    throw std::logic_error("handler failed");
+  };
+  EXPECT_THROW(B.LineT(0, 0, 5, 3, 0x80FFFFFF, true), BlendFailure);
+  EXPECT_EQ(calls, 1);
+  // Without another failure the handler's own exception reaches the caller.
+  EXPECT_THROW(B.Line(0, 0, 5, 3, 0xFFFFFFFF, true), std::logic_error);
+  EXPECT_EQ(calls, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The pen
+// ---------------------------------------------------------------------------
+
+TEST_F(LineTest, LineToSDrawsFromThePenInPenColourWithoutTheEndPoint) {
+  EXPECT_EQ(B.PenPos, (TPoint{0, 0}));
+  ChangeCounter changes(B);
+  B.LineToS(3, 0);
+  EXPECT_EQ(ChangedPixels(B), (PixelSet{{0, 0}, {1, 0}, {2, 0}}));
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(B.GetPixel(x, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(B.PenPos, (TPoint{3, 0}));
+  EXPECT_EQ(changes.Count, 1);
+
+  // A polyline draws each shared vertex once, from the segment it starts.
+  B.PenColor = 0xFF00FF00;
+  B.MoveTo(1, 2);
+  EXPECT_EQ(changes.Count, 1);
+  B.LineToS(5, 2);
+  B.LineToS(5, 6);
+  EXPECT_EQ(B.GetPixel(5, 2), 0xFF00FF00u);
+  EXPECT_EQ(B.GetPixel(5, 6), Background(5, 6));
+  EXPECT_EQ(B.PenPos, (TPoint{5, 6}));
+
+  EXPECT_EQ(changes.Count, 3);
+
+  // A segment clipped away entirely still moves the pen, without a change.
+  B.MoveTo(100, 200);
+  B.LineToS(200, 100);
+  EXPECT_EQ(B.PenPos, (TPoint{200, 100}));
+  EXPECT_EQ(changes.Count, 3);
+}
+
+} // namespace
