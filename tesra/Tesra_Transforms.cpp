@@ -1161,6 +1161,9 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   struct TFinish {
     ~TFinish() { BlendFinish(); }
   } Finish;
+  // The tables are floating-point work too; a caller that blended and did
+  // not finish would turn them into garbage.
+  BlendFinish();
 
   if (Src != nullptr && Src->IsEmpty()) return;
   CheckBitmaps(Dst, Src);

@@ -251,6 +251,7 @@ TEST(StretchTransferBlock, WithinOneBitmap) {
         if (C.Mode == dmCustom) Xor(Line[i], D[i], 255);
       }
     }
+    BlendFinish();
     StretchTransfer(B.get(), C.DstRect, C.DstRect, B.get(), C.SrcRect, sfNearest, C.Mode, Xor);
     EXPECT_EQ(PixelsOf(*B), PixelsOf(*Expected));
   }
@@ -355,6 +356,23 @@ TEST(StretchTransferEdges, ColumnMapPastSinglePrecisionIsAnAssertion) {
 // The combine rule
 // ---------------------------------------------------------------------------
 
+// A caller that blended and forgot BlendFinish leaves the MMX state on;
+// the transfer's floating-point tables must not suffer from it.
+TEST(StretchTransferCombine, ClearsTheBlendStateBeforeItsTables) {
+  if (!MmxPresent) GTEST_SKIP() << "no MMX set";
+  BlendSetScope Set(true);
+  Bitmap Src = RandomBitmap(3, 4, 27);
+  for (TStretchFilter F : AllFilters) {
+    Bitmap Clean = MakeBitmap(7, 5);
+    Transfer(Clean.get(), BoundsOf(*Clean), Src.get(), BoundsOf(*Src), F);
+    Bitmap Dst = MakeBitmap(7, 5);
+    TColor32 Scratch = 0;
+    BlendColorTo(0x80FFFFFF, Scratch);
+    Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), F);
+    EXPECT_EQ(PixelsOf(*Dst), PixelsOf(*Clean)) << "filter " << int(F);
+  }
+}
+
 TEST(StretchTransferCombine, CustomWithoutCallBackIsOpaque) {
   const TPixelCombineEvent NullFunction =
       static_cast<void (*)(TColor32, TColor32&, TColor32)>(nullptr);
@@ -455,6 +473,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
           else
             BlendSpanMaster(O, E, P.DstW, Master);
         }
+        BlendFinish();
         for (TTransformSimd Set : AvailableSets()) {
           SimdScope Simd(Set);
           Bitmap Result = CopyOf(*Dst);
@@ -662,6 +681,7 @@ TEST(StretchTransferProperties, UniformSourceStaysUniform) {
         BlendSpanMaster(&SrcColour, &Expected, 1, C.Master);
     }
     if (C.Mode == dmBlend && !RowRule) BlendColorMasterTo(SrcColour, Expected, std::min(C.Master, 255u));
+    BlendFinish();
 
     const TRect V = VisibleRect(C);
     for (int y = 0; y < C.DstHeight; ++y)
