@@ -1,9 +1,10 @@
 // The Transfer page's library tests: StretchTransfer from a 128 x 128 source
 // of random colours (every channel 0..254, as the page draws them) into
 // square destinations of 64, 128, 256 and 512, with the nearest, linear and
-// spline filters, opaque and blended; each with the best instruction set and
-// with the scalar loops. Beside them the 1:1 path (128 into 128) and memcpy
-// of the same rows.
+// spline filters, opaque and blended; each with the scalar loops and with the
+// SSE2 and AVX2 ones (as far as the processor has them: the label names the
+// set that ran). Beside them the 1:1 path (128 into 128) and memcpy of the
+// same rows.
 //
 // items_per_second counts transfers; DstPixels counts destination pixels
 // per second.
@@ -53,14 +54,14 @@ void SetRates(benchmark::State& State, int Side) {
 }
 
 // Arguments: filter (0 nearest, 1 linear, 2 spline), blend (0 or 1),
-// destination side, scalar only (0 or 1).
+// destination side, instruction set (0 scalar, 1 SSE2, 2 AVX2).
 void BM_StretchTransfer(benchmark::State& State) {
   const auto Filter = static_cast<TStretchFilter>(State.range(0));
   const TDrawMode Mode = State.range(1) != 0 ? dmBlend : dmOpaque;
   const int Side = static_cast<int>(State.range(2));
   const detail::TTransformSimd Saved = detail::TransformSimd();
   const detail::TTransformSimd Set =
-      detail::SelectTransformSimd(State.range(3) != 0 ? detail::tsScalar : detail::BestTransformSimd());
+      detail::SelectTransformSimd(static_cast<detail::TTransformSimd>(State.range(3)));
 
   const std::unique_ptr<TBitmap32> Src = PageSource();
   const std::unique_ptr<TBitmap32> Dst = Destination(Side);
@@ -82,9 +83,12 @@ void BM_StretchTransfer(benchmark::State& State) {
 void BM_MemcpyRows(benchmark::State& State) {
   const std::unique_ptr<TBitmap32> Src = PageSource();
   const std::unique_ptr<TBitmap32> Dst = Destination(SourceSide);
+  // Hidden from the optimiser, so that this is the C library's memcpy and
+  // not an inlined string move of a known size.
+  std::size_t RowBytes = SourceSide * sizeof(TColor32);
+  benchmark::DoNotOptimize(RowBytes);
   for (auto _ : State) {
-    for (int y = 0; y < SourceSide; ++y)
-      std::memcpy(Dst->RowPtr(y), Src->RowPtr(y), SourceSide * sizeof(TColor32));
+    for (int y = 0; y < SourceSide; ++y) std::memcpy(Dst->RowPtr(y), Src->RowPtr(y), RowBytes);
     benchmark::DoNotOptimize(Dst->Bits);
     benchmark::ClobberMemory();
   }
@@ -95,10 +99,10 @@ void TransferArguments(benchmark::internal::Benchmark* B) {
   for (int Filter = 0; Filter < 3; ++Filter)
     for (int Blend = 0; Blend < 2; ++Blend)
       for (int Side : {64, 128, 256, 512})
-        for (int Scalar = 0; Scalar < 2; ++Scalar) B->Args({Filter, Blend, Side, Scalar});
+        for (int Set = detail::tsScalar; Set <= detail::tsAvx2; ++Set) B->Args({Filter, Blend, Side, Set});
 }
 
-BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "scalar"});
+BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "set"});
 BENCHMARK(BM_MemcpyRows);
 
 } // namespace
