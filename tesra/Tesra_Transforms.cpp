@@ -1,1 +1,1212 @@
 #include "tesra/Tesra_Transforms.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_LowLevel.h"
+#include "tesra/Tesra_System.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TESRA_TRANSFORMS_X86 1
+// Per function, never for the whole file: the scalar routines beside these
+// must run on any processor of the family.
+#define TESRA_SSE2 __attribute__((target("sse2")))
+#define TESRA_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace tesra {
+
+// ===========================================================================
+// Reconstruction kernels
+// ===========================================================================
+
+namespace {
+// Held in extended precision; each kernel rounds only its result to single.
+constexpr long double Pi = 3.14159265358979323846264338327950288L;
+constexpr long double TwoThirds = 2.0L / 3.0L;
+constexpr long double OneSixth = 1.0L / 6.0L;
+constexpr long double SevenThirds = 7.0L / 3.0L;
+constexpr long double SixteenThirds = 16.0L / 3.0L;
+constexpr long double ThirtyTwoThirds = 32.0L / 3.0L;
+} // namespace
+
+float BoxFilter(float X) { return (X > -0.5f && X <= 0.5f) ? 1.0f : 0.0f; }
+
+float LinearFilter(float X) {
+  if (X < -1.0f) return 0.0f;
+  if (X < 0.0f) return 1.0f + X;
+  if (X < 1.0f) return 1.0f - X;
+  return 0.0f;
+}
+
+float SplineFilter(float X) {
+  const float A = std::fabs(X);
+  if (A < 1.0f) {
+    const float S = A * A;
+    return static_cast<float>(0.5L * S * A - S + TwoThirds);
+  }
+  if (A < 2.0f) {
+    const float T = 2.0f - A;
+    return static_cast<float>(static_cast<long double>(T) * T * OneSixth * T);
+  }
+  return 0.0f;
+}
+
+float SincPi(float X) {
+  if (X == 0.0f) return 1.0f;
+  const float P = static_cast<float>(Pi * X);
+  return static_cast<float>(std::sin(static_cast<long double>(P)) / P);
+}
+
+float LanczosFilter(float X) {
+  const float A = std::fabs(X);
+  if (A >= 3.0f) return 0.0f;
+  return SincPi(A) * SincPi(static_cast<float>(A / 3.0L));
+}
+
+float MitchellFilter(float X) {
+  const float A = std::fabs(X);
+  const float S = A * A;
+  const float C = S * A;
+  if (A < 1.0f) return static_cast<float>((7.0L * C - 12.0L * S + SixteenThirds) / 6.0L);
+  if (A < 2.0f)
+    return static_cast<float>((-SevenThirds * C + 12.0L * S - 20.0L * A + ThirtyTwoThirds) / 6.0L);
+  return 0.0f;
+}
+
+const TFilterProc FilterKernels[5] = {BoxFilter, LinearFilter, SplineFilter, LanczosFilter,
+                                      MitchellFilter};
+const float FilterRadii[5] = {1.0f, 1.0f, 2.0f, 3.0f, 2.0f};
+
+// ===========================================================================
+// Shared helpers
+// ===========================================================================
+
+namespace {
+
+[[noreturn]] void AssertionFailure() { throw EAssertionFailed("Assertion failure"); }
+
+// A / B computed in extended precision, then rounded to single.
+float SingleRatio(std::int64_t A, std::int64_t B) {
+  return static_cast<float>(static_cast<long double>(A) / static_cast<long double>(B));
+}
+
+// Round to nearest with ties to even, in the rounding mode every thread
+// starts with: the value of nearbyint, without its saving and restoring of
+// the floating-point environment, which cost more than the rest of a table
+// entry. Saturated to the 32-bit range, so that absurd arguments of the
+// public table builder cannot overflow a conversion.
+std::int64_t RoundInt(long double V) {
+  if (!(V > -2147483648.0L)) return INT32_MIN;
+  if (V > 2147483647.0L) return INT32_MAX;
+  return std::llrint(V);
+}
+std::int64_t FloorInt(long double V) {
+  const std::int64_t R = RoundInt(V);
+  return static_cast<long double>(R) > V ? R - 1 : R;
+}
+std::int64_t CeilInt(long double V) {
+  const std::int64_t R = RoundInt(V);
+  return static_cast<long double>(R) < V ? R + 1 : R;
+}
+
+std::int32_t ClampToRange(std::int64_t V, std::int32_t Lo, std::int32_t Hi) {
+  return ClampInt(static_cast<int>(std::clamp<std::int64_t>(V, INT32_MIN, INT32_MAX)), Lo, Hi);
+}
+
+// (Lo + Hi - 1) div 2 with the division truncating towards zero.
+std::int32_t MiddleOf(std::int32_t Lo, std::int32_t Hi) {
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(Lo) + Hi - 1) / 2);
+}
+
+// Row Y of a bitmap; the product is taken in the pointer's width.
+inline TColor32* RowAt(const TBitmap32* Bitmap, std::int32_t Y) {
+  return Bitmap->Bits + static_cast<std::ptrdiff_t>(Y) * Bitmap->Width;
+}
+
+// True when the two axes of a transfer have the same ranges, so that one
+// table serves both (the square transfers of the benchmark, for one).
+bool AxesAlike(const TRect& DstRect, const TRect& DstClip, const TRect& SrcRect) {
+  return DstRect.Left == DstRect.Top && DstRect.Right == DstRect.Bottom &&
+         DstClip.Left == DstClip.Top && DstClip.Right == DstClip.Bottom &&
+         SrcRect.Left == SrcRect.Top && SrcRect.Right == SrcRect.Bottom;
+}
+
+// Acc + W x V modulo 2^32: the sums are 32-bit registers in every path, and
+// wrapping keeps the scalar and the vector arithmetic equal even where a
+// pathological table would overflow them.
+inline std::int32_t MulAdd(std::int32_t Acc, std::int32_t W, std::int32_t V) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Acc) +
+                                   static_cast<std::uint32_t>(W) * static_cast<std::uint32_t>(V));
+}
+
+} // namespace
+
+// ===========================================================================
+// Mapping tables
+// ===========================================================================
+
+namespace {
+
+// All clusters of a table in one block: cluster k is Entries[First[k]] up to
+// Entries[First[k + 1]]. The resampler works on this form, which costs two
+// allocations per axis instead of one per destination pixel.
+struct TFlatMapping {
+  std::vector<TClusterEntry> Entries;
+  std::vector<std::int32_t> First;
+  std::int32_t Count() const { return static_cast<std::int32_t>(First.size()) - 1; }
+};
+
+TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                              std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                              TStretchFilter Filter) {
+  const std::int64_t SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
+  const std::int64_t DstW = static_cast<std::int64_t>(DstHi) - DstLo;
+  const std::int64_t ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
+  TFlatMapping Map;
+  Map.First.push_back(0);
+  if (SrcW <= 0 || ClipW <= 0) return Map;
+
+  auto CloseCluster = [&Map] { Map.First.push_back(static_cast<std::int32_t>(Map.Entries.size())); };
+
+  if (SrcW == 1) {
+    for (std::int64_t k = 0; k < ClipW; ++k) {
+      Map.Entries.push_back({SrcLo, 256});
+      CloseCluster();
+    }
+    return Map;
+  }
+
+  const float Scale = SingleRatio(DstW - 1, SrcW - 1);
+  if (Scale == 0.0f) {
+    // A one-pixel destination: it can only ever have one cluster.
+    if (ClipW != 1) AssertionFailure();
+    Map.Entries.push_back(
+        {static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
+    CloseCluster();
+    return Map;
+  }
+
+  const TFilterProc Kernel = FilterKernels[Filter];
+  // On reduction the kernel is stretched over Step source pixels and its
+  // weights shrink by Scale, so that a cluster still sums to about 256.
+  const bool Reduce = Scale < 1.0f;
+  const float Step = static_cast<float>(1.0L / Scale);
+  const float Radius = Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(Step))
+                              : FilterRadii[Filter];
+  const long double WeightScale = Reduce ? static_cast<long double>(Scale) : 1.0L;
+
+  Map.First.reserve(static_cast<std::size_t>(ClipW) + 1);
+  const std::int64_t Taps = Radius < 30.0f ? 2 * static_cast<std::int64_t>(Radius) + 3 : 64;
+  Map.Entries.reserve(static_cast<std::size_t>(ClipW * Taps));
+
+  for (std::int64_t k = 0; k < ClipW; ++k) {
+    const float Center = static_cast<float>(
+        static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
+    const std::size_t First = Map.Entries.size();
+    std::int32_t Sum = -256;
+    const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
+    const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
+    for (std::int64_t J = JLo; J <= JHi; ++J) {
+      const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
+      const std::int32_t W = static_cast<std::int32_t>(RoundInt(Kernel(X) * 256.0L * WeightScale));
+      if (W != 0) {
+        Sum += W;
+        Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
+      }
+    }
+    if (Map.Entries.size() == First) {
+      // Every weight rounded to 0 (a strong reduction): the nearest pixel
+      // stands for the whole cluster. Clamped like the taps, so that the
+      // single-precision centre of a huge range cannot land outside it.
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+    } else if (Sum != 0) {
+      // The rounding error goes to the middle entry (the left one of two),
+      // where it disturbs the image least.
+      const std::size_t Last = Map.Entries.size() - 1 - First;
+      Map.Entries[First + Last / 2].Weight -= Sum;
+    }
+    CloseCluster();
+  }
+  return Map;
+}
+
+} // namespace
+
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                TStretchFilter Filter) {
+  const TFlatMapping Flat = BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+  TMappingTable Table(static_cast<std::size_t>(Flat.Count()));
+  for (std::int32_t k = 0; k < Flat.Count(); ++k)
+    Table[k].assign(Flat.Entries.begin() + Flat.First[k], Flat.Entries.begin() + Flat.First[k + 1]);
+  return Table;
+}
+
+// ===========================================================================
+// Instruction set selection
+// ===========================================================================
+
+namespace detail {
+
+TTransformSimd BestTransformSimd() {
+  if (CpuHasAvx2()) return tsAvx2;
+  if (CpuHasSse2()) return tsSse2;
+  return tsScalar;
+}
+
+namespace {
+TTransformSimd activeSimd = BestTransformSimd();
+} // namespace
+
+TTransformSimd TransformSimd() { return activeSimd; }
+
+TTransformSimd SelectTransformSimd(TTransformSimd Wanted) {
+  activeSimd = std::min(Wanted, BestTransformSimd());
+  return activeSimd;
+}
+
+} // namespace detail
+
+using detail::TTransformSimd;
+using detail::tsAvx2;
+using detail::tsScalar;
+using detail::tsSse2;
+
+// ===========================================================================
+// The combine rule
+// ===========================================================================
+
+namespace {
+
+struct TCombine {
+  TDrawMode Op;
+  // Src.MasterAlpha as stored: what the callback receives and what the row
+  // rule compares with 255.
+  TColor32 Master;
+  // The per-pixel blend weighs by MasterAlpha + 1, and its weight must stay
+  // within a byte, so a larger MasterAlpha acts as 255 there, as it does in
+  // the row rule.
+  TColor32 PixelMaster;
+  const TPixelCombineEvent* CallBack;
+};
+
+inline void CombinePixel(const TCombine& C, TColor32 Color, TColor32& D) {
+  switch (C.Op) {
+  case dmOpaque:
+    D = Color;
+    break;
+  case dmBlend:
+    BlendColorMasterTo(Color, D, C.PixelMaster);
+    break;
+  case dmCustom:
+    (*C.CallBack)(Color, D, C.Master);
+    break;
+  }
+}
+
+// The rule by rows: whole spans, so that the accelerated span routines do the work.
+void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
+  switch (C.Op) {
+  case dmOpaque:
+    MoveColors(Row, D, Count);
+    break;
+  case dmBlend:
+    if (C.Master >= 255)
+      BlendSpan(Row, D, Count);
+    else
+      BlendSpanMaster(Row, D, Count, C.Master);
+    break;
+  case dmCustom:
+    for (int i = 0; i < Count; ++i) (*C.CallBack)(Row[i], D[i], C.Master);
+    break;
+  }
+}
+
+// The rule by pixels, applied to a finished row of computed colours.
+void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
+  if (C.Op == dmBlend) {
+    for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], C.PixelMaster);
+    return;
+  }
+  CombineRow(C, Row, D, Count);
+}
+
+} // namespace
+
+// ===========================================================================
+// Argument checks and the 1:1 block path
+// ===========================================================================
+
+namespace {
+
+void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src) {
+  if (Dst == nullptr || Dst->IsEmpty()) throw ETransformError("Destination bitmap is nil or empty");
+  if (Src == nullptr || Src->IsEmpty()) throw ETransformError("Source bitmap is nil or empty");
+}
+
+// False for an empty rectangle, which transfers nothing.
+bool CheckSrcRect(const TBitmap32* Src, const TRect& SrcRect) {
+  if (RectIsEmpty(SrcRect)) return false;
+  if (SrcRect.Left < 0 || SrcRect.Right > Src->Width || SrcRect.Top < 0 ||
+      SrcRect.Bottom > Src->Height)
+    throw ETransformError("Source rectangle is invalid");
+  return true;
+}
+
+void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::int32_t X0,
+                   std::int32_t Y0, const TCombine& C) {
+  const int Width = DstClip.Right - DstClip.Left;
+  const int Height = DstClip.Bottom - DstClip.Top;
+  // Inside one bitmap a row may overlap itself; it is then read whole into
+  // a buffer first, so that every mode (and every span routine, whatever
+  // its access order) sees the row as it was when its turn came.
+  const bool SelfOverlap = Src == Dst && Y0 == DstClip.Top && X0 != DstClip.Left;
+  std::vector<TColor32> Snapshot(SelfOverlap ? static_cast<std::size_t>(Width) : 0);
+  for (int Row = 0; Row < Height; ++Row) {
+    const TColor32* S = RowAt(Src, Y0 + Row) + X0;
+    TColor32* D = RowAt(Dst, DstClip.Top + Row) + DstClip.Left;
+    if (SelfOverlap) {
+      std::copy(S, S + Width, Snapshot.data());
+      S = Snapshot.data();
+    }
+    CombineRow(C, S, D, Width);
+  }
+}
+
+} // namespace
+
+// ===========================================================================
+// Nearest-neighbour stretching
+// ===========================================================================
+
+namespace {
+
+// Round(M x Scale + Lo) in extended precision, which must lie in Lo..Hi - 1.
+std::int32_t NearestIndex(std::int64_t M, float Scale, std::int32_t Lo, std::int32_t Hi) {
+  const std::int64_t V = RoundInt(static_cast<long double>(M) * Scale + Lo);
+  if (V < Lo) AssertionFailure();
+  if (V >= Hi) AssertionFailure();
+  return static_cast<std::int32_t>(V);
+}
+
+// The row fill is a gather; the AVX2 gather instruction was measured
+// slower than this loop, so there is no vector twin.
+void FillNearest(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
+  for (int i = 0; i < Count; ++i) D[i] = SrcRow[Map[i]];
+}
+
+void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                    const TRect& SrcRect, const TCombine& C) {
+  const int ClipW = DstClip.Right - DstClip.Left;
+  const int ClipH = DstClip.Bottom - DstClip.Top;
+  const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
+  const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
+  const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
+  const std::int64_t DstH = static_cast<std::int64_t>(DstRect.Bottom) - DstRect.Top;
+
+  std::vector<std::int32_t> Map(static_cast<std::size_t>(ClipW));
+  if (DstW < 2) {
+    Map[0] = MiddleOf(SrcRect.Left, SrcRect.Right);
+  } else {
+    const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
+    const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
+    for (int i = 0; i < ClipW; ++i) Map[i] = NearestIndex(M0 + i, ScaleX, SrcRect.Left, SrcRect.Right);
+  }
+
+  const float ScaleY = DstH < 2 ? 0.0f : SingleRatio(SrcH - 1, DstH - 1);
+  const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
+  auto SourceRow = [&](int j) {
+    return DstH < 2 ? MiddleOf(SrcRect.Top, SrcRect.Bottom)
+                    : NearestIndex(N0 + j, ScaleY, SrcRect.Top, SrcRect.Bottom);
+  };
+  // The row index grows with j: checking the two ends here means that no
+  // check in the loop can fail after rows were written.
+  SourceRow(0);
+  SourceRow(ClipH - 1);
+
+  std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
+  std::int32_t PrevY = 0;
+  const TColor32* PrevRow = nullptr;
+  for (int j = 0; j < ClipH; ++j) {
+    // The accelerated blend routines may leave the floating-point unit
+    // unusable, and the row index is floating-point work.
+    BlendFinish();
+    const std::int32_t SY = SourceRow(j);
+    const TColor32* S = RowAt(Src, SY);
+    TColor32* D = RowAt(Dst, DstClip.Top + j) + DstClip.Left;
+    const bool SameRow = j > 0 && SY == PrevY;
+    if (C.Op == dmOpaque) {
+      if (SameRow)
+        MoveColors(PrevRow, D, ClipW);
+      else
+        FillNearest(S, Map.data(), D, ClipW);
+    } else {
+      if (!SameRow) FillNearest(S, Map.data(), Buffer.data(), ClipW);
+      CombineRow(C, Buffer.data(), D, ClipW);
+    }
+    PrevY = SY;
+    PrevRow = D;
+  }
+}
+
+} // namespace
+
+// ===========================================================================
+// Bilinear magnification
+// ===========================================================================
+
+namespace {
+
+// One destination column (or row): source position Pos with weight W (of
+// 256), Pos + 1 with 256 - W. Read0 and Read1 are the positions actually
+// fetched: a neighbour outside the source rectangle always has weight 0
+// and is replaced by the other one, so it is never read.
+struct TLinearTap {
+  std::int32_t Pos;
+  std::int32_t W;
+  std::int32_t Read0;
+  std::int32_t Read1;
+};
+
+std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t DstW,
+                                        std::int32_t SrcLo, std::int32_t SrcHi) {
+  const float Scale = SingleRatio(static_cast<std::int64_t>(SrcHi) - SrcLo - 1, DstW - 1);
+  std::vector<TLinearTap> Taps(static_cast<std::size_t>(Count));
+  for (int i = 0; i < Count; ++i) {
+    const float P = static_cast<float>(static_cast<long double>(M0 + i) * Scale + SrcLo);
+    const float Frac = P - std::trunc(P);
+    Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
+    Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
+  }
+  // The last column may sit exactly on the last source pixel; it takes the
+  // same colour from the pair to its left, without reading past the rectangle.
+  if (Taps.back().Pos == SrcHi - 1) {
+    Taps.back().Pos -= 1;
+    Taps.back().W = 0;
+  }
+  for (TLinearTap& T : Taps) {
+    T.Read0 = T.Pos < SrcLo ? T.Pos + 1 : T.Pos;
+    T.Read1 = T.Pos + 1 >= SrcHi ? T.Pos : T.Pos + 1;
+    // Only a rectangle wider than single precision resolves could get here.
+    if ((T.Read0 != T.Pos && T.W != 0) || (T.Read1 != T.Pos + 1 && T.W != 256) ||
+        T.Read0 < SrcLo || T.Read1 >= SrcHi)
+      AssertionFailure();
+  }
+  return Taps;
+}
+
+// The two 8-bit weights of a neighbour pair, on two lanes of two channels:
+// red and blue, then alpha and green shifted down. The shifts truncate.
+inline TColor32 LerpRedBlue(TColor32 C0, TColor32 C1, TColor32 W) {
+  return (((C0 & 0x00FF00FFu) * W + (C1 & 0x00FF00FFu) * (256 - W)) >> 8) & 0x00FF00FFu;
+}
+inline TColor32 LerpAlphaGreen(TColor32 C0, TColor32 C1, TColor32 W) {
+  return ((((C0 >> 8) & 0x00FF00FFu) * W + ((C1 >> 8) & 0x00FF00FFu) * (256 - W)) >> 8) &
+         0x00FF00FFu;
+}
+// The horizontal step from the four vertically blended lanes.
+inline TColor32 LerpLanes(TColor32 RBL, TColor32 AGL, TColor32 RBR, TColor32 AGR, TColor32 WX) {
+  return ((WX * AGL + (256 - WX) * AGR) & 0xFF00FF00u) |
+         (((WX * RBL + (256 - WX) * RBR) >> 8) & 0x00FF00FFu);
+}
+
+struct TLinearJob {
+  TBitmap32* Dst;
+  const TRect* DstClip;
+  TBitmap32* Src;
+  const TRect* SrcRect;
+  const std::vector<TLinearTap>* Cols;
+  const std::vector<TLinearTap>* Rows;
+  const TCombine* C;
+};
+
+// The plain routine: a 2 x 2 block is blended vertically only when the
+// source column changes, and every pixel is combined as soon as it is made.
+// When source and destination are one bitmap, this reading order is the
+// one that counts.
+void StretchLinearScalar(const TLinearJob& Job) {
+  const std::vector<TLinearTap>& Cols = *Job.Cols;
+  const std::vector<TLinearTap>& Rows = *Job.Rows;
+  const int ClipW = static_cast<int>(Cols.size());
+  for (std::size_t j = 0; j < Rows.size(); ++j) {
+    const TLinearTap& RY = Rows[j];
+    const TColor32* Row0 = RowAt(Job.Src, RY.Read0);
+    const TColor32* Row1 = RowAt(Job.Src, RY.Read1);
+    const TColor32 WY = static_cast<TColor32>(RY.W);
+    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
+    std::int32_t PrevX = INT32_MIN;
+    TColor32 RBL = 0, AGL = 0, RBR = 0, AGR = 0;
+    for (int i = 0; i < ClipW; ++i) {
+      const TLinearTap& TX = Cols[i];
+      if (TX.Pos != PrevX) {
+        const TColor32 C00 = Row0[TX.Read0], C10 = Row0[TX.Read1];
+        const TColor32 C01 = Row1[TX.Read0], C11 = Row1[TX.Read1];
+        RBL = LerpRedBlue(C00, C01, WY);
+        AGL = LerpAlphaGreen(C00, C01, WY);
+        RBR = LerpRedBlue(C10, C11, WY);
+        AGR = LerpAlphaGreen(C10, C11, WY);
+        PrevX = TX.Pos;
+      }
+      CombinePixel(*Job.C, LerpLanes(RBL, AGL, RBR, AGR, static_cast<TColor32>(TX.W)), D[i]);
+    }
+  }
+}
+
+#if defined(TESRA_TRANSFORMS_X86)
+
+// The vector routines split the work differently: each destination row first
+// blends the two source rows over every source column it needs (V), then
+// each pixel blends two neighbours of V. Per channel both are
+// (W x a + (256 - W) x b) >> 8, which is what the lane arithmetic above
+// computes, since no lane sum exceeds 16 bits. Columns of V outside the
+// source rectangle stay 0: they only ever meet weight 0.
+
+inline TColor32 VerticalPixel(TColor32 C0, TColor32 C1, TColor32 W) {
+  return (LerpAlphaGreen(C0, C1, W) << 8) | LerpRedBlue(C0, C1, W);
+}
+inline TColor32 HorizontalPixel(TColor32 L, TColor32 R, TColor32 W) {
+  return LerpLanes(L & 0x00FF00FFu, (L >> 8) & 0x00FF00FFu, R & 0x00FF00FFu,
+                   (R >> 8) & 0x00FF00FFu, W);
+}
+
+TESRA_SSE2 void VerticalSse2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
+                             TColor32 W) {
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i W0 = _mm_set1_epi16(static_cast<short>(W));
+  const __m128i W1 = _mm_set1_epi16(static_cast<short>(256 - W));
+  int x = 0;
+  for (; x + 4 <= Count; x += 4) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row0 + x));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row1 + x));
+    // Products up to 256 x 255 fit a 16-bit lane as unsigned, and so does
+    // their sum; the shift is logical.
+    const __m128i Lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W0),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(B, Zero), W1)),
+        8);
+    const __m128i Hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W0),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(B, Zero), W1)),
+        8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(V + x), _mm_packus_epi16(Lo, Hi));
+  }
+  for (; x < Count; ++x) V[x] = VerticalPixel(Row0[x], Row1[x], W);
+}
+
+TESRA_AVX2 void VerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
+                             TColor32 W) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i W0 = _mm256_set1_epi16(static_cast<short>(W));
+  const __m256i W1 = _mm256_set1_epi16(static_cast<short>(256 - W));
+  int x = 0;
+  for (; x + 8 <= Count; x += 8) {
+    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row0 + x));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + x));
+    // Unpacking and packing both stay within 128-bit lanes, so the pixel
+    // order comes out as it went in.
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
+  }
+  for (; x < Count; ++x) V[x] = VerticalPixel(Row0[x], Row1[x], W);
+}
+
+// Weights of column i as eight 16-bit lanes: W four times (for V[Pos]), then
+// 256 - W four times (for V[Pos + 1]), matching one 8-byte load of the pair.
+TESRA_SSE2 inline __m128i WeighedPair(const TColor32* V, const std::int32_t* Offset,
+                                      const std::int16_t* Weights, int i) {
+  const __m128i Q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + Offset[i]));
+  return _mm_mullo_epi16(_mm_unpacklo_epi8(Q, _mm_setzero_si128()),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights + 8 * i)));
+}
+
+TESRA_SSE2 void HorizontalSse2(const TColor32* V, const std::int32_t* Offset,
+                               const std::int16_t* Weights, const std::int32_t* W, TColor32* D,
+                               int Count) {
+  int i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i P0 = WeighedPair(V, Offset, Weights, i);
+    const __m128i P1 = WeighedPair(V, Offset, Weights, i + 1);
+    const __m128i P2 = WeighedPair(V, Offset, Weights, i + 2);
+    const __m128i P3 = WeighedPair(V, Offset, Weights, i + 3);
+    const __m128i S01 = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(P0, P1), _mm_unpackhi_epi64(P0, P1)), 8);
+    const __m128i S23 = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(P2, P3), _mm_unpackhi_epi64(P2, P3)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(S01, S23));
+  }
+  for (; i < Count; ++i)
+    D[i] = HorizontalPixel(V[Offset[i]], V[Offset[i] + 1], static_cast<TColor32>(W[i]));
+}
+
+void StretchLinearVector(const TLinearJob& Job, TTransformSimd Simd) {
+  const std::vector<TLinearTap>& Cols = *Job.Cols;
+  const std::vector<TLinearTap>& Rows = *Job.Rows;
+  const TCombine& C = *Job.C;
+  const int ClipW = static_cast<int>(Cols.size());
+
+  std::int32_t VLo = INT32_MAX, VHi = INT32_MIN;
+  for (const TLinearTap& T : Cols) {
+    VLo = std::min(VLo, T.Pos);
+    VHi = std::max(VHi, T.Pos + 1);
+  }
+  const std::int32_t InLo = std::max(VLo, Job.SrcRect->Left);
+  const std::int32_t InHi = std::min(VHi, Job.SrcRect->Right - 1);
+
+  std::vector<TColor32> V(static_cast<std::size_t>(VHi - VLo + 1), 0);
+  std::vector<std::int32_t> Offset(static_cast<std::size_t>(ClipW));
+  std::vector<std::int32_t> W(static_cast<std::size_t>(ClipW));
+  std::vector<std::int16_t> Weights(static_cast<std::size_t>(ClipW) * 8);
+  for (int i = 0; i < ClipW; ++i) {
+    Offset[i] = Cols[i].Pos - VLo;
+    W[i] = Cols[i].W;
+    for (int k = 0; k < 4; ++k) {
+      Weights[8 * i + k] = static_cast<std::int16_t>(Cols[i].W);
+      Weights[8 * i + 4 + k] = static_cast<std::int16_t>(256 - Cols[i].W);
+    }
+  }
+  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
+  const auto Vertical = Simd >= tsAvx2 ? VerticalAvx2 : VerticalSse2;
+
+  TColor32* VIn = V.data() + (InLo - VLo);
+  const TLinearTap* Prev = nullptr;
+  for (std::size_t j = 0; j < Rows.size(); ++j) {
+    const TLinearTap& RY = Rows[j];
+    // Rows with the same source pair and weight share their V.
+    if (Prev == nullptr || Prev->Read0 != RY.Read0 || Prev->Read1 != RY.Read1 || Prev->W != RY.W)
+      Vertical(RowAt(Job.Src, RY.Read0) + InLo, RowAt(Job.Src, RY.Read1) + InLo, VIn,
+               InHi - InLo + 1, static_cast<TColor32>(RY.W));
+    Prev = &RY;
+    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
+    if (C.Op == dmOpaque) {
+      HorizontalSse2(V.data(), Offset.data(), Weights.data(), W.data(), D, ClipW);
+    } else {
+      HorizontalSse2(V.data(), Offset.data(), Weights.data(), W.data(), Line.data(), ClipW);
+      CombinePixels(C, Line.data(), D, ClipW);
+    }
+  }
+}
+
+#endif
+
+void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                   const TRect& SrcRect, const TCombine& C, TTransformSimd Simd) {
+  const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
+  const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
+  const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
+  const std::int64_t DstH = static_cast<std::int64_t>(DstRect.Bottom) - DstRect.Top;
+  if (!(DstW > SrcW && DstH > SrcH)) AssertionFailure();
+
+  const std::vector<TLinearTap> Cols =
+      BuildLinearTaps(static_cast<std::int64_t>(DstClip.Left) - DstRect.Left,
+                      DstClip.Right - DstClip.Left, DstW, SrcRect.Left, SrcRect.Right);
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const std::vector<TLinearTap> RowTaps =
+      Alike ? std::vector<TLinearTap>{}
+            : BuildLinearTaps(static_cast<std::int64_t>(DstClip.Top) - DstRect.Top,
+                              DstClip.Bottom - DstClip.Top, DstH, SrcRect.Top, SrcRect.Bottom);
+  const std::vector<TLinearTap>& Rows = Alike ? Cols : RowTaps;
+  const TLinearJob Job{Dst, &DstClip, Src, &SrcRect, &Cols, &Rows, &C};
+#if defined(TESRA_TRANSFORMS_X86)
+  if (Simd >= tsSse2) {
+    StretchLinearVector(Job, Simd);
+    return;
+  }
+#else
+  (void)Simd;
+#endif
+  StretchLinearScalar(Job);
+}
+
+} // namespace
+
+// ===========================================================================
+// The kernel resampler
+// ===========================================================================
+
+namespace {
+
+// Four 32-bit sums per source column, in the byte order of a pixel in
+// memory (blue, green, red, alpha), so that a pixel unpacks straight onto
+// its record.
+constexpr int SumLanes = 4;
+
+struct TResampleJob {
+  TBitmap32* Dst;
+  const TRect* DstClip;
+  TBitmap32* Src;
+  const TFlatMapping* MapX;
+  const TFlatMapping* MapY;
+  std::int32_t XLo;
+  int Columns; // XHi - XLo + 1
+  bool Clamp;
+  const TCombine* C;
+};
+
+// The colour from four sums in units of 1/65536: each channel is its sum
+// shifted down by 16, clamped to a byte for the kernels with negative lobes
+// and otherwise cut to its low byte.
+inline TColor32 ComposeColor(const std::int32_t* S, bool Clamp) {
+  TColor32 Color = 0;
+  for (int Lane = 0; Lane < SumLanes; ++Lane) {
+    std::int32_t V = S[Lane];
+    TColor32 Channel;
+    if (Clamp)
+      Channel = V > 0x00FF0000 ? 255u : V < 0 ? 0u : static_cast<TColor32>(V & 0x00FF0000) >> 16;
+    else
+      Channel = (static_cast<TColor32>(V) & 0x00FF0000u) >> 16;
+    Color |= Channel << (8 * Lane);
+  }
+  return Color;
+}
+
+void VerticalPassScalar(const TResampleJob& Job, std::int32_t Cluster, std::int32_t* Sums) {
+  std::fill(Sums, Sums + SumLanes * Job.Columns, 0);
+  const TFlatMapping& MapY = *Job.MapY;
+  for (std::int32_t e = MapY.First[Cluster]; e < MapY.First[Cluster + 1]; ++e) {
+    const TClusterEntry& E = MapY.Entries[e];
+    const TColor32* S = RowAt(Job.Src, E.Pos) + Job.XLo;
+    for (int x = 0; x < Job.Columns; ++x) {
+      const TColor32 Pixel = S[x];
+      std::int32_t* R = Sums + SumLanes * x;
+      R[0] = MulAdd(R[0], E.Weight, static_cast<std::int32_t>(Pixel & 0x000000FFu));
+      R[1] = MulAdd(R[1], E.Weight, static_cast<std::int32_t>((Pixel & 0x0000FF00u) >> 8));
+      R[2] = MulAdd(R[2], E.Weight, static_cast<std::int32_t>((Pixel & 0x00FF0000u) >> 16));
+      R[3] = MulAdd(R[3], E.Weight, static_cast<std::int32_t>(Pixel >> 24));
+    }
+  }
+}
+
+void HorizontalPassScalar(const TResampleJob& Job, const std::int32_t* Sums, TColor32* Line) {
+  const TFlatMapping& MapX = *Job.MapX;
+  for (std::int32_t i = 0; i < MapX.Count(); ++i) {
+    std::int32_t Acc[SumLanes] = {0, 0, 0, 0};
+    for (std::int32_t e = MapX.First[i]; e < MapX.First[i + 1]; ++e) {
+      const TClusterEntry& E = MapX.Entries[e];
+      const std::int32_t* R = Sums + SumLanes * (E.Pos - Job.XLo);
+      for (int Lane = 0; Lane < SumLanes; ++Lane) Acc[Lane] = MulAdd(Acc[Lane], E.Weight, R[Lane]);
+    }
+    Line[i] = ComposeColor(Acc, Job.Clamp);
+  }
+}
+
+#if defined(TESRA_TRANSFORMS_X86)
+
+// The vector passes work on 16-bit lanes with multiply-adds.
+//
+// Vertical: the entries of a row cluster are taken two at a time, the bytes
+// of the two source rows interleaved, so that one multiply-add per channel
+// gives a x W0 + b x W1 (a padded odd entry repeats the row with weight 0).
+// Each column's four sums v are then kept as v >> 8 and v and 255 (so
+// v = 256 x high + low exactly): [high b, g, r, a, low b, g, r, a].
+//
+// Horizontal: a cluster is made dense (one weight per position from its
+// smallest to its largest; entries at one position add up, gaps get 0) and
+// cut into pairs of neighbouring columns. The split sums of columns x and
+// x + 1 are stored interleaved, so that a pair costs two multiply-adds:
+// W x v = 256 x (W x high) + W x low. All sums are taken modulo 2^32, as in
+// the scalar passes, so regrouping them changes nothing.
+//
+// That needs the weights of a cluster to add up to at most 32767 in
+// absolute value (then every weight, merged or not, fits 16 bits signed and
+// every vertical sum fits 24 bits); any real table does, and
+// FitsVectorPasses checks it.
+constexpr int SplitLanes = 8;
+constexpr int PairedLanes = 16;
+
+bool FitsVectorPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int64_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Total += std::abs(static_cast<std::int64_t>(Map.Entries[e].Weight));
+    if (Total > 32767) return false;
+  }
+  return true;
+}
+
+// Two weights in one 32-bit word, W0 in the low half: the operand of a
+// multiply-add over interleaved pairs.
+inline std::int32_t WeightPair(std::int32_t W0, std::int32_t W1) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(W1) << 16) |
+                                   (static_cast<std::uint32_t>(W0) & 0xFFFFu));
+}
+
+struct TRowPair {
+  const TColor32* Row0;
+  const TColor32* Row1;
+  std::int32_t Weights;
+};
+
+void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPair>& Pairs) {
+  const TFlatMapping& MapY = *Job.MapY;
+  Pairs.clear();
+  for (std::int32_t e = MapY.First[Cluster]; e < MapY.First[Cluster + 1]; e += 2) {
+    const TClusterEntry& A = MapY.Entries[e];
+    const bool Single = e + 1 == MapY.First[Cluster + 1];
+    const TClusterEntry& B = Single ? A : MapY.Entries[e + 1];
+    Pairs.push_back({RowAt(Job.Src, A.Pos) + Job.XLo, RowAt(Job.Src, B.Pos) + Job.XLo,
+                     WeightPair(A.Weight, Single ? 0 : B.Weight)});
+  }
+}
+
+// Columns the vector loop did not cover, one at a time.
+void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std::int16_t* Split) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (const TRowPair& P : Pairs) {
+      const std::int32_t W0 = static_cast<std::int16_t>(P.Weights & 0xFFFF);
+      const std::int32_t W1 = static_cast<std::int16_t>(static_cast<std::uint32_t>(P.Weights) >> 16);
+      const TColor32 A = P.Row0[x], B = P.Row1[x];
+      for (int Lane = 0; Lane < SumLanes; ++Lane) {
+        R[Lane] = MulAdd(R[Lane], W0, static_cast<std::int32_t>((A >> (8 * Lane)) & 255u));
+        R[Lane] = MulAdd(R[Lane], W1, static_cast<std::int32_t>((B >> (8 * Lane)) & 255u));
+      }
+    }
+    std::int16_t* C = Split + SplitLanes * x;
+    for (int Lane = 0; Lane < SumLanes; ++Lane) {
+      C[Lane] = static_cast<std::int16_t>(R[Lane] >> 8);
+      C[SumLanes + Lane] = static_cast<std::int16_t>(R[Lane] & 255);
+    }
+  }
+}
+
+// Four 32-bit sums to [high x 4, low x 4]; the saturating pack is exact
+// within the range FitsVectorPasses ensures.
+TESRA_SSE2 inline __m128i SplitSums(__m128i S) {
+  return _mm_packs_epi32(_mm_srai_epi32(S, 8), _mm_and_si128(S, _mm_set1_epi32(255)));
+}
+TESRA_AVX2 inline __m256i SplitSums(__m256i S) {
+  return _mm256_packs_epi32(_mm256_srai_epi32(S, 8), _mm256_and_si256(S, _mm256_set1_epi32(255)));
+}
+
+TESRA_SSE2 void VerticalPassSse2(const std::vector<TRowPair>& Pairs, int Columns,
+                                 std::int16_t* Split) {
+  const __m128i Zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= Columns; x += 4) {
+    __m128i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
+    for (const TRowPair& P : Pairs) {
+      const __m128i W = _mm_set1_epi32(P.Weights);
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P.Row0 + x));
+      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P.Row1 + x));
+      const __m128i Lo = _mm_unpacklo_epi8(A, B); // columns 0 and 1, rows interleaved
+      const __m128i Hi = _mm_unpackhi_epi8(A, B); // columns 2 and 3
+      S0 = _mm_add_epi32(S0, _mm_madd_epi16(_mm_unpacklo_epi8(Lo, Zero), W));
+      S1 = _mm_add_epi32(S1, _mm_madd_epi16(_mm_unpackhi_epi8(Lo, Zero), W));
+      S2 = _mm_add_epi32(S2, _mm_madd_epi16(_mm_unpacklo_epi8(Hi, Zero), W));
+      S3 = _mm_add_epi32(S3, _mm_madd_epi16(_mm_unpackhi_epi8(Hi, Zero), W));
+    }
+    __m128i* C = reinterpret_cast<__m128i*>(Split + SplitLanes * x);
+    _mm_storeu_si128(C + 0, SplitSums(S0));
+    _mm_storeu_si128(C + 1, SplitSums(S1));
+    _mm_storeu_si128(C + 2, SplitSums(S2));
+    _mm_storeu_si128(C + 3, SplitSums(S3));
+  }
+  VerticalTail(Pairs, x, Columns, Split);
+}
+
+TESRA_AVX2 void VerticalPassAvx2(const std::vector<TRowPair>& Pairs, int Columns,
+                                 std::int16_t* Split) {
+  const __m256i Zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= Columns; x += 8) {
+    // Unpacking works within 128-bit halves: S0 holds columns 0 | 4,
+    // S1 1 | 5, S2 2 | 6, S3 3 | 7; they are put in order when stored.
+    __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
+    for (const TRowPair& P : Pairs) {
+      const __m256i W = _mm256_set1_epi32(P.Weights);
+      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row0 + x));
+      const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row1 + x));
+      const __m256i Lo = _mm256_unpacklo_epi8(A, B);
+      const __m256i Hi = _mm256_unpackhi_epi8(A, B);
+      S0 = _mm256_add_epi32(S0, _mm256_madd_epi16(_mm256_unpacklo_epi8(Lo, Zero), W));
+      S1 = _mm256_add_epi32(S1, _mm256_madd_epi16(_mm256_unpackhi_epi8(Lo, Zero), W));
+      S2 = _mm256_add_epi32(S2, _mm256_madd_epi16(_mm256_unpacklo_epi8(Hi, Zero), W));
+      S3 = _mm256_add_epi32(S3, _mm256_madd_epi16(_mm256_unpackhi_epi8(Hi, Zero), W));
+    }
+    S0 = SplitSums(S0);
+    S1 = SplitSums(S1);
+    S2 = SplitSums(S2);
+    S3 = SplitSums(S3);
+    __m256i* C = reinterpret_cast<__m256i*>(Split + SplitLanes * x);
+    _mm256_storeu_si256(C + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
+    _mm256_storeu_si256(C + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
+    _mm256_storeu_si256(C + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
+    _mm256_storeu_si256(C + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
+  }
+  VerticalTail(Pairs, x, Columns, Split);
+}
+
+// Record x of Paired: the split sums of columns x and x + 1, interleaved
+// lane by lane, highs first. Split holds one more column than Columns,
+// always 0, as the partner of the last one.
+TESRA_SSE2 void PairUpColumns(const std::int16_t* Split, int Columns, std::int16_t* Paired) {
+  for (int x = 0; x < Columns; ++x) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * x));
+    const __m128i B =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * (x + 1)));
+    __m128i* P = reinterpret_cast<__m128i*>(Paired + PairedLanes * x);
+    _mm_storeu_si128(P, _mm_unpacklo_epi16(A, B));
+    _mm_storeu_si128(P + 1, _mm_unpackhi_epi16(A, B));
+  }
+}
+
+// Per destination pixel: the offset of its first pair in Paired, and its
+// pairs' weights, each pair as four copies of its WeightPair.
+struct TPairedMapping {
+  std::vector<std::int32_t> Offset;
+  std::vector<std::int32_t> First; // pairs of pixel i: First[i] .. First[i + 1] - 1
+  std::vector<std::int32_t> Weights;
+};
+
+TPairedMapping PairColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  TPairedMapping P;
+  P.Offset.reserve(static_cast<std::size_t>(Map.Count()));
+  P.First.reserve(static_cast<std::size_t>(Map.Count()) + 1);
+  P.First.push_back(0);
+  std::vector<std::int32_t> Dense;
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos);
+      Hi = std::max(Hi, Map.Entries[e].Pos);
+    }
+    // Padded to an even length; the extra position is the zero column or
+    // a real one with weight 0.
+    Dense.assign(static_cast<std::size_t>(Hi - Lo + 2), 0);
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Dense[Map.Entries[e].Pos - Lo] += Map.Entries[e].Weight;
+    P.Offset.push_back(PairedLanes * (Lo - XLo));
+    for (std::size_t q = 0; q + 1 < Dense.size(); q += 2)
+      P.Weights.insert(P.Weights.end(), 4, WeightPair(Dense[q], Dense[q + 1]));
+    P.First.push_back(static_cast<std::int32_t>(P.Weights.size() / 4));
+  }
+  return P;
+}
+
+// Shifted down by 16 and packed with saturation: for the clamping kernels
+// that is exactly the clamp to 0..255; without it the channel is first cut
+// to its low byte.
+template <bool Clamp>
+TESRA_SSE2 inline __m128i ChannelsOf(__m128i S) {
+  S = _mm_srai_epi32(S, 16);
+  return Clamp ? S : _mm_and_si128(S, _mm_set1_epi32(0xFF));
+}
+template <bool Clamp>
+TESRA_SSE2 inline TColor32 PackSums(__m128i S) {
+  S = ChannelsOf<Clamp>(S);
+  S = _mm_packs_epi32(S, S);
+  return static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(S, S)));
+}
+// Two pixels at once, which halves the packing.
+template <bool Clamp>
+TESRA_SSE2 inline void PackSums(__m128i S0, __m128i S1, TColor32* Out) {
+  const __m128i S = _mm_packs_epi32(ChannelsOf<Clamp>(S0), ChannelsOf<Clamp>(S1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(S, S));
+}
+
+// The sums of destination pixel i, in units of 1/65536.
+TESRA_SSE2 inline __m128i ClusterSumSse2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                         int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
+  __m128i High = _mm_setzero_si128(), Low = _mm_setzero_si128();
+  const __m128i* P = reinterpret_cast<const __m128i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 4) {
+    const __m128i Wq = _mm_loadu_si128(W + q);
+    High = _mm_add_epi32(High, _mm_madd_epi16(_mm_loadu_si128(P), Wq));
+    Low = _mm_add_epi32(Low, _mm_madd_epi16(_mm_loadu_si128(P + 1), Wq));
+  }
+  return _mm_add_epi32(_mm_slli_epi32(High, 8), Low);
+}
+
+TESRA_AVX2 inline __m128i ClusterSumAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                         int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
+  // Highs in the lower half, lows in the upper one.
+  __m256i Acc = _mm256_setzero_si256();
+  const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
+    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
+                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
+  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
+                       _mm256_extracti128_si256(Acc, 1));
+}
+
+template <bool Clamp>
+TESRA_SSE2 void HorizontalPassSse2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                   TColor32* Line, int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSumSse2(Map, Paired, i), ClusterSumSse2(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumSse2(Map, Paired, i));
+}
+
+template <bool Clamp>
+TESRA_AVX2 void HorizontalPassAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
+                                   TColor32* Line, int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i), ClusterSumAvx2(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i));
+}
+
+using THorizontalProc = void (*)(const TPairedMapping&, const std::int16_t*, TColor32*, int);
+
+void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
+  const TFlatMapping& MapY = *Job.MapY;
+  const TCombine& C = *Job.C;
+  const int ClipW = Job.MapX->Count();
+  const TPairedMapping MapX = PairColumns(*Job.MapX, Job.XLo);
+  const bool Avx2 = Simd >= tsAvx2;
+  const THorizontalProc Horizontal =
+      Job.Clamp ? (Avx2 ? HorizontalPassAvx2<true> : HorizontalPassSse2<true>)
+                : (Avx2 ? HorizontalPassAvx2<false> : HorizontalPassSse2<false>);
+  std::vector<std::int16_t> Split(static_cast<std::size_t>(SplitLanes) * (Job.Columns + 1), 0);
+  std::vector<std::int16_t> Paired(static_cast<std::size_t>(PairedLanes) * Job.Columns);
+  std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
+  std::vector<TRowPair> Pairs;
+  std::int32_t Longest = 0;
+  for (std::int32_t k = 0; k < MapY.Count(); ++k)
+    Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  Pairs.reserve(static_cast<std::size_t>(Longest / 2 + 1));
+
+  for (std::int32_t j = 0; j < MapY.Count(); ++j) {
+    PairRows(Job, j, Pairs);
+    if (Avx2)
+      VerticalPassAvx2(Pairs, Job.Columns, Split.data());
+    else
+      VerticalPassSse2(Pairs, Job.Columns, Split.data());
+    PairUpColumns(Split.data(), Job.Columns, Paired.data());
+    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
+    Horizontal(MapX, Paired.data(), Out, ClipW);
+    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+  }
+}
+
+#endif
+
+void ResampleRowsScalar(const TResampleJob& Job) {
+  const int ClipW = Job.MapX->Count();
+  std::vector<std::int32_t> Sums(static_cast<std::size_t>(SumLanes) * Job.Columns);
+  std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
+  for (std::int32_t j = 0; j < Job.MapY->Count(); ++j) {
+    VerticalPassScalar(Job, j, Sums.data());
+    HorizontalPassScalar(Job, Sums.data(), Line.data());
+    // The whole row was read before this point, so writing it now equals
+    // writing each pixel as it is made.
+    CombinePixels(*Job.C, Line.data(), RowAt(Job.Dst, Job.DstClip->Top + j) + Job.DstClip->Left,
+                  ClipW);
+  }
+}
+
+void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                    const TRect& SrcRect, TStretchFilter Filter, const TCombine& C,
+                    TTransformSimd Simd) {
+  const TFlatMapping MapX = BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left,
+                                             DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const TFlatMapping RowMap =
+      Alike ? TFlatMapping{}
+            : BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top, DstClip.Bottom,
+                               SrcRect.Top, SrcRect.Bottom, Filter);
+  const TFlatMapping& MapY = Alike ? MapX : RowMap;
+  const bool Clamp = Filter == sfLanczos || Filter == sfMitchell;
+  if (MapX.Count() == 0 || MapY.Count() == 0) return;
+
+  // Not simply the first and last entries: a kernel with zeros at whole
+  // distances can leave a position out of the first cluster that a later one uses.
+  std::int32_t XLo = INT32_MAX, XHi = INT32_MIN;
+  for (const TClusterEntry& E : MapX.Entries) {
+    XLo = std::min(XLo, E.Pos);
+    XHi = std::max(XHi, E.Pos);
+  }
+  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
+#if defined(TESRA_TRANSFORMS_X86)
+  if (Simd >= tsSse2 && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
+    ResampleRowsVector(Job, Simd);
+    return;
+  }
+#else
+  (void)Simd;
+#endif
+  ResampleRowsScalar(Job);
+}
+
+} // namespace
+
+// ===========================================================================
+// StretchTransfer
+// ===========================================================================
+
+void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Src, TRect SrcRect,
+                     TStretchFilter StretchFilter, TDrawMode CombineOp,
+                     const TPixelCombineEvent& CombineCallBack) {
+  // Also when a check or a callback throws: the caller's floating-point
+  // work must not find the blend routines' state behind.
+  struct TFinish {
+    ~TFinish() { BlendFinish(); }
+  } Finish;
+  // The tables are floating-point work too; a caller that blended and did
+  // not finish would turn them into garbage.
+  BlendFinish();
+
+  if (Src != nullptr && Src->IsEmpty()) return;
+  CheckBitmaps(Dst, Src);
+  if (!CheckSrcRect(Src, SrcRect)) return;
+
+  IntersectRects(DstClip, DstClip, MakeRect(0, 0, Dst->Width, Dst->Height));
+  IntersectRects(DstClip, DstClip, DstRect);
+  if (RectIsEmpty(DstClip)) return;
+
+  if (CombineOp == dmCustom && !CombineCallBack) CombineOp = dmOpaque;
+  const TColor32 Master = Src->MasterAlpha();
+  if (CombineOp == dmBlend && Master == 0) return;
+  const TCombine C{CombineOp, Master, std::min<TColor32>(Master, 255), &CombineCallBack};
+
+  // Within one bitmap only the plain routines' reading order is defined;
+  // the vector ones read ahead of what they write.
+  const TTransformSimd Simd = Src == Dst ? tsScalar : detail::TransformSimd();
+
+  const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
+  const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
+  const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
+  const std::int64_t DstH = static_cast<std::int64_t>(DstRect.Bottom) - DstRect.Top;
+
+  if (DstW == SrcW && DstH == SrcH) {
+    // DstClip lies inside DstRect, so the shifted position lies inside SrcRect.
+    TransferBlock(Dst, DstClip, Src, SrcRect.Left + (DstClip.Left - DstRect.Left),
+                  SrcRect.Top + (DstClip.Top - DstRect.Top), C);
+    return;
+  }
+  switch (StretchFilter) {
+  case sfNearest:
+    StretchNearest(Dst, DstRect, DstClip, Src, SrcRect, C);
+    break;
+  case sfLinear:
+    if (DstW > SrcW && DstH > SrcH)
+      StretchLinear(Dst, DstRect, DstClip, Src, SrcRect, C, Simd);
+    else
+      ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, sfLinear, C, Simd);
+    break;
+  default:
+    ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, StretchFilter, C, Simd);
+    break;
+  }
+}
+
+} // namespace tesra

@@ -1,0 +1,210 @@
+// The reconstruction kernels and the per-axis mapping tables of the kernel resampler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "tesra/Tesra_Transforms.h"
+
+namespace tesra {
+namespace {
+
+const TStretchFilter AllFilters[] = {sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell};
+
+// ---------------------------------------------------------------------------
+// Kernels
+// ---------------------------------------------------------------------------
+
+TEST(FilterKernels, TablesPairEachFilterWithItsKernelAndRadius) {
+  EXPECT_EQ(FilterKernels[sfNearest], &BoxFilter);
+  EXPECT_EQ(FilterKernels[sfLinear], &LinearFilter);
+  EXPECT_EQ(FilterKernels[sfSpline], &SplineFilter);
+  EXPECT_EQ(FilterKernels[sfLanczos], &LanczosFilter);
+  EXPECT_EQ(FilterKernels[sfMitchell], &MitchellFilter);
+  EXPECT_EQ(FilterRadii[sfNearest], 1.0f);
+  EXPECT_EQ(FilterRadii[sfLinear], 1.0f);
+  EXPECT_EQ(FilterRadii[sfSpline], 2.0f);
+  EXPECT_EQ(FilterRadii[sfLanczos], 3.0f);
+  EXPECT_EQ(FilterRadii[sfMitchell], 2.0f);
+}
+
+TEST(FilterKernels, ValuesAtKnownPoints) {
+  struct Case {
+    const char* Name;
+    TFilterProc Kernel;
+    float X;
+    float Expected;
+  };
+  const Case Cases[] = {
+      // The box is open on the left and closed on the right.
+      {"box -0.5", BoxFilter, -0.5f, 0.0f},
+      {"box -0.49", BoxFilter, -0.49f, 1.0f},
+      {"box 0.5", BoxFilter, 0.5f, 1.0f},
+      {"box 0.51", BoxFilter, 0.51f, 0.0f},
+      {"linear -1", LinearFilter, -1.0f, 0.0f},
+      {"linear -0.25", LinearFilter, -0.25f, 0.75f},
+      {"linear 0", LinearFilter, 0.0f, 1.0f},
+      {"linear 0.75", LinearFilter, 0.75f, 0.25f},
+      {"linear 1", LinearFilter, 1.0f, 0.0f},
+      {"spline 0", SplineFilter, 0.0f, 2.0f / 3.0f},
+      {"spline 1", SplineFilter, 1.0f, 1.0f / 6.0f},
+      {"spline -1", SplineFilter, -1.0f, 1.0f / 6.0f},
+      {"spline 2", SplineFilter, 2.0f, 0.0f},
+      {"sinc 0", SincPi, 0.0f, 1.0f},
+      {"sinc 0.5", SincPi, 0.5f, 0.63661977f},
+      {"lanczos 0", LanczosFilter, 0.0f, 1.0f},
+      {"lanczos 0.5", LanczosFilter, 0.5f, 0.60792710f}, // 6 / pi^2
+      {"lanczos -0.5", LanczosFilter, -0.5f, 0.60792710f},
+      {"lanczos 3", LanczosFilter, 3.0f, 0.0f},
+      {"mitchell 0", MitchellFilter, 0.0f, 8.0f / 9.0f},
+      {"mitchell 1", MitchellFilter, 1.0f, 1.0f / 18.0f},
+      {"mitchell -1.5", MitchellFilter, -1.5f, -0.03472222f},
+      {"mitchell 2", MitchellFilter, 2.0f, 0.0f},
+  };
+  for (const Case& C : Cases) EXPECT_FLOAT_EQ(C.Kernel(C.X), C.Expected) << C.Name;
+}
+
+TEST(FilterKernels, SymmetricAndZeroBeyondTheRadius) {
+  for (TStretchFilter F : {sfLinear, sfSpline, sfLanczos, sfMitchell}) {
+    for (float X = 0.0f; X < 4.0f; X += 0.0625f) {
+      EXPECT_EQ(FilterKernels[F](X), FilterKernels[F](-X)) << int(F) << " at " << X;
+      if (X >= FilterRadii[F]) {
+        EXPECT_EQ(FilterKernels[F](X), 0.0f) << int(F) << " at " << X;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Mapping tables: examples
+// ---------------------------------------------------------------------------
+
+TEST(BuildMappingTable, LinearReductionFiveToThreeClampsTheLeftTap) {
+  const TMappingTable T = BuildMappingTable(0, 3, 0, 3, 0, 5, sfLinear);
+  ASSERT_EQ(T.size(), 3u);
+  EXPECT_EQ(T[0], (TCluster{{0, 64}, {0, 128}, {1, 64}}));
+}
+
+TEST(BuildMappingTable, SplineEnlargementTwoToFourMiddleEntryAbsorbsTheExcess) {
+  const TMappingTable T = BuildMappingTable(0, 4, 0, 4, 0, 2, sfSpline);
+  ASSERT_EQ(T.size(), 4u);
+  // Raw weights 43, 171, 43 sum to 257.
+  EXPECT_EQ(T[0], (TCluster{{0, 43}, {0, 170}, {1, 43}}));
+}
+
+TEST(BuildMappingTable, OnePixelSourceMapsEveryClusterToIt) {
+  for (TStretchFilter F : AllFilters) {
+    const TMappingTable T = BuildMappingTable(-2, 9, 1, 4, 7, 8, F);
+    ASSERT_EQ(T.size(), 3u);
+    for (const TCluster& C : T) EXPECT_EQ(C, (TCluster{{7, 256}}));
+  }
+}
+
+TEST(BuildMappingTable, OnePixelDestinationTakesTheSourceMiddle) {
+  for (TStretchFilter F : AllFilters) {
+    EXPECT_EQ(BuildMappingTable(0, 1, 0, 1, 2, 9, F), (TMappingTable{{{5, 256}}}));
+    EXPECT_EQ(BuildMappingTable(4, 5, 4, 5, 0, 4, F), (TMappingTable{{{2, 256}}}));
+  }
+}
+
+TEST(BuildMappingTable, EmptySourceOrClipGivesAnEmptyTable) {
+  EXPECT_TRUE(BuildMappingTable(0, 4, 0, 4, 3, 3, sfLinear).empty());
+  EXPECT_TRUE(BuildMappingTable(0, 4, 2, 2, 0, 7, sfLinear).empty());
+  EXPECT_TRUE(BuildMappingTable(0, 4, 2, 2, 0, 1, sfLinear).empty());
+}
+
+TEST(BuildMappingTable, OnePixelDestinationWithTwoClustersIsAnAssertion) {
+  try {
+    BuildMappingTable(0, 1, 0, 2, 0, 5, sfLinear);
+    FAIL() << "no exception";
+  } catch (const EAssertionFailed& E) {
+    EXPECT_STREQ(E.what(), "Assertion failure");
+  }
+}
+
+TEST(BuildMappingTable, StrongReductionFallsBackToTheNearestPixel) {
+  // 256 x Scale is about 0.26, so every linear weight rounds to 0.
+  const TMappingTable T = BuildMappingTable(0, 2, 0, 2, 0, 1000, sfLinear);
+  EXPECT_EQ(T, (TMappingTable{{{0, 256}}, {{999, 256}}}));
+}
+
+TEST(BuildMappingTable, LanczosCanLeaveTheSmallestPositionOutOfTheFirstCluster) {
+  // The clip starts on a whole source position, where every other Lanczos
+  // tap has weight 0; the next cluster reaches further left.
+  const TMappingTable T = BuildMappingTable(0, 7, 2, 7, 0, 4, sfLanczos);
+  ASSERT_EQ(T.size(), 5u);
+  EXPECT_EQ(T[0], (TCluster{{1, 256}}));
+  EXPECT_EQ(T[1].front().Pos, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Mapping tables: properties over random ranges
+// ---------------------------------------------------------------------------
+
+struct RangeCase {
+  std::int32_t DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi;
+  std::string Describe() const {
+    return "dst " + std::to_string(DstLo) + ".." + std::to_string(DstHi) + " clip " +
+           std::to_string(ClipLo) + ".." + std::to_string(ClipHi) + " src " +
+           std::to_string(SrcLo) + ".." + std::to_string(SrcHi);
+  }
+};
+
+RangeCase RandomRange(std::uint32_t Seed) {
+  std::mt19937 Rng(Seed);
+  auto Uniform = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+  // Mostly everyday sizes, sometimes strong reductions and enlargements.
+  const int Shape = Uniform(0, 9);
+  const int SrcW = Shape == 0 ? Uniform(100, 800) : Uniform(1, 60);
+  const int DstW = Shape == 1 ? Uniform(100, 800) : Uniform(1, 60);
+  RangeCase C;
+  C.SrcLo = Uniform(-50, 50);
+  C.SrcHi = C.SrcLo + SrcW;
+  C.DstLo = Uniform(-50, 50);
+  C.DstHi = C.DstLo + DstW;
+  C.ClipLo = C.DstLo + Uniform(0, DstW - 1);
+  C.ClipHi = Uniform(C.ClipLo + 1, C.DstHi);
+  return C;
+}
+
+TEST(BuildMappingTable, EveryClusterSumsTo256InsideTheSourceRange) {
+  for (std::uint32_t Seed = 0; Seed < 800; ++Seed) {
+    const RangeCase R = RandomRange(Seed);
+    for (TStretchFilter F : AllFilters) {
+      const TMappingTable T =
+          BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
+      ASSERT_EQ(T.size(), static_cast<std::size_t>(R.ClipHi - R.ClipLo))
+          << R.Describe() << " filter " << int(F);
+      for (std::size_t k = 0; k < T.size(); ++k) {
+        ASSERT_FALSE(T[k].empty()) << R.Describe() << " filter " << int(F) << " cluster " << k;
+        int Sum = 0;
+        for (const TClusterEntry& E : T[k]) {
+          Sum += E.Weight;
+          ASSERT_GE(E.Pos, R.SrcLo) << R.Describe() << " filter " << int(F) << " cluster " << k;
+          ASSERT_LT(E.Pos, R.SrcHi) << R.Describe() << " filter " << int(F) << " cluster " << k;
+        }
+        ASSERT_EQ(Sum, 256) << R.Describe() << " filter " << int(F) << " cluster " << k;
+      }
+    }
+  }
+}
+
+TEST(BuildMappingTable, AClusterDependsOnlyOnItsDestinationPixel) {
+  for (std::uint32_t Seed = 0; Seed < 200; ++Seed) {
+    const RangeCase R = RandomRange(Seed);
+    for (TStretchFilter F : AllFilters) {
+      const TMappingTable Whole =
+          BuildMappingTable(R.DstLo, R.DstHi, R.DstLo, R.DstHi, R.SrcLo, R.SrcHi, F);
+      const TMappingTable Clipped =
+          BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
+      for (std::size_t k = 0; k < Clipped.size(); ++k)
+        ASSERT_EQ(Clipped[k], Whole[k + (R.ClipLo - R.DstLo)])
+            << R.Describe() << " filter " << int(F) << " cluster " << k;
+    }
+  }
+}
+
+} // namespace
+} // namespace tesra
