@@ -195,3 +195,29 @@ TEST(AuditStretchLinear, FourByFourFromTwoByTwoByHand) {
 
 } // namespace
 } // namespace tesra
+
+namespace tesra {
+namespace {
+
+// Linear reduction 4 -> 3: Scale = 2/3 and Step = 1.5 as singles, R = 1.5.
+// Cluster 0 (centre 0): taps -1, 0, 1 weigh Round((1 - 2/3) x 256 x 2/3) =
+// 57, 171, 57; the sum 285 puts 29 too many on the middle entry (K div 2 =
+// 1), and the tap at -1 is clamped to column 0. Cluster 1 (centre 1.5):
+// taps 1 and 2 weigh 114 each; 28 too few go to the left one of the two
+// (K = 1, K div 2 = 0). Cluster 2 mirrors cluster 0.
+TEST(AuditBuildMappingTable, LinearFourToThreeByHand) {
+  const TMappingTable Table = BuildMappingTable(0, 3, 0, 3, 0, 4, sfLinear);
+  ASSERT_EQ(Table.size(), 3u);
+  auto entries = [](const TCluster& C) {
+    std::vector<std::pair<int, int>> Out;
+    for (const TClusterEntry& E : C) Out.push_back({E.Pos, E.Weight});
+    return Out;
+  };
+  using V = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(entries(Table[0]), (V{{0, 57}, {0, 142}, {1, 57}}));
+  EXPECT_EQ(entries(Table[1]), (V{{1, 142}, {2, 114}}));
+  EXPECT_EQ(entries(Table[2]), (V{{2, 57}, {3, 142}, {3, 57}}));
+}
+
+} // namespace
+} // namespace tesra
