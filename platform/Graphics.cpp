@@ -57,6 +57,12 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
 
+// Whether (X, Y) is a pixel of Image; a null image has none.
+bool Contains(const QImage& Image, int X, int Y) {
+  return static_cast<unsigned>(X) < static_cast<unsigned>(Image.width()) &&
+         static_cast<unsigned>(Y) < static_cast<unsigned>(Image.height());
+}
+
 } // namespace
 
 COLORREF GetSysColor(int Index) {
@@ -88,17 +94,13 @@ QPainter& TCanvas::Painter() {
 void TCanvas::Release() { FPainter.reset(); }
 
 void TCanvas::SetPixel(int X, int Y, TColor Color) {
-  if (static_cast<unsigned>(X) >= static_cast<unsigned>(FImage->width()) ||
-      static_cast<unsigned>(Y) >= static_cast<unsigned>(FImage->height()))
-    return;
+  if (!Contains(*FImage, X, Y)) return;
   if (FPainter) Release();
   FImage->setPixel(X, Y, SwapRedBlue(ColorToRGB(Color)));
 }
 
 TColor TCanvas::GetPixel(int X, int Y) {
-  if (static_cast<unsigned>(X) >= static_cast<unsigned>(FImage->width()) ||
-      static_cast<unsigned>(Y) >= static_cast<unsigned>(FImage->height()))
-    return -1;
+  if (!Contains(*FImage, X, Y)) return -1;
   if (FPainter) Release();
   return static_cast<TColor>(SwapRedBlue(FImage->pixel(X, Y)));
 }
