@@ -117,8 +117,9 @@ std::int64_t CeilInt(long double V) {
   return static_cast<long double>(R) < V ? R + 1 : R;
 }
 
+// Lo <= Hi.
 std::int32_t ClampToRange(std::int64_t V, std::int32_t Lo, std::int32_t Hi) {
-  return ClampInt(static_cast<int>(std::clamp<std::int64_t>(V, INT32_MIN, INT32_MAX)), Lo, Hi);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(V, Lo, Hi));
 }
 
 // (Lo + Hi - 1) div 2 with the division truncating towards zero.
