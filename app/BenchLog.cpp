@@ -31,16 +31,17 @@ void TBenchLog::Clear() {
   if (OnCleared) OnCleared();
 }
 
-std::string TBenchLog::Text() const {
+namespace {
+
+// Every line followed by End.
+std::string Joined(const std::vector<std::string>& Lines, const char* End) {
   std::string text;
-  for (const std::string& line : FLines) {
+  for (const std::string& line : Lines) {
     text += line;
-    text += '\n';
+    text += End;
   }
   return text;
 }
-
-namespace {
 
 bool IsUtf8(const std::string& Codeset) {
   return strcasecmp(Codeset.c_str(), "UTF-8") == 0 || strcasecmp(Codeset.c_str(), "UTF8") == 0;
@@ -90,6 +91,8 @@ bool WriteAll(int Fd, const std::string& Data) {
 
 } // namespace
 
+std::string TBenchLog::Text() const { return Joined(FLines, "\n"); }
+
 std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset) {
   if (IsUtf8(Codeset) || Text.empty()) return Text;
   iconv_t cd = iconv_open(Codeset.c_str(), "UTF-8");
@@ -121,12 +124,7 @@ std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset)
 
 void TBenchLog::SaveToFile(const std::string& FileName, const std::string& Codeset) const {
   namespace fs = std::filesystem;
-  std::string content;
-  for (const std::string& line : FLines) {
-    content += line;
-    content += "\r\n";
-  }
-  content = ConvertFromUtf8(content, Codeset);
+  const std::string content = ConvertFromUtf8(Joined(FLines, "\r\n"), Codeset);
 
   // Writing through a link replaces the file it points to, not the link.
   std::error_code error;

@@ -46,7 +46,7 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
 
   const tesra::TDrawMode mode = blend ? tesra::dmBlend : tesra::dmOpaque;
   const tesra::TPixelCombineEvent noCallback;
-  auto run = [&](auto&& Op) { TimeTest(Timer, [&] { EmptyLoop(count); }, [&] { RepeatLoop(count, Op); }); };
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
   auto stretch = [&](tesra::TStretchFilter Filter) {
     run([&] { tesra::StretchTransfer(&dst32, dstRect, dstRect, &src32, srcRect, Filter, mode, noCallback); });
   };
@@ -104,7 +104,7 @@ void TBenchHarness::MeasureFlip(TBenchCommand* Sender) {
   const int count = RoundValue(eMiscCount->Value());
   PrepareSource(RoundValue(eMiscSize->Value()));
   tesra::TBitmap32& bitmap = *SrcBitmap32;
-  auto run = [&](auto&& Op) { TimeTest(Timer, [&] { EmptyLoop(count); }, [&] { RepeatLoop(count, Op); }); };
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
   switch (Sender->Tag()) {
   case 1:
     run([&] { bitmap.FlipHorz(nullptr); });

@@ -6,9 +6,9 @@
 // which is what the page's calibration loop takes out of its figure.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "app/BenchSuites.h"
 #include "platform/Graphics.h"
 #include "tesra/Tesra.h"
 
@@ -22,16 +22,15 @@ constexpr int Size = 256;
 constexpr int Length = 100;
 constexpr int FanLines = 1000;
 constexpr int Centre = Size / 2;
-constexpr TColor32 TestColour = 0x7FFF7F00;
+constexpr TColor32 TestColour = tesrabench::TestColor;
 
-// (C + Round(cos(i) x L), C + Round(sin(i) x L)) in extended precision.
+// The far ends of the page's fan, from the page's own offsets.
 const std::vector<TPoint>& FanEnds() {
   static const std::vector<TPoint> ends = [] {
     std::vector<TPoint> v;
     for (int i = 0; i < FanLines; ++i) {
-      const long double a = i;
-      v.push_back({Centre + static_cast<int>(std::nearbyintl(std::cos(a) * Length)),
-                   Centre + static_cast<int>(std::nearbyintl(std::sin(a) * Length))});
+      const TPoint offset = tesrabench::LineOffset(i, Length);
+      v.push_back({Centre + offset.X, Centre + offset.Y});
     }
     return v;
   }();

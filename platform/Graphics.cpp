@@ -50,13 +50,17 @@ constexpr COLORREF SystemColors[31] = {
     0x00F0F0F0, // 30 menu bar
 };
 
-// 0x00BBGGRR to the 0xAARRGGBB of a pixel, alpha 0: a 32-bit pixel set by
-// the platform's drawing carries no alpha.
-constexpr std::uint32_t PixelOf(COLORREF C) {
+// Red and blue trade places and the top byte is dropped: 0x00BBGGRR to the
+// 0xAARRGGBB of a pixel with alpha 0 (a 32-bit pixel set by the platform's
+// drawing carries no alpha), and a pixel back to 0x00BBGGRR.
+constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
-constexpr COLORREF ColorRefOf(std::uint32_t Pixel) {
-  return ((Pixel & 0xFFu) << 16) | (Pixel & 0xFF00u) | ((Pixel >> 16) & 0xFFu);
+
+// Whether (X, Y) is a pixel of Image; a null image has none.
+bool Contains(const QImage& Image, int X, int Y) {
+  return static_cast<unsigned>(X) < static_cast<unsigned>(Image.width()) &&
+         static_cast<unsigned>(Y) < static_cast<unsigned>(Image.height());
 }
 
 } // namespace
@@ -90,19 +94,15 @@ QPainter& TCanvas::Painter() {
 void TCanvas::Release() { FPainter.reset(); }
 
 void TCanvas::SetPixel(int X, int Y, TColor Color) {
-  if (static_cast<unsigned>(X) >= static_cast<unsigned>(FImage->width()) ||
-      static_cast<unsigned>(Y) >= static_cast<unsigned>(FImage->height()))
-    return;
+  if (!Contains(*FImage, X, Y)) return;
   if (FPainter) Release();
-  FImage->setPixel(X, Y, PixelOf(ColorToRGB(Color)));
+  FImage->setPixel(X, Y, SwapRedBlue(ColorToRGB(Color)));
 }
 
 TColor TCanvas::GetPixel(int X, int Y) {
-  if (static_cast<unsigned>(X) >= static_cast<unsigned>(FImage->width()) ||
-      static_cast<unsigned>(Y) >= static_cast<unsigned>(FImage->height()))
-    return -1;
+  if (!Contains(*FImage, X, Y)) return -1;
   if (FPainter) Release();
-  return static_cast<TColor>(ColorRefOf(FImage->pixel(X, Y)));
+  return static_cast<TColor>(SwapRedBlue(FImage->pixel(X, Y)));
 }
 
 void TCanvas::LineTo(int X, int Y) {

@@ -150,6 +150,39 @@ bool TCustomMap::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
 }
 
 // ===========================================================================
+// The scope guard of the destructor, the lines and the whole-bitmap operations
+// ===========================================================================
+
+namespace {
+
+// Runs Action when the enclosing operation ends, also when an exception
+// ends it. An Action that fails while another exception is already on its
+// way is silenced: the first error is the one the caller has to see.
+template <typename TAction>
+class TAtExit {
+public:
+  explicit TAtExit(TAction Action) : FAction(std::move(Action)), FExceptions(std::uncaught_exceptions()) {}
+  TAtExit(const TAtExit&) = delete;
+  TAtExit& operator=(const TAtExit&) = delete;
+  ~TAtExit() noexcept(false) {
+    if (std::uncaught_exceptions() > FExceptions) {
+      try {
+        FAction();
+      } catch (...) {
+      }
+    } else {
+      FAction();
+    }
+  }
+
+private:
+  TAction FAction;
+  int FExceptions;
+};
+
+} // namespace
+
+// ===========================================================================
 // Bitmap storage
 // ===========================================================================
 
@@ -239,10 +272,7 @@ TBitmap32::~TBitmap32() {
   // The bracket keeps the resize below from firing OnChange.
   BeginUpdate();
   Lock();
-  struct Unlocker {
-    TBitmap32& Bitmap;
-    ~Unlocker() { Bitmap.Unlock(); }
-  } unlocker{*this};
+  TAtExit unlocker{[this] { Unlock(); }};
   // The font object dies with the bitmap's members; from here on it is as
   // good as freed, so its change event no longer reaches the bitmap.
   Font.OnChange = nullptr;
@@ -339,39 +369,6 @@ void TBitmap32::SetStretchFilter(TStretchFilter Value) {
     Changed();
   }
 }
-
-// ===========================================================================
-// Notification guards of the lines and whole-bitmap operations
-// ===========================================================================
-
-namespace {
-
-// Runs Action when the enclosing operation ends, also when an exception
-// ends it. An Action that fails while another exception is already on its
-// way is silenced: the first error is the one the caller has to see.
-template <typename TAction>
-class TAtExit {
-public:
-  explicit TAtExit(TAction Action) : FAction(std::move(Action)), FExceptions(std::uncaught_exceptions()) {}
-  TAtExit(const TAtExit&) = delete;
-  TAtExit& operator=(const TAtExit&) = delete;
-  ~TAtExit() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FAction();
-      } catch (...) {
-      }
-    } else {
-      FAction();
-    }
-  }
-
-private:
-  TAction FAction;
-  int FExceptions;
-};
-
-} // namespace
 
 // ===========================================================================
 // Runs

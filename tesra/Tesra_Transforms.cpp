@@ -117,18 +117,14 @@ std::int64_t CeilInt(long double V) {
   return static_cast<long double>(R) < V ? R + 1 : R;
 }
 
+// Lo <= Hi.
 std::int32_t ClampToRange(std::int64_t V, std::int32_t Lo, std::int32_t Hi) {
-  return ClampInt(static_cast<int>(std::clamp<std::int64_t>(V, INT32_MIN, INT32_MAX)), Lo, Hi);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(V, Lo, Hi));
 }
 
 // (Lo + Hi - 1) div 2 with the division truncating towards zero.
 std::int32_t MiddleOf(std::int32_t Lo, std::int32_t Hi) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(Lo) + Hi - 1) / 2);
-}
-
-// Row Y of a bitmap; the product is taken in the pointer's width.
-inline TColor32* RowAt(const TBitmap32* Bitmap, std::int32_t Y) {
-  return Bitmap->Bits + static_cast<std::ptrdiff_t>(Y) * Bitmap->Width;
 }
 
 // True when the two axes of a transfer have the same ranges, so that one
@@ -371,8 +367,8 @@ void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::in
   const bool SelfOverlap = Src == Dst && Y0 == DstClip.Top && X0 != DstClip.Left;
   std::vector<TColor32> Snapshot(SelfOverlap ? static_cast<std::size_t>(Width) : 0);
   for (int Row = 0; Row < Height; ++Row) {
-    const TColor32* S = RowAt(Src, Y0 + Row) + X0;
-    TColor32* D = RowAt(Dst, DstClip.Top + Row) + DstClip.Left;
+    const TColor32* S = Src->RowPtr(Y0 + Row) + X0;
+    TColor32* D = Dst->RowPtr(DstClip.Top + Row) + DstClip.Left;
     if (SelfOverlap) {
       std::copy(S, S + Width, Snapshot.data());
       S = Snapshot.data();
@@ -440,8 +436,8 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     // unusable, and the row index is floating-point work.
     BlendFinish();
     const std::int32_t SY = SourceRow(j);
-    const TColor32* S = RowAt(Src, SY);
-    TColor32* D = RowAt(Dst, DstClip.Top + j) + DstClip.Left;
+    const TColor32* S = Src->RowPtr(SY);
+    TColor32* D = Dst->RowPtr(DstClip.Top + j) + DstClip.Left;
     const bool SameRow = j > 0 && SY == PrevY;
     if (C.Op == dmOpaque) {
       if (SameRow)
@@ -538,10 +534,10 @@ void StretchLinearScalar(const TLinearJob& Job) {
   const int ClipW = static_cast<int>(Cols.size());
   for (std::size_t j = 0; j < Rows.size(); ++j) {
     const TLinearTap& RY = Rows[j];
-    const TColor32* Row0 = RowAt(Job.Src, RY.Read0);
-    const TColor32* Row1 = RowAt(Job.Src, RY.Read1);
+    const TColor32* Row0 = Job.Src->RowPtr(RY.Read0);
+    const TColor32* Row1 = Job.Src->RowPtr(RY.Read1);
     const TColor32 WY = static_cast<TColor32>(RY.W);
-    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
     std::int32_t PrevX = INT32_MIN;
     TColor32 RBL = 0, AGL = 0, RBR = 0, AGR = 0;
     for (int i = 0; i < ClipW; ++i) {
@@ -688,10 +684,10 @@ void StretchLinearVector(const TLinearJob& Job, TTransformSimd Simd) {
     const TLinearTap& RY = Rows[j];
     // Rows with the same source pair and weight share their V.
     if (Prev == nullptr || Prev->Read0 != RY.Read0 || Prev->Read1 != RY.Read1 || Prev->W != RY.W)
-      Vertical(RowAt(Job.Src, RY.Read0) + InLo, RowAt(Job.Src, RY.Read1) + InLo, VIn,
+      Vertical(Job.Src->RowPtr(RY.Read0) + InLo, Job.Src->RowPtr(RY.Read1) + InLo, VIn,
                InHi - InLo + 1, static_cast<TColor32>(RY.W));
     Prev = &RY;
-    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
     if (C.Op == dmOpaque) {
       HorizontalSse2(V.data(), Offset.data(), Weights.data(), W.data(), D, ClipW);
     } else {
@@ -779,7 +775,7 @@ void VerticalPassScalar(const TResampleJob& Job, std::int32_t Cluster, std::int3
   const TFlatMapping& MapY = *Job.MapY;
   for (std::int32_t e = MapY.First[Cluster]; e < MapY.First[Cluster + 1]; ++e) {
     const TClusterEntry& E = MapY.Entries[e];
-    const TColor32* S = RowAt(Job.Src, E.Pos) + Job.XLo;
+    const TColor32* S = Job.Src->RowPtr(E.Pos) + Job.XLo;
     for (int x = 0; x < Job.Columns; ++x) {
       const TColor32 Pixel = S[x];
       std::int32_t* R = Sums + SumLanes * x;
@@ -858,7 +854,7 @@ void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPai
     const TClusterEntry& A = MapY.Entries[e];
     const bool Single = e + 1 == MapY.First[Cluster + 1];
     const TClusterEntry& B = Single ? A : MapY.Entries[e + 1];
-    Pairs.push_back({RowAt(Job.Src, A.Pos) + Job.XLo, RowAt(Job.Src, B.Pos) + Job.XLo,
+    Pairs.push_back({Job.Src->RowPtr(A.Pos) + Job.XLo, Job.Src->RowPtr(B.Pos) + Job.XLo,
                      WeightPair(A.Weight, Single ? 0 : B.Weight)});
   }
 }
@@ -1091,7 +1087,7 @@ void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
     else
       VerticalPassSse2(Pairs, Job.Columns, Split.data());
     PairUpColumns(Split.data(), Job.Columns, Paired.data());
-    TColor32* D = RowAt(Job.Dst, Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line.data();
     Horizontal(MapX, Paired.data(), Out, ClipW);
     if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
@@ -1109,7 +1105,7 @@ void ResampleRowsScalar(const TResampleJob& Job) {
     HorizontalPassScalar(Job, Sums.data(), Line.data());
     // The whole row was read before this point, so writing it now equals
     // writing each pixel as it is made.
-    CombinePixels(*Job.C, Line.data(), RowAt(Job.Dst, Job.DstClip->Top + j) + Job.DstClip->Left,
+    CombinePixels(*Job.C, Line.data(), Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left,
                   ClipW);
   }
 }
