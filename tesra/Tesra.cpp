@@ -809,7 +809,7 @@ void TBitmap32::ResetAlpha() {
   TAtExit changed{[this] { Changed(); }};
   if (Bits == nullptr) return;
   constexpr TColor32 Opaque = 0xFF000000u;
-  const std::size_t count = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+  const std::size_t count = PixelCount();
   TColor32* P = Bits;
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
@@ -837,7 +837,7 @@ void TBitmap32::Assign(TPersistent* Source) {
     if (src == this) return;
     SetSize(src->Width, src->Height);
     if (IsEmpty()) return;
-    std::memcpy(Bits, src->Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
+    std::memcpy(Bits, src->Bits, PixelCount() * 4);
     FDrawMode = src->FDrawMode;
     FMasterAlpha = src->FMasterAlpha;
     FOuterColor = src->FOuterColor;
@@ -916,14 +916,14 @@ void TBitmap32::WriteData(TStream& Stream) const {
   PutInt32(header + 4, Height);
   Stream.WriteBuffer(header, sizeof header);
   if (Bits != nullptr)
-    Stream.WriteBuffer(Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
+    Stream.WriteBuffer(Bits, PixelCount() * 4);
 }
 
 bool TBitmap32::EqualTo(const TBitmap32& Other) const {
   if (IsEmpty() || Other.IsEmpty()) return IsEmpty() && Other.IsEmpty();
   if (typeid(*this) != typeid(Other)) return false;
   return Width == Other.Width && Height == Other.Height &&
-         std::memcmp(Bits, Other.Bits, static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4) == 0;
+         std::memcmp(Bits, Other.Bits, PixelCount() * 4) == 0;
 }
 
 // ===========================================================================

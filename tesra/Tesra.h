@@ -412,6 +412,10 @@ private:
            static_cast<unsigned>(Y) < static_cast<unsigned>(Height);
   }
   void ReleaseStorage();
+  // Width x Height in size_t: the byte count of a large bitmap passes 32 bits.
+  std::size_t PixelCount() const {
+    return static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+  }
 
   TDrawMode FDrawMode = dmOpaque;
   std::uint32_t FMasterAlpha = 255;
