@@ -2,7 +2,7 @@
 // at the pages' default sizes: Qt's raster engine behind the canvas.
 #include <benchmark/benchmark.h>
 
-#include "app/BenchSuites.h"
+#include "app/core/BenchSuites.h"
 #include "platform/Graphics.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/BenchSuites.h"
+#include "app/core/BenchSuites.h"
 #include "platform/Graphics.h"
 #include "tesra/Tesra.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/BenchSuites.h"
+#include "app/core/BenchSuites.h"
 #include "tesra/Tesra.h"
 
 namespace {

@@ -1,0 +1,79 @@
+// The options of the terminal runner: which tests to run, the values of the
+// pages' inputs, and how to report.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/BenchPages.h"
+
+namespace tesrabench {
+
+// A command line that cannot be used; the runner prints the text and exits with status 2.
+class ECommandLineError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+enum TReportFormat { rfText, rfCsv, rfJson };
+
+struct TCliOptions {
+  // What to run, in the order given: a page by name ("pixels") or a
+  // button by caption ("LineAS", "All Line Functions"). Empty: everything.
+  struct TRunRequest {
+    bool Page;
+    std::string Name;
+  };
+  std::vector<TRunRequest> Runs;
+  // Input values by control name, in the order given.
+  struct TValueSetting {
+    std::string Control;
+    std::string Option;
+    long double Value;
+  };
+  std::vector<TValueSetting> Values;
+  struct TCheckSetting {
+    std::string Control;
+    bool Checked;
+  };
+  std::vector<TCheckSetting> Checks;
+  TReportFormat Format = rfText;
+  int Repeat = 1;
+  std::string SaveFile;
+  bool PlainBlend = false;
+  bool Help = false;
+  bool List = false;
+};
+
+// Arguments without the program name. Raises ECommandLineError.
+TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// A number as the runner reads one: decimal, optionally signed, with
+// fraction and exponent; never locale-dependent. Raises ECommandLineError
+// naming Option when Text is not a finite number.
+long double ParseNumber(const std::string& Option, const std::string& Text);
+
+// Commits the values (clamped and rounded as each box does), then the check
+// boxes, in the order of the page tables, so that a size is set before the
+// length it limits. Raises ECommandLineError for a value that, once
+// committed, does not fit a 32-bit count or size.
+void ApplyOptions(const TCliOptions& Options, TBenchPages& Pages);
+
+// One thing to run: a button and whether it is a whole page.
+struct TRunItem {
+  TBenchPage Page;
+  TBenchCommand* Command;
+  bool RunAll;
+};
+// The run list of Options: every run-all sequence, then both flips, when
+// nothing was asked for; "misc" gives both flips. Raises ECommandLineError
+// for an unknown page or caption.
+std::vector<TRunItem> ResolveRuns(const TCliOptions& Options, TBenchPages& Pages);
+
+// The usage text, with the defaults and limits of Pages.
+std::string HelpText(TBenchPages& Pages);
+// The pages, their inputs and their buttons.
+std::string ListText(TBenchPages& Pages);
+
+} // namespace tesrabench

@@ -1,0 +1,95 @@
+#include "app/core/BenchHarness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tesrabench {
+
+int RoundValue(long double Value) {
+  if (std::isnan(Value)) return 0;
+  const long double rounded = std::nearbyint(Value);
+  if (rounded <= static_cast<long double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (rounded >= static_cast<long double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(rounded);
+}
+
+long double Median(std::vector<long double> Values) {
+  if (Values.empty()) return 0.0L;
+  std::sort(Values.begin(), Values.end());
+  const std::size_t middle = Values.size() / 2;
+  if (Values.size() % 2 == 1) return Values[middle];
+  return (Values[middle - 1] + Values[middle]) / 2.0L;
+}
+
+TBenchHarness::TBenchHarness(const TBenchControls& Controls, TPerformanceCounter Counter, TBenchRandom& Random)
+    : TBenchControls(Controls), Timer(nullptr, Counter), FRandom(Random) {}
+
+TBenchHarness::~TBenchHarness() { FormDestroy(); }
+
+void TBenchHarness::FormCreate() {
+  LogMemo.Add(BannerLine(tesra::MmxPresent, tesra::MmxSetActive()));
+  LogMemo.Add(UnitsLine);
+}
+
+void TBenchHarness::FormDestroy() {
+  SrcBitmap.reset();
+  SrcBitmap32.reset();
+  DstBitmap.reset();
+  DstBitmap32.reset();
+}
+
+namespace {
+
+void Prepare(std::unique_ptr<platform::TBitmap>& Bitmap, std::unique_ptr<tesra::TBitmap32>& Bitmap32, int Size) {
+  if (!Bitmap) Bitmap = std::make_unique<platform::TBitmap>();
+  Bitmap->SetWidth(Size);
+  Bitmap->SetHeight(Size);
+  Bitmap->SetPixelFormat(platform::pf32bit);
+  Bitmap->Canvas()->MoveTo(0, 0);
+  if (!Bitmap32) Bitmap32 = std::make_unique<tesra::TBitmap32>();
+  Bitmap32->SetSize(Size, Size);
+}
+
+} // namespace
+
+void TBenchHarness::PrepareSource(int Size) { Prepare(SrcBitmap, SrcBitmap32, Size); }
+
+void TBenchHarness::PrepareDest(int Size) { Prepare(DstBitmap, DstBitmap32, Size); }
+
+void TBenchHarness::LogResult(const std::string& Name, int Count, long double Seconds) {
+  const long double rate = RateOf(static_cast<long double>(Count), Seconds);
+  if (OnResult) OnResult(TBenchResult{FPage, FSender, Name, Count, Seconds, rate, FRun});
+  if (FCollecting) {
+    FRates.push_back(rate);
+    FName = Name;
+    return;
+  }
+  LogMemo.Add(ResultLine(Name, rate, ThousandSeparator));
+}
+
+void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const std::function<void()>& Measure) {
+  FPage = Page;
+  FSender = Sender;
+  FRun = 1;
+  if (Repeats <= 1) {
+    Measure();
+    return;
+  }
+  // The runs only collect their rates; the median is logged once under the
+  // name the runs gave.
+  struct Collecting {
+    TBenchHarness& Harness;
+    ~Collecting() {
+      Harness.FCollecting = false;
+      Harness.FRun = 1;
+    }
+  } guard{*this};
+  FRates.clear();
+  FCollecting = true;
+  for (FRun = 1; FRun <= Repeats; ++FRun) Measure();
+  FCollecting = false;
+  LogMemo.Add(ResultLine(FName, Median(FRates), ThousandSeparator));
+}
+
+} // namespace tesrabench

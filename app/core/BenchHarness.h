@@ -1,0 +1,110 @@
+// The benchmark's main window without the window: its test bitmaps, its
+// stopwatch, its results log and the click handlers of the four pages. The
+// window derives from this class and hands it its controls; the terminal
+// runner hands it the models of BenchPages.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/BenchControls.h"
+#include "app/core/BenchFormat.h"
+#include "app/core/BenchLog.h"
+#include "app/core/BenchRandom.h"
+#include "app/core/Chron.h"
+#include "platform/Graphics.h"
+#include "tesra/Tesra.h"
+
+namespace tesrabench {
+
+// One measurement, as LogResult receives it.
+struct TBenchResult {
+  TBenchPage Page;
+  // The button the test ran for.
+  const TBenchCommand* Sender;
+  std::string Name;
+  int Count;
+  long double Seconds;
+  long double Rate;
+  // 1 to Repeats.
+  int Run;
+};
+
+class TBenchHarness : public TBenchControls {
+public:
+  explicit TBenchHarness(const TBenchControls& Controls, TPerformanceCounter Counter = SteadyClockCounter(),
+                         TBenchRandom& Random = BenchRandom());
+  virtual ~TBenchHarness();
+  TBenchHarness(const TBenchHarness&) = delete;
+  TBenchHarness& operator=(const TBenchHarness&) = delete;
+
+  // The banner and the units line.
+  void FormCreate();
+  // Frees the four test bitmaps.
+  void FormDestroy();
+
+  // Creates the bitmaps on first use, then only resizes them: the platform
+  // bitmap width then height, 32 bits per pixel, pen at (0, 0); the library
+  // bitmap by SetSize.
+  void PrepareSource(int Size);
+  void PrepareDest(int Size);
+  // Appends "name padded to 30, tab, rate"; a zero time raises EZeroDivide
+  // or EInvalidOp and appends nothing.
+  void LogResult(const std::string& Name, int Count, long double Seconds);
+
+  void bPixelClick(TBenchCommand* Sender);
+  void bAllPixelClick(TBenchCommand* Sender);
+  void bLineClick(TBenchCommand* Sender);
+  void bAllLinesClick(TBenchCommand* Sender);
+  void Size2Change(TBenchInput* Sender);
+  void bTransferClick(TBenchCommand* Sender);
+  void bAllTransferClick(TBenchCommand* Sender);
+  void bMiscClick(TBenchCommand* Sender);
+  void ClearClick() { LogMemo.Clear(); }
+  // The whole log, for the clipboard.
+  std::string CopyClick() const { return LogMemo.Text(); }
+  // Writes the log to FileName (the window asks for the name first).
+  void SaveLog(const std::string& FileName) const { LogMemo.SaveToFile(FileName); }
+
+  TBenchLog LogMemo;
+  TChronograph Timer;
+  std::unique_ptr<platform::TBitmap> SrcBitmap;
+  std::unique_ptr<tesra::TBitmap32> SrcBitmap32;
+  std::unique_ptr<platform::TBitmap> DstBitmap;
+  std::unique_ptr<tesra::TBitmap32> DstBitmap32;
+
+  // The user's thousands separator, read once.
+  std::string ThousandSeparator = LocaleThousandSeparator();
+  // How often each test runs; the log shows the median rate. The window
+  // keeps 1.
+  int Repeats = 1;
+  // Told of every run of every test, before its line is logged.
+  std::function<void(const TBenchResult&)> OnResult;
+
+private:
+  // Runs one test Repeats times; Measure does the whole test, LogResult included.
+  void RunTest(TBenchPage Page, TBenchCommand* Sender, const std::function<void()>& Measure);
+  void MeasurePixels(TBenchCommand* Sender);
+  void MeasureLine(TBenchCommand* Sender);
+  void MeasureTransfer(TBenchCommand* Sender);
+  void MeasureFlip(TBenchCommand* Sender);
+
+  TBenchRandom& FRandom;
+  TBenchPage FPage = bpPixels;
+  TBenchCommand* FSender = nullptr;
+  int FRun = 1;
+  bool FCollecting = false;
+  std::vector<long double> FRates;
+  std::string FName;
+};
+
+// Round(Value) as the handlers read a box: to the nearest integer, halves to
+// even, held to the 32-bit range (NaN reads as 0).
+int RoundValue(long double Value);
+
+// The median of Values (the mean of the middle two for an even count).
+long double Median(std::vector<long double> Values);
+
+} // namespace tesrabench

@@ -1,0 +1,113 @@
+// The Lines page: a fan of lines from the bitmap's centre, one line per
+// iteration, through the library's ten line variants and the platform canvas.
+#include "app/core/BenchHarness.h"
+#include "app/core/BenchLoop.h"
+#include "app/core/BenchSuites.h"
+
+namespace tesrabench {
+
+namespace {
+
+// Count lines from (C, C); Draw receives the far end of each.
+template <typename Operation>
+void LineLoop(int Count, int C, int L, Operation&& Draw) {
+  for (int i = 0; i < Count; ++i) {
+    const tesra::TPoint offset = LineOffset(i, L);
+    Draw(C + offset.X, C + offset.Y);
+    LoopBarrier();
+  }
+}
+
+// The end-point arithmetic of LineLoop alone, its results thrown away.
+void LineCalibration(int Count, int L) {
+  for (int i = 0; i < Count; ++i) {
+    const tesra::TPoint offset = LineOffset(i, L);
+    Consume(offset.X);
+    Consume(offset.Y);
+    LoopBarrier();
+  }
+}
+
+} // namespace
+
+void TBenchHarness::bLineClick(TBenchCommand* Sender) {
+  RunTest(bpLines, Sender, [&] { MeasureLine(Sender); });
+}
+
+void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
+  const int count = RoundValue(Count2->Value());
+  const int size = RoundValue(Size2->Value());
+  const int length = RoundValue(Length2->Value());
+  PrepareSource(size);
+  const int c = size / 2;
+
+  tesra::TBitmap32& bitmap = *SrcBitmap32;
+  platform::TBitmap& canvasBitmap = *SrcBitmap;
+  auto run = [&](auto&& Draw) {
+    TimeTest(Timer, [&] { LineCalibration(count, length); }, [&] { LineLoop(count, c, length, Draw); });
+  };
+  const float fc = static_cast<float>(c);
+  switch (Sender->Tag()) {
+  case 0:
+    run([&](int X2, int Y2) { bitmap.Line(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 1:
+    run([&](int X2, int Y2) { bitmap.LineS(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 2:
+    run([&](int X2, int Y2) { bitmap.LineT(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 3:
+    run([&](int X2, int Y2) { bitmap.LineTS(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 4:
+    run([&](int X2, int Y2) { bitmap.LineA(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 5:
+    run([&](int X2, int Y2) { bitmap.LineAS(c, c, X2, Y2, TestColor, false); });
+    break;
+  case 6:
+    run([&](int X2, int Y2) {
+      bitmap.LineF(fc, fc, static_cast<float>(X2), static_cast<float>(Y2), TestColor, false);
+    });
+    break;
+  case 7:
+    run([&](int X2, int Y2) {
+      bitmap.LineFS(fc, fc, static_cast<float>(X2), static_cast<float>(Y2), TestColor, false);
+    });
+    break;
+  case 8:
+    run([&](int X2, int Y2) {
+      bitmap.MoveTo(c, c);
+      bitmap.LineToS(X2, Y2);
+    });
+    break;
+  case 9:
+    run([&](int X2, int Y2) {
+      canvasBitmap.Canvas()->MoveTo(c, c);
+      canvasBitmap.Canvas()->LineTo(X2, Y2);
+    });
+    break;
+  default:
+    run([](int, int) {});
+    break;
+  }
+  LogResult(Sender->Caption(), count, Timer.Elapsed());
+}
+
+void TBenchHarness::bAllLinesClick(TBenchCommand*) {
+  LogMemo.Add(" ");
+  LogMemo.Add("*** Line Tests ***");
+  LogMemo.Add("Test Cycles: " + std::to_string(RoundValue(Count2->Value())));
+  LogMemo.Add("Line Length: " + std::to_string(RoundValue(Length2->Value())));
+  for (TBenchCommand* button : {bDrawLine, bDrawLineS, bDrawLineT, bDrawLineTS, bDrawLineA, bDrawLineAS, bDrawLineF,
+                                bDrawLineFS, bLineToS, bCanvasLineTo})
+    bLineClick(button);
+}
+
+void TBenchHarness::Size2Change(TBenchInput*) {
+  Length2->SetMaxValue(Size2->Value() / 2.0L - 1.0L);
+  if (Length2->Value() > Length2->MaxValue()) Length2->SetValue(Length2->MaxValue());
+}
+
+} // namespace tesrabench

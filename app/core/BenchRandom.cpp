@@ -1,0 +1,10 @@
+#include "app/core/BenchRandom.h"
+
+namespace tesrabench {
+
+TBenchRandom& BenchRandom() {
+  static TBenchRandom generator;
+  return generator;
+}
+
+} // namespace tesrabench

@@ -1,0 +1,122 @@
+// The Transfer page (stretched transfers between two bitmaps, beside the
+// platform's stretch-draw and blending call) and the Misc. page (flips).
+#include "app/core/BenchHarness.h"
+#include "app/core/BenchLoop.h"
+#include "app/core/BenchSuites.h"
+#include "tesra/Tesra_Transforms.h"
+
+namespace tesrabench {
+
+namespace {
+
+// Source over, no flags, the source's own alpha unscaled.
+constexpr platform::TBlendFunction BenchBlendFunction{platform::AC_SRC_OVER, 0, 255, platform::AC_SRC_ALPHA};
+
+} // namespace
+
+void TBenchHarness::bTransferClick(TBenchCommand* Sender) {
+  RunTest(bpTransfer, Sender, [&] { MeasureTransfer(Sender); });
+}
+
+void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
+  const int count = RoundValue(Count3->Value());
+  const int s = RoundValue(SrcSize->Value());
+  const int d = RoundValue(DstSize->Value());
+  PrepareSource(s);
+  PrepareDest(d);
+  const tesra::TRect srcRect = tesra::MakeRect(0, 0, s, s);
+  const tesra::TRect dstRect = tesra::MakeRect(0, 0, d, d);
+  const bool blend = Blend->Checked();
+
+  tesra::TBitmap32& src32 = *SrcBitmap32;
+  tesra::TBitmap32& dst32 = *DstBitmap32;
+  platform::TBitmap& src = *SrcBitmap;
+  platform::TBitmap& dst = *DstBitmap;
+  // Every channel below 255, so that no blended pixel is opaque.
+  for (int y = 0; y < s; ++y) {
+    for (int x = 0; x < s; ++x) {
+      const unsigned a = static_cast<unsigned>(FRandom.RandomInt(255));
+      const unsigned b = static_cast<unsigned>(FRandom.RandomInt(255));
+      const unsigned g = static_cast<unsigned>(FRandom.RandomInt(255));
+      const unsigned r = static_cast<unsigned>(FRandom.RandomInt(255));
+      src32.SetPixel(x, y, tesra::MakeColor32(r, g, b, a));
+      src.Canvas()->SetPixel(x, y, static_cast<platform::TColor>(src32.GetPixel(x, y)));
+    }
+  }
+
+  const tesra::TDrawMode mode = blend ? tesra::dmBlend : tesra::dmOpaque;
+  const tesra::TPixelCombineEvent noCallback;
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
+  auto stretch = [&](tesra::TStretchFilter Filter) {
+    run([&] { tesra::StretchTransfer(&dst32, dstRect, dstRect, &src32, srcRect, Filter, mode, noCallback); });
+  };
+  switch (Sender->Tag()) {
+  case 1:
+    stretch(tesra::sfNearest);
+    break;
+  case 2:
+    stretch(tesra::sfLinear);
+    break;
+  case 4:
+    stretch(tesra::sfSpline);
+    break;
+  case 5:
+    if (blend) {
+      run([&] {
+        platform::AlphaBlend(dst.Canvas()->Handle(), 0, 0, d, d, src.Canvas()->Handle(), 0, 0, s, s,
+                             BenchBlendFunction);
+      });
+    } else {
+      run([&] { dst.Canvas()->StretchDraw(dstRect, src); });
+    }
+    break;
+  default:
+    run([] {});
+    break;
+  }
+
+  std::string name = Sender->Caption();
+  if (Sender == bStretchGDI) name = blend ? "AlphaBlend" : "Canvas.StretchDraw";
+  LogResult(name, count, Timer.Elapsed());
+}
+
+void TBenchHarness::bAllTransferClick(TBenchCommand*) {
+  const std::string s = std::to_string(RoundValue(SrcSize->Value()));
+  const std::string d = std::to_string(RoundValue(DstSize->Value()));
+  LogMemo.Add(" ");
+  LogMemo.Add("*** Transfer Tests ***");
+  LogMemo.Add("Test Cycles: " + std::to_string(RoundValue(Count3->Value())));
+  LogMemo.Add("Source Size: " + s + " x " + s);
+  LogMemo.Add("Destination Size: " + d + " x " + d);
+  for (bool on : {false, true}) {
+    LogMemo.Add(on ? "Blending: ON" : "Blending: OFF");
+    Blend->SetChecked(on);
+    for (TBenchCommand* button : {bStretchNearest, bStretchLinear, bStretchSpline, bStretchGDI})
+      bTransferClick(button);
+  }
+}
+
+void TBenchHarness::bMiscClick(TBenchCommand* Sender) {
+  RunTest(bpMisc, Sender, [&] { MeasureFlip(Sender); });
+}
+
+void TBenchHarness::MeasureFlip(TBenchCommand* Sender) {
+  const int count = RoundValue(eMiscCount->Value());
+  PrepareSource(RoundValue(eMiscSize->Value()));
+  tesra::TBitmap32& bitmap = *SrcBitmap32;
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
+  switch (Sender->Tag()) {
+  case 1:
+    run([&] { bitmap.FlipHorz(nullptr); });
+    break;
+  case 2:
+    run([&] { bitmap.FlipVert(nullptr); });
+    break;
+  default:
+    run([] {});
+    break;
+  }
+  LogResult(Sender->Caption(), count, Timer.Elapsed());
+}
+
+} // namespace tesrabench

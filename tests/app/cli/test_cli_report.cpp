@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/cli/CliReport.h"
+#include "app/cli/CliRunner.h"
+
+namespace tesrabench {
+namespace {
+
+TReportFacts Facts() { return {"1.5", "Tesra v1.5, MMX-accelerated", true, true, "Some CPU, 8 \"cores\"", 1}; }
+
+std::vector<TReportRecord> Records() {
+  return {
+      {"Pixels", "SetPixel", 1, 1000000, 0.0025L, 4e8L, {{"Count1", false, 1000000, false}, {"Randomize1", true, 0, true}}},
+      {"Transfer", "StretchTransfer (Nearest)", 2, 100, 0.5L, 200, {{"SrcSize", false, 128, false}}},
+  };
+}
+
+TEST(CsvReport, OneLinePerRecordWithTheFacts) {
+  const std::string csv = CsvReport(Facts(), Records());
+  EXPECT_EQ(csv,
+            "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings\n"
+            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
+            "Count1=1000000;Randomize1=on\n"
+            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128\n");
+}
+
+TEST(JsonReport, FactsAndOneObjectPerRecord) {
+  const std::string json = JsonReport(Facts(), Records());
+  EXPECT_EQ(json,
+            "{\n"
+            "  \"library_version\": \"1.5\",\n"
+            "  \"banner\": \"Tesra v1.5, MMX-accelerated\",\n"
+            "  \"mmx_present\": true,\n"
+            "  \"blend_set\": \"mmx\",\n"
+            "  \"processor\": \"Some CPU, 8 \\\"cores\\\"\",\n"
+            "  \"repeat\": 1,\n"
+            "  \"results\": [\n"
+            "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
+            "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}},\n"
+            "    {\"page\": \"Transfer\", \"test\": \"StretchTransfer (Nearest)\", \"run\": 2, \"count\": 100, "
+            "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}}\n"
+            "  ]\n"
+            "}\n");
+  const std::string empty = JsonReport(Facts(), {});
+  EXPECT_EQ(empty.substr(empty.size() - 16), "\"results\": []\n}\n");
+}
+
+TEST(ReportNumber, NeverTakesTheLocalesDecimalComma) {
+  const std::string old = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  EXPECT_EQ(ReportNumber(0.5L), "0.5");
+  EXPECT_EQ(ReportNumber(1e-7L), "1e-07");
+  EXPECT_EQ(ReportNumber(2.5e15L), "2.5e+15");
+  EXPECT_EQ(ReportNumber(-3), "-3");
+  std::setlocale(LC_ALL, old.c_str());
+}
+
+TEST(RunTerminal, JsonGivesEveryRunOfEveryTest) {
+  std::ostringstream out, err;
+  const int status = RunTerminal({"--format", "json", "--repeat", "3", "--test", "SetPixelS", "--test", "FlipVert",
+                                  "--pixel-count", "1000", "--misc-count", "20", "--misc-size", "64"},
+                                 out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  const std::string json = out.str();
+  std::size_t records = 0;
+  for (std::size_t at = json.find("\"run\": "); at != std::string::npos; at = json.find("\"run\": ", at + 1))
+    ++records;
+  EXPECT_EQ(records, 6u);
+  EXPECT_NE(json.find("\"test\": \"FlipVert\", \"run\": 3, \"count\": 20"), std::string::npos);
+  EXPECT_NE(json.find("\"settings\": {\"eMiscCount\": 20, \"eMiscSize\": 64}"), std::string::npos);
+  EXPECT_NE(json.find("\"settings\": {\"Count1\": 1000, \"Size1\": 256, \"Randomize1\": false}"), std::string::npos);
+}
+
+TEST(RunTerminal, TextPrintsTheLogAndSavesIt) {
+  const std::string file = ::testing::TempDir() + "tesrabench-cli-save.txt";
+  std::ostringstream out, err;
+  const int status = RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  std::istringstream lines(out.str());
+  std::string banner, units, result;
+  std::getline(lines, banner);
+  std::getline(lines, units);
+  std::getline(lines, result);
+  EXPECT_EQ(banner.rfind("Tesra v1.5, ", 0), 0u);
+  EXPECT_EQ(units, "All numbers are in operations/second");
+  EXPECT_EQ(result.rfind("FlipHorz                      \t", 0), 0u);
+  std::ifstream saved(file, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, banner + "\r\n" + units + "\r\n" + result + "\r\n");
+  std::remove(file.c_str());
+}
+
+TEST(RunTerminal, PlainBlendSaysSoAndPutsTheSetBack) {
+  const bool before = tesra::MmxSetActive();
+  std::ostringstream out, err;
+  RunTerminal({"--plain-blend", "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"}, out, err);
+  EXPECT_EQ(out.str().substr(0, out.str().find('\n')), BannerLine(tesra::MmxPresent, false));
+  EXPECT_EQ(tesra::MmxSetActive(), before);
+}
+
+TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
+  std::ostringstream out, err;
+  const int status =
+      RunTerminal({"--page", "transfer", "--test", "FlipHorz", "--dst-size", "0", "--misc-count", "20", "--misc-size", "64"},
+                  out, err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
+  EXPECT_NE(out.str().find("FlipHorz"), std::string::npos);
+}
+
+TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
+  std::ostringstream out, err;
+  const int status =
+      RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"},
+                  out, err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
+}
+
+} // namespace
+} // namespace tesrabench

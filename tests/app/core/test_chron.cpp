@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "app/core/Chron.h"
+
+namespace tesrabench {
+namespace {
+
+// A counter the test sets by hand; the stopwatch reads Ticks at every call.
+struct ManualCounter {
+  static inline std::int64_t Rate = 0;
+  static inline std::int64_t Ticks = 0;
+  static inline int FrequencyReads = 0;
+  static std::int64_t Frequency() {
+    ++FrequencyReads;
+    return Rate;
+  }
+  static std::int64_t Count() { return Ticks; }
+  static TPerformanceCounter Make(std::int64_t Rate_, std::int64_t Ticks_) {
+    Rate = Rate_;
+    Ticks = Ticks_;
+    FrequencyReads = 0;
+    return {Frequency, Count};
+  }
+};
+
+// Runs Start, calibration and Stop at the given tick values.
+void TimeAt(TChronograph& Timer, std::int64_t Start, std::int64_t CalibStart, std::int64_t CalibStop,
+         std::int64_t Stop) {
+  ManualCounter::Ticks = Start;
+  Timer.Start();
+  ManualCounter::Ticks = CalibStart;
+  Timer.BeginCalibration();
+  ManualCounter::Ticks = CalibStop;
+  Timer.EndCalibration();
+  ManualCounter::Ticks = Stop;
+  Timer.Stop();
+}
+
+TEST(Chronograph, CreationReadsTheFrequencyOnceAndStarts) {
+  TChronograph timer(nullptr, ManualCounter::Make(1000, 4242));
+  EXPECT_EQ(timer.FFrequency, 1000);
+  EXPECT_EQ(timer.FStartCount, 4242);
+  EXPECT_EQ(timer.FOverhead, 0.0L);
+  ManualCounter::Ticks = 9999;
+  timer.Stop();
+  timer.Start();
+  EXPECT_EQ(ManualCounter::FrequencyReads, 1);
+  EXPECT_EQ(timer.FStopCount, 9999);
+  EXPECT_EQ(timer.FStartCount, 9999);
+}
+
+TEST(Chronograph, TimesAreTickDifferencesOverTheFrequency) {
+  struct Case {
+    std::int64_t Rate, Start, CalibStart, CalibStop, Stop;
+    long double Raw, Overhead;
+  };
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  const Case cases[] = {
+      {1000, 100, 0, 100, 1600, 1.5L, 0.1L},
+      {1000000000, 0, 10, 10, 1, 1e-9L, 0.0L},
+      {3, 0, 0, 1, 1, 1.0L / 3.0L, 1.0L / 3.0L},
+      // Calibration longer than the run: a negative elapsed time.
+      {10, 0, 0, 20, 5, 0.5L, 2.0L},
+      // A counter running backwards gives negative differences.
+      {10, 50, 0, 0, 40, -1.0L, 0.0L},
+      // The difference is a signed 64-bit one, also across the wrap.
+      {1, max, 0, 0, min, 1.0L, 0.0L},
+      {1, min, 0, 0, max, -1.0L, 0.0L},
+  };
+  for (const Case& c : cases) {
+    TChronograph timer(nullptr, ManualCounter::Make(c.Rate, 0));
+    TimeAt(timer, c.Start, c.CalibStart, c.CalibStop, c.Stop);
+    EXPECT_EQ(timer.FStartCount, c.Start);
+    EXPECT_EQ(timer.FCalibStart, c.CalibStart);
+    EXPECT_EQ(timer.FCalibStop, c.CalibStop);
+    EXPECT_EQ(timer.FStopCount, c.Stop);
+    EXPECT_EQ(timer.RawElapsed(), c.Raw) << c.Rate << ' ' << c.Start << ' ' << c.Stop;
+    EXPECT_EQ(timer.FOverhead, c.Overhead);
+    EXPECT_EQ(timer.Elapsed(), c.Raw - c.Overhead);
+  }
+}
+
+TEST(Chronograph, FrequencyZeroGivesZeroTimes) {
+  TChronograph timer(nullptr, ManualCounter::Make(0, 0));
+  TimeAt(timer, 10, 20, 30, 1000);
+  EXPECT_EQ(timer.RawElapsed(), 0.0L);
+  EXPECT_EQ(timer.FOverhead, 0.0L);
+  EXPECT_EQ(timer.Elapsed(), 0.0L);
+}
+
+TEST(Chronograph, TheOverheadStaysUntilTheNextCalibration) {
+  TChronograph timer(nullptr, ManualCounter::Make(100, 0));
+  TimeAt(timer, 0, 0, 10, 100);
+  ManualCounter::Ticks = 200;
+  timer.Start();
+  ManualCounter::Ticks = 250;
+  timer.Stop();
+  EXPECT_EQ(timer.Elapsed(), 0.5L - 0.1L);
+}
+
+TEST(Chronograph, TheSteadyClockCounterIsNanosecondsAndMonotonic) {
+  const TPerformanceCounter counter = SteadyClockCounter();
+  EXPECT_EQ(counter.Frequency(), 1000000000);
+  const std::int64_t first = counter.Count();
+  EXPECT_GE(counter.Count(), first);
+  TChronograph timer;
+  EXPECT_EQ(timer.FFrequency, 1000000000);
+  timer.Stop();
+  EXPECT_GE(timer.RawElapsed(), 0.0L);
+}
+
+} // namespace
+} // namespace tesrabench
