@@ -1,0 +1,30 @@
+// The one place where the library chooses its instruction set. The
+// processor is examined once; every unit with vector routines keeps one
+// table of routine pointers, filled with the scalar routines first and then
+// upgraded to SSE2 and AVX2 as far as the chosen level allows. Tests and the
+// terminal runner lower the level to compare the variants.
+#pragma once
+
+namespace tesra {
+
+enum TSimdLevel : int { slScalar, slSse2, slAvx2 };
+
+// The best level this processor and operating system support (AVX2 only
+// where XGETBV reports that the wide registers are saved).
+TSimdLevel DetectedSimdLevel();
+// The level the routine tables are filled for now.
+TSimdLevel SimdLevel();
+// Refills every unit's table for Wanted, lowered to DetectedSimdLevel();
+// returns the level in force afterwards. Not thread-safe: call it before
+// drawing starts, or between runs.
+TSimdLevel SelectSimdLevel(TSimdLevel Wanted);
+// "scalar", "sse2", "avx2".
+const char* SimdLevelName(TSimdLevel Level);
+
+// Each unit's refill, called by SelectSimdLevel in this order (and once at
+// start-up with DetectedSimdLevel()).
+void SelectBlendRoutines(TSimdLevel Level);
+void SelectDrawingRoutines(TSimdLevel Level);
+void SelectTransformRoutines(TSimdLevel Level);
+
+} // namespace tesra
