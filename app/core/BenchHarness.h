@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/BenchControls.h"
+#include "app/core/BenchDesign.h"
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchLog.h"
 #include "app/core/BenchRandom.h"

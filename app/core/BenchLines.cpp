@@ -48,41 +48,41 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
   };
   const float fc = static_cast<float>(c);
   switch (Sender->Tag()) {
-  case 0:
+  case ltLine:
     run([&](int X2, int Y2) { bitmap.Line(c, c, X2, Y2, TestColor, false); });
     break;
-  case 1:
+  case ltLineS:
     run([&](int X2, int Y2) { bitmap.LineS(c, c, X2, Y2, TestColor, false); });
     break;
-  case 2:
+  case ltLineT:
     run([&](int X2, int Y2) { bitmap.LineT(c, c, X2, Y2, TestColor, false); });
     break;
-  case 3:
+  case ltLineTS:
     run([&](int X2, int Y2) { bitmap.LineTS(c, c, X2, Y2, TestColor, false); });
     break;
-  case 4:
+  case ltLineA:
     run([&](int X2, int Y2) { bitmap.LineA(c, c, X2, Y2, TestColor, false); });
     break;
-  case 5:
+  case ltLineAS:
     run([&](int X2, int Y2) { bitmap.LineAS(c, c, X2, Y2, TestColor, false); });
     break;
-  case 6:
+  case ltLineF:
     run([&](int X2, int Y2) {
       bitmap.LineF(fc, fc, static_cast<float>(X2), static_cast<float>(Y2), TestColor, false);
     });
     break;
-  case 7:
+  case ltLineFS:
     run([&](int X2, int Y2) {
       bitmap.LineFS(fc, fc, static_cast<float>(X2), static_cast<float>(Y2), TestColor, false);
     });
     break;
-  case 8:
+  case ltLineToS:
     run([&](int X2, int Y2) {
       bitmap.MoveTo(c, c);
       bitmap.LineToS(X2, Y2);
     });
     break;
-  case 9:
+  case ltCanvasLineTo:
     run([&](int X2, int Y2) {
       canvasBitmap.Canvas()->MoveTo(c, c);
       canvasBitmap.Canvas()->LineTo(X2, Y2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/BenchControls.h"
+#include "app/core/BenchDesign.h"
 
 namespace tesrabench {
 
@@ -19,6 +20,7 @@ namespace tesrabench {
 class TValueBox : public TBenchInput {
 public:
   TValueBox(long double Value, long double MinValue, long double MaxValue);
+  explicit TValueBox(const TInputDesign& Design) : TValueBox(Design.Value, Design.MinValue, Design.MaxValue) {}
 
   long double Value() override { return FValue; }
   // EInvalidOp when the rounded value does not fit 64 bits (or is not a number).
@@ -49,6 +51,7 @@ private:
 class TCommandButton : public TBenchCommand {
 public:
   TCommandButton(std::string Caption, int Tag) : FCaption(std::move(Caption)), FTag(Tag) {}
+  explicit TCommandButton(const TCommandDesign& Design) : TCommandButton(Design.Caption, Design.Tag) {}
   std::string Caption() const override { return FCaption; }
   int Tag() const override { return FTag; }
 
@@ -57,7 +60,8 @@ private:
   int FTag;
 };
 
-// Every input, check box and button of the four pages, with their design values.
+// Every input, check box and button of the four pages, set up from the
+// tables of BenchDesign.h.
 class TBenchPages {
 public:
   TBenchPages();
@@ -89,47 +93,47 @@ public:
   std::vector<TCheckEntry> Checks();
   std::vector<TCommandEntry> Commands();
 
-  TValueBox Count1{1000000, 10, 100000000};
-  TValueBox Size1{256, 16, 512};
+  TValueBox Count1{InputDesign("Count1")};
+  TValueBox Size1{InputDesign("Size1")};
   TCheckState Randomize1;
-  TCommandButton bSetPixel{"SetPixel", 0};
-  TCommandButton bSetPixelS{"SetPixelS", 1};
-  TCommandButton bSetPixelT{"SetPixelT", 2};
-  TCommandButton bSetPixelTS{"SetPixelTS", 3};
-  TCommandButton bSetPixelF{"SetPixelF", 4};
-  TCommandButton bSetPixelFs{"SetPixelFS", 5};
-  TCommandButton bBitmapCanvasPixel{"Canvas.Pixels", 6};
-  TCommandButton Button1{"All Pixel Functions", 6};
+  TCommandButton bSetPixel{CommandDesign("bSetPixel")};
+  TCommandButton bSetPixelS{CommandDesign("bSetPixelS")};
+  TCommandButton bSetPixelT{CommandDesign("bSetPixelT")};
+  TCommandButton bSetPixelTS{CommandDesign("bSetPixelTS")};
+  TCommandButton bSetPixelF{CommandDesign("bSetPixelF")};
+  TCommandButton bSetPixelFs{CommandDesign("bSetPixelFs")};
+  TCommandButton bBitmapCanvasPixel{CommandDesign("bBitmapCanvasPixel")};
+  TCommandButton Button1{CommandDesign("Button1")};
 
-  TValueBox Count2{1000, 0, 0};
-  TValueBox Size2{256, 16, 512};
-  TValueBox Length2{100, 1, 127};
-  TCommandButton bDrawLine{"Line", 0};
-  TCommandButton bDrawLineS{"LineS", 1};
-  TCommandButton bDrawLineT{"LineT", 2};
-  TCommandButton bDrawLineTS{"LineTS", 3};
-  TCommandButton bDrawLineA{"LineA", 4};
-  TCommandButton bDrawLineAS{"LineAS", 5};
-  TCommandButton bDrawLineF{"LineF", 6};
-  TCommandButton bDrawLineFS{"LineFS", 7};
-  TCommandButton bLineToS{"LineToS", 8};
-  TCommandButton bCanvasLineTo{"Canvas.LineTo", 9};
-  TCommandButton Button2{"All Line Functions", 6};
+  TValueBox Count2{InputDesign("Count2")};
+  TValueBox Size2{InputDesign("Size2")};
+  TValueBox Length2{InputDesign("Length2")};
+  TCommandButton bDrawLine{CommandDesign("bDrawLine")};
+  TCommandButton bDrawLineS{CommandDesign("bDrawLineS")};
+  TCommandButton bDrawLineT{CommandDesign("bDrawLineT")};
+  TCommandButton bDrawLineTS{CommandDesign("bDrawLineTS")};
+  TCommandButton bDrawLineA{CommandDesign("bDrawLineA")};
+  TCommandButton bDrawLineAS{CommandDesign("bDrawLineAS")};
+  TCommandButton bDrawLineF{CommandDesign("bDrawLineF")};
+  TCommandButton bDrawLineFS{CommandDesign("bDrawLineFS")};
+  TCommandButton bLineToS{CommandDesign("bLineToS")};
+  TCommandButton bCanvasLineTo{CommandDesign("bCanvasLineTo")};
+  TCommandButton Button2{CommandDesign("Button2")};
 
-  TValueBox Count3{100, 0, 0};
-  TValueBox SrcSize{128, 0, 0};
-  TValueBox DstSize{128, 0, 0};
+  TValueBox Count3{InputDesign("Count3")};
+  TValueBox SrcSize{InputDesign("SrcSize")};
+  TValueBox DstSize{InputDesign("DstSize")};
   TCheckState Blend;
-  TCommandButton bStretchNearest{"StretchTransfer (Nearest)", 1};
-  TCommandButton bStretchLinear{"StretchTransfer (Linear)", 2};
-  TCommandButton bStretchSpline{"StretchTransfer (Spline)", 4};
-  TCommandButton bStretchGDI{"GDI Stretching", 5};
-  TCommandButton Button3{"All Transfer Functions", 6};
+  TCommandButton bStretchNearest{CommandDesign("bStretchNearest")};
+  TCommandButton bStretchLinear{CommandDesign("bStretchLinear")};
+  TCommandButton bStretchSpline{CommandDesign("bStretchSpline")};
+  TCommandButton bStretchGDI{CommandDesign("bStretchGDI")};
+  TCommandButton Button3{CommandDesign("Button3")};
 
-  TValueBox eMiscCount{1000, 1, 100000};
-  TValueBox eMiscSize{256, 1, 10000};
-  TCommandButton Button4{"FlipHorz", 1};
-  TCommandButton Button5{"FlipVert", 2};
+  TValueBox eMiscCount{InputDesign("eMiscCount")};
+  TValueBox eMiscSize{InputDesign("eMiscSize")};
+  TCommandButton Button4{CommandDesign("Button4")};
+  TCommandButton Button5{CommandDesign("Button5")};
 };
 
 } // namespace tesrabench

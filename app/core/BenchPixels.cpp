@@ -69,25 +69,25 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
     run([&] { PixelLoop(count, randomize, tables.FloatPoints, FixedFloatPixel, Op); });
   };
   switch (Sender->Tag()) {
-  case 0:
+  case ptSetPixel:
     integers([&](int X, int Y) { bitmap.SetPixel(X, Y, TestColor); });
     break;
-  case 1:
+  case ptSetPixelS:
     integers([&](int X, int Y) { bitmap.SetPixelS(X, Y, TestColor); });
     break;
-  case 2:
+  case ptSetPixelT:
     integers([&](int X, int Y) { bitmap.SetPixelT(X, Y, TestColor); });
     break;
-  case 3:
+  case ptSetPixelTS:
     integers([&](int X, int Y) { bitmap.SetPixelTS(X, Y, TestColor); });
     break;
-  case 4:
+  case ptSetPixelF:
     floats([&](float X, float Y) { bitmap.SetPixelF(X, Y, TestColor); });
     break;
-  case 5:
+  case ptSetPixelFS:
     floats([&](float X, float Y) { bitmap.SetPixelFS(X, Y, TestColor); });
     break;
-  case 6:
+  case ptCanvasPixels:
     integers([&](int X, int Y) {
       canvasBitmap.Canvas()->SetPixel(X, Y, static_cast<platform::TColor>(TestColor));
     });

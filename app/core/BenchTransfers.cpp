@@ -51,16 +51,16 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
     run([&] { tesra::StretchTransfer(&dst32, dstRect, dstRect, &src32, srcRect, Filter, mode, noCallback); });
   };
   switch (Sender->Tag()) {
-  case 1:
+  case ttNearest:
     stretch(tesra::sfNearest);
     break;
-  case 2:
+  case ttLinear:
     stretch(tesra::sfLinear);
     break;
-  case 4:
+  case ttSpline:
     stretch(tesra::sfSpline);
     break;
-  case 5:
+  case ttPlatform:
     if (blend) {
       run([&] {
         platform::AlphaBlend(dst.Canvas()->Handle(), 0, 0, d, d, src.Canvas()->Handle(), 0, 0, s, s,
@@ -106,10 +106,10 @@ void TBenchHarness::MeasureFlip(TBenchCommand* Sender) {
   tesra::TBitmap32& bitmap = *SrcBitmap32;
   auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
   switch (Sender->Tag()) {
-  case 1:
+  case ftFlipHorz:
     run([&] { bitmap.FlipHorz(nullptr); });
     break;
-  case 2:
+  case ftFlipVert:
     run([&] { bitmap.FlipVert(nullptr); });
     break;
   default:
