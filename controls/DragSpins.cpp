@@ -25,21 +25,26 @@ namespace {
 bool DragCursorSet = false;
 Qt::CursorShape DragCursorShape = Qt::ArrowCursor;
 
-// A form sets Kind by name or by number; both reach the enumeration here.
+// A form sets the enumerations by name or by number; both reach them here.
 const std::array<const char*, 5> KindNames{"bkNative", "bkUpDown", "bkCenter", "bkLeftRight", "bkPopup"};
+const std::array<const char*, 2> AlignNames{"baLeft", "baRight"};
 
-[[maybe_unused]] const bool KindConvertersRegistered = [] {
-  QMetaType::registerConverter<int, TDragBtnKind>([](int Value) {
-    return Value >= 0 && Value < int(KindNames.size()) ? TDragBtnKind(Value) : bkNative;
+template <typename E, std::size_t N>
+void RegisterEnumConverters(const std::array<const char*, N>& Names, E Fallback) {
+  QMetaType::registerConverter<int, E>(
+      [Fallback](int Value) { return Value >= 0 && Value < int(N) ? E(Value) : Fallback; });
+  QMetaType::registerConverter<QString, E>([&Names, Fallback](const QString& Name) {
+    for (std::size_t I = 0; I < N; ++I)
+      if (Name == QLatin1String(Names[I])) return E(I);
+    return Fallback;
   });
-  QMetaType::registerConverter<QString, TDragBtnKind>([](const QString& Name) {
-    for (std::size_t I = 0; I < KindNames.size(); ++I)
-      if (Name == QLatin1String(KindNames[I])) return TDragBtnKind(I);
-    return bkNative;
-  });
-  QMetaType::registerConverter<TDragBtnKind, int>([](TDragBtnKind Value) { return int(Value); });
-  QMetaType::registerConverter<TDragBtnKind, QString>(
-      [](TDragBtnKind Value) { return QString::fromLatin1(KindNames[Value]); });
+  QMetaType::registerConverter<E, int>([](E Value) { return int(Value); });
+  QMetaType::registerConverter<E, QString>([&Names](E Value) { return QString::fromLatin1(Names[Value]); });
+}
+
+[[maybe_unused]] const bool EnumConvertersRegistered = [] {
+  RegisterEnumConverters(KindNames, bkNative);
+  RegisterEnumConverters(AlignNames, baRight);
   return true;
 }();
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/DragSpinsLogic.h"
+#include "controls/NumberEdit.h"
 #include "platform/Graphics.h"
 
 class QTimer;
@@ -226,6 +227,106 @@ private:
   TPoint FDragReference{0, 0};
 };
 
+// ---------------------------------------------------------------------------
+// TDragSpinEdit
+// ---------------------------------------------------------------------------
+
+// The width of the embedded button: the style's vertical scroll-bar width,
+// made even so that the arrows sit centred.
+int SpinButtonWidth();
+
+// A number edit with a drag spin button at its left or right edge: arrow
+// clicks and the Up and Down keys step the value by Increment, drags move it
+// by Increment per step, the popup maps a slider onto MinValue..MaxValue.
+// Every change goes through Value, so it is clamped, rounded and formatted.
+class TDragSpinEdit : public TNumberEdit {
+  Q_OBJECT
+  Q_PROPERTY(bool ArrowKeys READ ArrowKeys WRITE SetArrowKeys)
+  Q_PROPERTY(controls::TButtonAlign ButtonAlign READ ButtonAlign WRITE SetButtonAlign)
+  Q_PROPERTY(controls::TDragBtnKind ButtonKind READ ButtonKind WRITE SetButtonKind)
+  Q_PROPERTY(bool EditorEnabled READ EditorEnabled WRITE SetEditorEnabled)
+  Q_PROPERTY(double Increment READ IncrementValue WRITE SetIncrementValue)
+  Q_PROPERTY(int ShiftSensitivity READ ShiftSensitivityValue WRITE SetShiftSensitivityValue)
+  Q_PROPERTY(bool SmartIncrement READ SmartIncrement WRITE SetSmartIncrement)
+  Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+
+public:
+  explicit TDragSpinEdit(QWidget* Parent = nullptr);
+  ~TDragSpinEdit() override;
+
+  bool ArrowKeys() const { return FArrowKeys; }
+  void SetArrowKeys(bool Value) { FArrowKeys = Value; }
+  TButtonAlign ButtonAlign() const { return FButtonAlign; }
+  void SetButtonAlign(TButtonAlign Value);
+  TDragBtnKind ButtonKind() const { return FSpinButton->Kind(); }
+  void SetButtonKind(TDragBtnKind Value);
+  bool EditorEnabled() const { return FEditorEnabled; }
+  void SetEditorEnabled(bool Value);
+  long double Increment() const { return FIncrement; }
+  void SetIncrement(long double Value) { FIncrement = Value; }
+  TShiftSensitivity ShiftSensitivity() const { return FSpinButton->ShiftSensitivity; }
+  void SetShiftSensitivity(TShiftSensitivity Value);
+  bool SmartIncrement() const { return FSmartIncrement; }
+  void SetSmartIncrement(bool Value) { FSmartIncrement = Value; }
+  // The 3D look; the button takes it over at the first change.
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
+
+  TDragSpinButton* SpinButton() const { return FSpinButton; }
+  long double ShiftBase() const { return FShiftBase; }
+  const TPopupRange& PopupRange() const { return FPopupRange; }
+
+  void StepUp();
+  void StepDown();
+  void ArrangeButton();
+
+  bool CharAllowed(unsigned char Key) override;
+
+  // Fired when the box loses the focus, before its text is committed.
+  TNotifyEvent OnExit;
+
+protected:
+  void ValueTypeChanged() override;
+  void UpdateTextArea() override;
+
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+private:
+  void ButtonShiftStart();
+  void ButtonShift(std::int32_t Displacement);
+  void PopupPosChanging(std::int32_t& Position, std::int32_t& MaxPosition);
+  void PopupPosChange(std::int32_t Position);
+  // Writes a computed value; one that cannot be shown (beyond 64 bits for a
+  // whole-number box) leaves the box as it was and reports an error instead
+  // of letting the failure escape into the event loop.
+  void WriteValue(long double V);
+  bool IsFloat() const { return ValueType() == vtFloat; }
+  double IncrementValue() const { return static_cast<double>(FIncrement); }
+  void SetIncrementValue(double Value) { FIncrement = Value; }
+  int ShiftSensitivityValue() const { return ShiftSensitivity(); }
+  void SetShiftSensitivityValue(int Value);
+  // A middle-button press that would paste the primary selection.
+  bool RefusesSelectionPaste(const QMouseEvent* Event) const;
+
+  TDragSpinButton* FSpinButton;
+  bool FArrowKeys = true;
+  TButtonAlign FButtonAlign = baRight;
+  bool FEditorEnabled = true;
+  long double FIncrement = 1;
+  bool FSmartIncrement = true;
+  bool FCtl3D = true;
+  long double FShiftBase = 0;
+  TPopupRange FPopupRange;
+};
+
 // Sets the application-wide cursor override the button uses: hidden while
 // dragging, the vertical split over a grip, none for the default.
 void SetDragCursor(Qt::CursorShape Shape);
@@ -236,3 +337,4 @@ Qt::CursorShape CurrentDragCursor();
 } // namespace controls
 
 Q_DECLARE_METATYPE(controls::TDragBtnKind)
+Q_DECLARE_METATYPE(controls::TButtonAlign)
