@@ -6,6 +6,7 @@
 
 #include "app/window/AppFont.h"
 #include "app/window/BenchMain.h"
+#include "platform/ThemeNotifier.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Tesra Bench"));
   QApplication::setApplicationVersion(QStringLiteral("1.5"));
   QApplication::setDesktopFileName(QStringLiteral("tesrabench"));
+  // Theme, style and palette changes reach the controls that follow them.
+  platform::AttachThemeNotifier();
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
