@@ -28,7 +28,6 @@ public:
   ~TForm1() override;
 
   TBenchHarness& Harness() { return *FHarness; }
-  Ui::TForm1& Form() { return *FUi; }
 
   // Asks for the file Save writes; an empty name cancels. The platform's
   // save dialog (no filter, no default extension) unless a test replaces it.
