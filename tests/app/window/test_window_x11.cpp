@@ -1,0 +1,132 @@
+// The program as a person uses it, on a private X server: start
+// tesrabench, click a test, switch pages by clicking their tabs, type a
+// count, run a page, press Copy, and read the clipboard and the screen.
+// Skips with a message where Xvfb, xdotool, xclip or ImageMagick's import
+// is missing or no server starts.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+#include "../../support/XvfbServer.h"
+
+namespace {
+
+using tesratest::XvfbServer;
+
+constexpr int WaitMs = 15000;
+
+class WindowX11Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "xclip", "import"})
+      if (!tesratest::HaveProgram(tool)) GTEST_SKIP() << "skipped: " << tool << " is not installed";
+    if (!XvfbServer::Get().Ready()) GTEST_SKIP() << "skipped: " << XvfbServer::Get().Why();
+    Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert("DISPLAY", QString::fromStdString(XvfbServer::Get().Display()));
+    Environment.insert("QT_QPA_PLATFORM", "xcb");
+    Program.setProcessEnvironment(Environment);
+    Program.start(QStringLiteral(TESRABENCH_PATH), {});
+    ASSERT_TRUE(Program.waitForStarted(WaitMs)) << "tesrabench did not start";
+    ASSERT_TRUE(WaitFor([&] {
+      Window = Run("xdotool", {"search", "--name", "^Tesra Bench$"}).trimmed().split('\n').value(0);
+      return !Window.isEmpty();
+    })) << "no window named Tesra Bench appeared";
+    // Where the window's client area lies on the screen.
+    const QString shell = Run("xdotool", {"getwindowgeometry", "--shell", Window});
+    for (const QString& line : shell.split('\n')) {
+      if (line.startsWith("X=")) Origin.setX(line.mid(2).toInt());
+      if (line.startsWith("Y=")) Origin.setY(line.mid(2).toInt());
+    }
+  }
+  void TearDown() override {
+    if (Program.state() != QProcess::NotRunning) {
+      Program.terminate();
+      if (!Program.waitForFinished(WaitMs)) Program.kill();
+      Program.waitForFinished(WaitMs);
+    }
+  }
+
+  QString Run(const char* Tool, const QStringList& Arguments) {
+    QProcess p;
+    p.setProcessEnvironment(Environment);
+    p.start(QString::fromLatin1(Tool), Arguments);
+    p.waitForFinished(WaitMs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+  static bool WaitFor(const std::function<bool()>& Condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Condition()) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+  // A click at (X, Y) of the window's client area.
+  void Click(int X, int Y) {
+    Run("xdotool", {"mousemove", "--window", Window, QString::number(X), QString::number(Y), "click", "1"});
+  }
+  QString Clipboard() { return Run("xclip", {"-o", "-selection", "clipboard"}); }
+  // Presses Copy until the clipboard holds Text (the window is busy while a test runs).
+  bool CopyShows(const QString& Text) {
+    return WaitFor([&] {
+      Click(CopyX, CopyY);
+      return Clipboard().contains(Text);
+    });
+  }
+  QImage Screenshot() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("screen.png");
+    Run("import", {"-window", "root", file});
+    return QImage(file);
+  }
+  QRgb At(const QImage& Screen, int X, int Y) { return Screen.pixel(Origin.x() + X, Origin.y() + Y); }
+
+  // The centres of the controls, in window coordinates of the design: the
+  // page's origin is (0, 23); the tool strip's (239, 23) with its border of 1.
+  static constexpr int CopyX = 239 + 171 + 25, CopyY = 23 + 1 + 10;
+
+  QProcess Program;
+  QProcessEnvironment Environment;
+  QString Window;
+  QPoint Origin;
+};
+
+TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
+  // The banner, then SetPixel on the Pixels page.
+  ASSERT_TRUE(CopyShows("All numbers are in operations/second")) << Clipboard().toStdString();
+  Click(8 + 52, 23 + 120 + 12);
+  ASSERT_TRUE(CopyShows("SetPixel                      \t")) << Clipboard().toStdString();
+
+  // The Lines tab, a count typed into its box, and the page's run-all button.
+  Click(80, 2 + 10);
+  Click(84 + 30, 23 + 16 + 10);
+  // The box selects its text when the click gives it the focus; typing
+  // goes to the focused window (events sent to a window are not trusted).
+  Run("xdotool", {"type", "50"});
+  Run("xdotool", {"key", "Tab"});
+  Click(6 + 108, 23 + 312 + 12);
+  ASSERT_TRUE(CopyShows("LineToS")) << Clipboard().toStdString();
+  const QString log = Clipboard();
+  EXPECT_TRUE(log.contains("*** Line Tests ***")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Test Cycles: 50")) << log.toStdString();
+
+  // The Misc. tab shows its page: its buttons run the flips.
+  Click(150, 2 + 10);
+  Click(16 + 100, 23 + 88 + 12);
+  ASSERT_TRUE(CopyShows("FlipHorz")) << Clipboard().toStdString();
+
+  const QImage screen = Screenshot();
+  ASSERT_FALSE(screen.isNull());
+  // The tool buttons are white inside their rounded ring, at the strip's right edge.
+  EXPECT_EQ(At(screen, 239 + 171 + 46, 23 + 1 + 10), qRgb(255, 255, 255));
+  EXPECT_EQ(At(screen, 239 + 67 + 48, 23 + 1 + 10), qRgb(255, 255, 255));
+}
+
+} // namespace
