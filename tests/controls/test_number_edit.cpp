@@ -38,7 +38,10 @@ protected:
       static int argc = 1;
       static char name[] = "controls_numedit_tests";
       static char* argv[] = {name, nullptr};
-      static QApplication application(argc, argv);
+      // Never destroyed: QTest's input devices are torn down at exit and
+      // must not outlive an application already gone.
+      static QApplication* application = new QApplication(argc, argv);
+      (void)application;
     }
   }
 
