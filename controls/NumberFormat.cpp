@@ -220,7 +220,9 @@ std::string TrimText(const std::string& Text) {
 }
 
 long double ClampValue(long double X, long double MinValue, long double MaxValue) {
-  if (MinValue >= MaxValue) return X;
+  // Written as "unless Min < Max" so that a NaN bound also means no
+  // clamping, instead of clamping to the other bound or to infinity.
+  if (!(MinValue < MaxValue)) return X;
   if (X < MinValue) return MinValue;
   if (X > MaxValue) return MaxValue;
   return X;

@@ -211,6 +211,9 @@ TEST_P(NumberFormatTest, UnreadableTextFallsBackToTheLastValue) {
       {vtHex, 0, 0, 2.75L, "x", 2, true},
       {vtFloat, 0, 0, 2.75L, "x", 2.75L, true},
       {vtFloat, 2, 3, 1.25L, "x", 2, true},
+      // A NaN bound clamps nothing (it once made the fallback infinite).
+      {vtFloat, INFINITY, NAN, 7, "x", 7, true},
+      {vtFloat, NAN, 5, 7, "x", 7, true},
   };
   for (const FallbackCase& c : cases) {
     TNumberFormat format = Format(c.ValueType);
