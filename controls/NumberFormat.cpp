@@ -240,9 +240,7 @@ std::string ExtractNumber(std::string& Rest, TValueType ValueType, const TNumber
     }
     bool accepted = false;
     switch (ValueType) {
-    case vtInteger:
-      accepted = c == Separators.Thousands;
-      break;
+    case vtInteger: accepted = c == Separators.Thousands; break;
     case vtFloat:
       if (c == Separators.Decimal) {
         token += c;
@@ -317,8 +315,7 @@ TReadResult ReadValue(const std::string& Text, const TNumberFormat& Format, long
   try {
     return {ParseText(Text, Format, Convert), false};
   } catch (const EConvertError&) {
-  } catch (const EMathError&) {
-  }
+  } catch (const EMathError&) {}
   long double fallback = ClampValue(LastValue, Format.MinValue, Format.MaxValue);
   if (Format.ValueType != vtFloat) fallback = std::trunc(fallback);
   return {fallback, true};

@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::size_t SettingsSize = 6;
 constexpr long double Huge = std::numeric_limits<long double>::max();
-constexpr long double Bounds[] = {0, 1, -1, 16, 512, 0.5L, 5, -2.5L, 1e15L, 1e20L, -1e20L, 2147483647.0L,
-                                  9.3e18L, -9.3e18L, Huge, -Huge, INFINITY, -INFINITY, NAN, 1e-30L};
+constexpr long double Bounds[] = {0,     1,     -1,       16,        512,           0.5L,    5,
+                                  -2.5L, 1e15L, 1e20L,    -1e20L,    2147483647.0L, 9.3e18L, -9.3e18L,
+                                  Huge,  -Huge, INFINITY, -INFINITY, NAN,           1e-30L};
 
 [[noreturn]] void Fail(const char* What, const std::string& Text) {
   std::fprintf(stderr, "fuzz_number_edit: %s: \"%s\"\n", What, Text.c_str());
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (expectSame) {
       if (back.Failed) Fail("shown text does not read back", written.Text);
       if (back.Value != written.LastValue) Fail("shown text reads back as another value", written.Text);
-      if (WriteValue(back.Value, format).Text != written.Text) Fail("shown value is not written the same", written.Text);
+      if (WriteValue(back.Value, format).Text != written.Text)
+        Fail("shown value is not written the same", written.Text);
     }
   }
 

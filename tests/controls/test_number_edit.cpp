@@ -15,6 +15,10 @@
 #include "controls/NumberEdit.h"
 #include "ui_number_edit_form.h"
 
+// The leak checker of sanitized builds reads this: fontconfig, which Qt's
+// font database starts, keeps its configuration until exit on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace controls {
 namespace {
 

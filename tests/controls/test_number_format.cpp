@@ -384,8 +384,19 @@ TEST_P(NumberFormatTest, FiltersTypedCharacters) {
 
 TEST_P(NumberFormatTest, ShownFloatsReadBackAsTheirValue) {
   // Whatever a decimal edit shows reads back as the value it remembers.
-  const long double values[] = {0, 1, -1, 0.1L, 1.0L / 3, 2.0L / 3, 1e-7L, 123456.789L, 9.87654321e14L,
-                                1e15L, 1e300L, -4.4e-10L, 1.18973149535723e4932L};
+  const long double values[] = {0,
+                                1,
+                                -1,
+                                0.1L,
+                                1.0L / 3,
+                                2.0L / 3,
+                                1e-7L,
+                                123456.789L,
+                                9.87654321e14L,
+                                1e15L,
+                                1e300L,
+                                -4.4e-10L,
+                                1.18973149535723e4932L};
   for (int precision = MinPrecision; precision <= MaxPrecision; ++precision) {
     TNumberFormat format = Format(vtFloat);
     format.Precision = precision;
