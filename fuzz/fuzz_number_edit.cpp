@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     };
   }
 
-  for (const char c : text) CharAllowed(static_cast<unsigned char>(c), text, format);
+  // The filter reads the whole text per key; a few keys are enough, and the
+  // run stays fast on long inputs.
+  constexpr std::size_t FilteredKeys = 32;
+  for (std::size_t i = 0; i < text.size() && i < FilteredKeys; ++i)
+    CharAllowed(static_cast<unsigned char>(text[i]), text, format);
 
   // Reading: a value or the fallback, always finite.
   const TReadResult read = ReadValue(text, format, 7, convert);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -128,6 +129,28 @@ TEST_F(NumberEditTest, UnreadableTextFiresOnErrorOnceOrBeeps) {
   edit.OnError = nullptr;
   edit.setText("abc");
   EXPECT_EQ(edit.Value(), 256);
+  EXPECT_EQ(edit.Beeps, 1);
+}
+
+TEST_F(NumberEditTest, ForeignUnitsAreOfferedToOnConvert) {
+  CountingEdit edit;
+  edit.SetUnits("px");
+  edit.setText("12 cm");
+  EXPECT_EQ(edit.Value(), 0); // no handler: the fallback, with a beep
+  EXPECT_EQ(edit.Beeps, 1);
+  QObject* sender = nullptr;
+  edit.OnConvert = [&](QObject* Sender, long double& AValue, const std::string& AUnits, bool& Valid) {
+    sender = Sender;
+    EXPECT_EQ(AValue, 12);
+    EXPECT_EQ(AUnits, "CM");
+    EXPECT_FALSE(Valid);
+    AValue *= 37.8L;
+    Valid = true;
+  };
+  EXPECT_EQ(edit.Value(), 12 * 37.8L);
+  EXPECT_EQ(sender, &edit);
+  edit.SetValue(edit.Value());
+  EXPECT_EQ(edit.text(), "454 px");
   EXPECT_EQ(edit.Beeps, 1);
 }
 
@@ -263,6 +286,22 @@ TEST_F(NumberEditTest, TypedCharactersAreFilteredPastedTextIsNot) {
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(edit->text(), ".5e3x.y");
   EXPECT_EQ(edit->Beeps, 3);
+}
+
+TEST_F(NumberEditTest, ComposedTextIsFilteredLikeTypedText) {
+  std::vector<CountingEdit*> edits;
+  const auto window = Window(1, edits);
+  CountingEdit* edit = edits[0];
+  edit->SetParseUnits(false);
+  edit->setFocus();
+  edit->clear();
+  for (const char* committed : {"12", "x", "3"}) {
+    QInputMethodEvent event;
+    event.setCommitString(committed);
+    QApplication::sendEvent(edit, &event);
+  }
+  EXPECT_EQ(edit->text(), "123");
+  EXPECT_EQ(edit->Beeps, 1);
 }
 
 TEST_F(NumberEditTest, ACommaLocaleTypesAndShowsCommas) {
