@@ -2,7 +2,9 @@
 // on an image.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -169,6 +171,54 @@ TEST(Canvas, DrawsOnADeviceThatIsNotAnImage) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(image.pixel(x, 1), 0xFFFF0000u) << x;
   EXPECT_EQ(image.pixel(2, 3), 0xFF00FF00u);
   EXPECT_EQ(image.pixel(2, 2), 0xFF000000u);
+}
+
+// A widget that paints through a canvas made in its paint event.
+class TPaintedWidget : public QWidget {
+protected:
+  void paintEvent(QPaintEvent*) override {
+    TCanvas canvas(this);
+    canvas.Brush().SetColor(0x00FF0000); // blue
+    canvas.FillRect({0, 0, width(), height()});
+    canvas.Pen().SetColor(0x000000FF);
+    canvas.Polyline({{1, 1}, {5, 1}, {5, 4}});
+  }
+};
+
+TEST(Canvas, PaintsAWidgetInItsPaintEvent) {
+  TPaintedWidget widget;
+  widget.resize(8, 6);
+  const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), QSize(8, 6));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool onLine = (y == 1 && x >= 1 && x <= 5) || (x == 5 && y >= 1 && y < 4);
+      EXPECT_EQ(image.pixel(x, y), onLine ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+    }
+}
+
+TEST(Canvas, CopyRectAndDrawPlaceAnotherImagesPixels) {
+  TBitmap source;
+  source.SetWidth(4);
+  source.SetHeight(3);
+  source.Canvas()->Brush().SetColor(0x00000080);
+  source.Canvas()->FillRect({0, 0, 4, 3});
+  source.Canvas()->SetPixel(1, 1, 0x00008000);
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Background);
+  {
+    TCanvas canvas(&image);
+    canvas.CopyRect({5, 0, 7, 2}, *source.Canvas(), {0, 0, 2, 2});
+    canvas.Draw(0, 3, source);
+  }
+  const auto at = [&](int X, int Y) { return image.pixel(X, Y) & 0xFFFFFFu; };
+  EXPECT_EQ(at(5, 0), 0x800000u);
+  EXPECT_EQ(at(6, 1), 0x008000u);
+  EXPECT_EQ(at(7, 1), Background & 0xFFFFFFu);
+  EXPECT_EQ(at(1, 4), 0x008000u);
+  EXPECT_EQ(at(3, 5), 0x800000u);
+  EXPECT_EQ(at(4, 5), Background & 0xFFFFFFu);
+  EXPECT_EQ(at(0, 2), Background & 0xFFFFFFu);
 }
 
 TEST(Canvas, ANullImageIgnoresDrawing) {

@@ -68,3 +68,21 @@ TEST(SysColors, PlainColoursLoseTheirTopByte) {
 
 } // namespace
 } // namespace platform
+
+#include <QStyle>
+
+#include "platform/SystemMetrics.h"
+
+namespace platform {
+namespace {
+
+TEST(SystemMetrics, ScrollArrowFromTheStyleTheRestClassic) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  EXPECT_EQ(GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 1);
+  EXPECT_EQ(GetSystemMetrics(9999), 0);
+}
+
+} // namespace
+} // namespace platform
