@@ -1,6 +1,5 @@
 #include "controls/NumberEdit.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -10,6 +9,8 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+
+#include "platform/Beep.h"
 
 namespace controls {
 
@@ -171,7 +172,7 @@ bool TNumberEdit::CharAllowed(unsigned char Key) { return controls::CharAllowed(
 
 void TNumberEdit::ValueTypeChanged() {}
 
-void TNumberEdit::Beep() { QApplication::beep(); }
+void TNumberEdit::Beep() { platform::Beep(); }
 
 // ---------------------------------------------------------------------------
 // Text area

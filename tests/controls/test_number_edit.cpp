@@ -37,19 +37,6 @@ protected:
 
 class NumberEditTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) {
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "controls_numedit_tests";
-      static char* argv[] = {name, nullptr};
-      // Never destroyed: QTest's input devices are torn down at exit and
-      // must not outlive an application already gone.
-      static QApplication* application = new QApplication(argc, argv);
-      (void)application;
-    }
-  }
-
   // Whatever the user's locale, these tests read with a period unless they
   // choose otherwise; edits take the separators when they are created.
   void SetUp() override { SetNumberSeparators({'.', ','}); }
