@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,16 @@ TEST(NumberSeparators, FromTheLocale) {
   const TNumberSeparators german = ReadNumberSeparators("de_DE.UTF-8");
   if (german == TNumberSeparators{}) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   EXPECT_EQ(german, (TNumberSeparators{',', '.'}));
+  // The user's own locale comes from the environment, whatever the
+  // process's current locale is.
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(ReadNumberSeparators(""), german);
+  if (saved != nullptr)
+    setenv("LC_ALL", before.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 struct ParseCase {
