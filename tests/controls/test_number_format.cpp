@@ -275,6 +275,9 @@ TEST_P(NumberFormatTest, WritesClampedRoundedAndFormatted) {
       {vtFloat, 2, 0, 0, 0.005L, "0.01", 0.01L},
       {vtFloat, 2, 0, 0, 0.125L, "0.13", 0.13L},
       {vtFloat, 2, 0, 0, 0.999L, "1.00", 1},
+      // Both lie just below the half, but their 18 digits end in ...500.
+      {vtFloat, 2, 0, 0, 1.005L, "1.01", 1.01L},
+      {vtFloat, 2, 0, 0, 2.675L, "2.68", 2.68L},
       {vtFloat, -1, 0, 0, 99.96L, "100", 100},
       {vtFloat, -2, 0, 0, -1.5L, "-1.5", -1.5L},
       {vtFloat, -14, 0, 0, 123.456L, "123.456", 123.456L},
