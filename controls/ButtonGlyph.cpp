@@ -416,26 +416,112 @@ void TButtonGlyph::DrawGlyphImage(TCanvas& Canvas, TPoint Position, TXBtnState S
 } // namespace controls
 
 // ===========================================================================
-// Caption, arrow and content (the text and polygon calls of the canvas)
+// Caption, arrow and content
 // ===========================================================================
 
 namespace controls {
 
-void TButtonGlyph::DrawCaptionText(TCanvas&, const QString&, const TRect&, bool, TAlignment, TXBtnState, TColor,
-                                   TColor) {}
+namespace {
 
-void TButtonGlyph::DrawDropArrow(TCanvas&, int, int, TXBtnState) {}
+// Keeps the canvas's pen, brush and font colour as the caller left them
+// while a routine paints with its own.
+class TCanvasToolsGuard {
+public:
+  explicit TCanvasToolsGuard(TCanvas& Canvas)
+      : FCanvas(Canvas), FPenColor(Canvas.Pen().Color()), FPenWidth(Canvas.Pen().Width()), FPenStyle(Canvas.Pen().Style()),
+        FBrushColor(Canvas.Brush().Color()), FBrushStyle(Canvas.Brush().Style()), FFontColor(Canvas.Font().Color()) {}
+  ~TCanvasToolsGuard() {
+    FCanvas.Pen().SetColor(FPenColor);
+    FCanvas.Pen().SetWidth(FPenWidth);
+    FCanvas.Pen().SetStyle(FPenStyle);
+    FCanvas.Brush().SetColor(FBrushColor);
+    FCanvas.Brush().SetStyle(FBrushStyle);
+    FCanvas.Font().SetColor(FFontColor);
+  }
+  TCanvasToolsGuard(const TCanvasToolsGuard&) = delete;
+  TCanvasToolsGuard& operator=(const TCanvasToolsGuard&) = delete;
 
-TGlyphLayout TButtonGlyph::ComputeLayout(TCanvas&, const TRect& Client, TPoint Offset, bool ShowGlyph, bool ShowText,
-                                         const QString& Caption, bool, TButtonLayout Layout, int Margin, int Spacing,
-                                         bool ShowArrow) {
+private:
+  TCanvas& FCanvas;
+  TColor FPenColor;
+  int FPenWidth;
+  platform::TPenStyle FPenStyle;
+  TColor FBrushColor;
+  platform::TBrushStyle FBrushStyle;
+  TColor FFontColor;
+};
+
+unsigned AlignmentFormat(TAlignment Alignment) {
+  switch (Alignment) {
+  case taRightJustify:
+    return platform::DT_RIGHT;
+  case taCenter:
+    return platform::DT_CENTER;
+  default:
+    return platform::DT_LEFT;
+  }
+}
+
+// The filled triangle of the drop-down arrow with its top row at (X + 4..8, Y).
+void PaintArrow(TCanvas& Canvas, int X, int Y, TColor Color) {
+  Canvas.Pen().SetColor(Color);
+  Canvas.Pen().SetStyle(platform::psSolid);
+  Canvas.Pen().SetWidth(1);
+  Canvas.Brush().SetColor(Color);
+  Canvas.Brush().SetStyle(platform::bsSolid);
+  Canvas.Polygon({TPoint{X + 4, Y}, TPoint{X + 8, Y}, TPoint{X + 6, Y + 2}});
+}
+
+} // namespace
+
+void TButtonGlyph::DrawCaptionText(TCanvas& Canvas, std::string_view Caption, const TRect& TextRect, bool WordWrap,
+                                   TAlignment Alignment, TXBtnState State, TColor LightColor, TColor DarkColor) {
+  const unsigned format = AlignmentFormat(Alignment) | platform::DT_VCENTER |
+                          (WordWrap ? platform::DT_WORDBREAK : platform::DT_SINGLELINE);
+  TCanvasToolsGuard guard(Canvas);
+  Canvas.Brush().SetStyle(platform::bsClear);
+  if (State == xsDisabled) {
+    TRect shifted{TextRect.Left + 1, TextRect.Top + 1, TextRect.Right + 1, TextRect.Bottom + 1};
+    Canvas.Font().SetColor(LightColor);
+    Canvas.DrawText(Caption, shifted, format);
+    TRect rect = TextRect;
+    Canvas.Font().SetColor(DarkColor);
+    Canvas.DrawText(Caption, rect, format);
+  } else {
+    TRect rect = TextRect;
+    Canvas.DrawText(Caption, rect, format);
+  }
+}
+
+void TButtonGlyph::DrawDropArrow(TCanvas& Canvas, int X, int Y, TXBtnState State) {
+  TCanvasToolsGuard guard(Canvas);
+  if (State == xsDisabled) {
+    // The embossed look of the disabled picture: a highlight copy one pixel
+    // down and right under the shadow-coloured arrow.
+    PaintArrow(Canvas, X + 1, Y + 1, clBtnHighlight);
+    PaintArrow(Canvas, X, Y, clBtnShadow);
+  } else {
+    PaintArrow(Canvas, X, Y, Canvas.Font().Color());
+  }
+}
+
+TGlyphLayout TButtonGlyph::ComputeLayout(TCanvas& Canvas, const TRect& Client, TPoint Offset, bool ShowGlyph,
+                                         bool ShowText, std::string_view Caption, bool WordWrap, TButtonLayout Layout,
+                                         int Margin, int Spacing, bool ShowArrow) {
   const int gw = ShowGlyph ? PictureWidth() : 0, gh = ShowGlyph ? PictureHeight() : 0;
-  return ComputeGlyphLayout(Client, Offset, gw, gh, ShowText && !Caption.isEmpty(), nullptr, Layout, Margin, Spacing,
+  // Measured with the caption's own line breaks, and at word boundaries
+  // only when it wraps.
+  const auto measure = [&](const TRect& Bounds) {
+    TRect rect = Bounds;
+    Canvas.DrawText(Caption, rect, platform::DT_CALCRECT | (WordWrap ? platform::DT_WORDBREAK : 0u));
+    return TPoint{rect.Right - rect.Left, rect.Bottom - rect.Top};
+  };
+  return ComputeGlyphLayout(Client, Offset, gw, gh, ShowText && !Caption.empty(), measure, Layout, Margin, Spacing,
                             ShowArrow);
 }
 
 TRect TButtonGlyph::PaintContent(TCanvas& Canvas, const TRect& Client, TPoint Offset, bool ShowGlyph, bool ShowText,
-                                 const QString& Caption, bool WordWrap, TAlignment Alignment, TButtonLayout Layout,
+                                 std::string_view Caption, bool WordWrap, TAlignment Alignment, TButtonLayout Layout,
                                  int Margin, int Spacing, bool ShowArrow, TXBtnState State, TColor LightColor,
                                  TColor DarkColor) {
   const TGlyphLayout layout =

@@ -7,10 +7,9 @@
 // and the colours; this unit decides where things go and how they look.
 #pragma once
 
-#include <QString>
-
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -178,17 +177,17 @@ public:
   // The caption into TextRect, vertically centred; disabled: an embossed
   // pair (Light one pixel down and right, Dark on top); otherwise once in
   // the canvas font's colour. The background is left as it is.
-  void DrawCaptionText(TCanvas& Canvas, const QString& Caption, const TRect& TextRect, bool WordWrap,
+  void DrawCaptionText(TCanvas& Canvas, std::string_view Caption, const TRect& TextRect, bool WordWrap,
                        TAlignment Alignment, TXBtnState State, TColor LightColor, TColor DarkColor);
   // The small drop-down triangle with its top row at y, x + 4..x + 8.
   void DrawDropArrow(TCanvas& Canvas, int X, int Y, TXBtnState State);
   TGlyphLayout ComputeLayout(TCanvas& Canvas, const TRect& Client, TPoint Offset, bool ShowGlyph, bool ShowText,
-                             const QString& Caption, bool WordWrap, TButtonLayout Layout, int Margin, int Spacing,
+                             std::string_view Caption, bool WordWrap, TButtonLayout Layout, int Margin, int Spacing,
                              bool ShowArrow);
   // Lays out, then draws picture, caption and arrow in that order; returns
   // the text rectangle.
   TRect PaintContent(TCanvas& Canvas, const TRect& Client, TPoint Offset, bool ShowGlyph, bool ShowText,
-                     const QString& Caption, bool WordWrap, TAlignment Alignment, TButtonLayout Layout, int Margin,
+                     std::string_view Caption, bool WordWrap, TAlignment Alignment, TButtonLayout Layout, int Margin,
                      int Spacing, bool ShowArrow, TXBtnState State, TColor LightColor, TColor DarkColor);
 
   // The owner repaints.

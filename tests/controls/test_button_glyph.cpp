@@ -3,14 +3,13 @@
 // the images follow, and compared with what the lists hold and draw.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/ButtonGlyph.h"
+#include "tests/controls/GlyphTestSupport.h"
 
 namespace {
 
@@ -103,14 +102,7 @@ void ExpectSame(const Picture& Actual, const Picture& Expected) {
 
 class ButtonGlyph : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (QGuiApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "controls_glyph_tests";
-      static char* argv[] = {name, nullptr};
-      static QGuiApplication application(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { glyphtest::UseFixedPalette(); }
   void TearDown() override { EXPECT_EQ(GlyphCache, nullptr) << "a list outlived its buttons"; }
 };
 
@@ -194,6 +186,9 @@ TEST_F(ButtonGlyph, ThreeCellsOwnDisabledCell) {
   auto b = MakeGlyph(16, 16, 3);
   glyph.SetGlyph(b.get());
   ASSERT_EQ(glyph.NumGlyphs(), 3);
+  // The fixed palette keeps the mapped colours apart from the ones they replace.
+  ASSERT_NE(ColorToRGB(clBtnHighlight), White);
+  ASSERT_NE(ColorToRGB(clBtnShadow), Grey);
   const QImage up = CellOf(*b, 0, 16, 16), disabled = CellOf(*b, 1, 16, 16), pressed = CellOf(*b, 2, 16, 16);
   ExpectSame(Held(glyph, xsPressed), {pressed, TMonoBitmap::FromImage(pressed, At(pressed, 0, 15))});
   for (TXBtnState s : {xsLatched, xsHot}) EXPECT_EQ(glyph.PrepareStateImage(s).Slot, glyph.PrepareStateImage(xsNormal).Slot);
