@@ -300,16 +300,27 @@ TStateImage TButtonGlyph::PrepareStateImage(TXBtnState State) {
   if (FStateSlots[0][State] != -1) return {0, FStateSlots[0][State]};
   if (GlyphCache == nullptr) GlyphCache = new TGlyphCache;
 
-  const int k = State == xsDisabled ? 0 : 1;
   if (FImages == nullptr) {
-    if (FGlyph.Width() == 0 || FGlyph.Height() == 0) return {k, -1};
+    if (FGlyph.Width() == 0 || FGlyph.Height() == 0) return {State == xsDisabled ? 0 : 1, -1};
   } else if (FImageIndex < 0 || FImageIndex >= FImages->Count()) {
-    return {k, -1};
+    return {State == xsDisabled ? 0 : 1, -1};
   }
   // A strip narrower than its cell count leaves cells of no width: nothing to show.
-  if (PictureWidth() <= 0 || PictureHeight() <= 0) return {k, -1};
+  if (PictureWidth() <= 0 || PictureHeight() <= 0) return {State == xsDisabled ? 0 : 1, -1};
 
-  const TStateImage built = BuildStateImage(State);
+  TStateImage built;
+  try {
+    built = BuildStateImage(State);
+  } catch (...) {
+    // A list this glyph holds no slot in must go back now: once its other
+    // users release theirs the cache frees it under our reference.
+    const int k = State == xsDisabled ? 0 : 1;
+    if (std::all_of(std::begin(FStateSlots[k]), std::end(FStateSlots[k]), [](int Slot) { return Slot == -1; })) {
+      GlyphCache->ReleaseList(FStateLists[k]);
+      FStateLists[k] = nullptr;
+    }
+    throw;
+  }
   // Our bitmaps hold no device resources beyond a painter; end it so the
   // source keeps only its pixels.
   FGlyph.Canvas()->Release();

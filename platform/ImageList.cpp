@@ -54,6 +54,13 @@ TCustomImageList::TCell TCustomImageList::MakeCell(const QImage& Image, const TM
     for (int x = 0; x < w; ++x) line[x] = RGBToPixel(ImagePixelRGB(Image, x, y));
   }
   cell.Mask = Mask != nullptr ? Mask->Copy(0, 0, FWidth, FHeight) : TMonoBitmap(FWidth, FHeight);
+  // Drawn source-over, masked pixels keep the canvas and the rest replace it exactly.
+  cell.Drawable = QImage(FWidth, FHeight, QImage::Format_ARGB32);
+  for (int y = 0; y < FHeight; ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(cell.Image.constScanLine(y));
+    auto* line = reinterpret_cast<std::uint32_t*>(cell.Drawable.scanLine(y));
+    for (int x = 0; x < FWidth; ++x) line[x] = cell.Mask.Bit(x, y) ? 0u : (source[x] | 0xFF000000u);
+  }
   return cell;
 }
 
@@ -120,20 +127,14 @@ TMonoBitmap TCustomImageList::GetMask(int Index) const {
 
 void TCustomImageList::Draw(TCanvas& Canvas, int X, int Y, int Index) const {
   if (Index < 0 || Index >= Count()) return;
-  const TCell& cell = FCells[static_cast<std::size_t>(Index)];
-  // Alpha 0 where the mask is set and 255 elsewhere: drawn source-over,
-  // masked pixels keep the canvas and the rest replace it exactly.
-  QImage masked(FWidth, FHeight, QImage::Format_ARGB32);
-  for (int y = 0; y < FHeight; ++y) {
-    const auto* source = reinterpret_cast<const std::uint32_t*>(cell.Image.constScanLine(y));
-    auto* line = reinterpret_cast<std::uint32_t*>(masked.scanLine(y));
-    for (int x = 0; x < FWidth; ++x) line[x] = cell.Mask.Bit(x, y) ? 0u : (source[x] | 0xFF000000u);
-  }
+  if (Canvas.HasImage() && Canvas.Image().isNull()) return;
+  Canvas.Changing();
   QPainter& painter = Canvas.Painter();
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter.drawImage(X, Y, masked);
+  painter.drawImage(X, Y, FCells[static_cast<std::size_t>(Index)].Drawable);
   painter.restore();
+  Canvas.Changed();
 }
 
 void TCustomImageList::RegisterChanges(TChangeLink* Link) {

@@ -137,8 +137,15 @@ TEST(ImageList, DrawLeavesMaskedPixelsAndCopiesTheRest) {
   QImage target = FromRows({"wwwww", "wwwww", "wwwww"});
   {
     TCanvas canvas(&target);
+    int notices = 0;
+    canvas.OnChanging = [&](tesra::TObject*) { notices += 1; };
+    canvas.OnChange = [&](tesra::TObject*) { notices += 10; };
     list.Draw(canvas, 1, 1, 0);
     list.Draw(canvas, 0, 0, 7); // no such cell: nothing
+    EXPECT_EQ(notices, 11);
+    QImage none;
+    TCanvas empty(&none);
+    list.Draw(empty, 0, 0, 0);
   }
   EXPECT_EQ(target, FromRows({"wwwww", "wwgww", "wbwrw"}));
   // Partly outside: clipped, no fault.
