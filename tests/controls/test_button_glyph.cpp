@@ -358,6 +358,44 @@ TEST_F(ButtonGlyph, FourListsForTwoSizesFreedWithTheLastButton) {
   EXPECT_EQ(GlyphCache, nullptr);
 }
 
+TEST_F(ButtonGlyph, TenIdenticalButtonsShareTwoLists) {
+  std::vector<std::unique_ptr<TButtonGlyph>> buttons;
+  auto b = MakeGlyph(16, 16, 1);
+  for (int i = 0; i < 10; ++i) {
+    buttons.push_back(std::make_unique<TButtonGlyph>());
+    buttons.back()->SetGlyph(b.get());
+    for (TXBtnState s : {xsNormal, xsDisabled, xsPressed, xsLatched, xsHot}) buttons.back()->PrepareStateImage(s);
+  }
+  EXPECT_EQ(GlyphCache->ListCount(), 2);
+  EXPECT_EQ(buttons[0]->StateList(1)->UsedCount(), 10);
+  EXPECT_EQ(buttons[0]->StateList(0)->UsedCount(), 10);
+  EXPECT_EQ(buttons[0]->StateList(1)->Count(), 10);
+  buttons.clear();
+  EXPECT_EQ(GlyphCache, nullptr);
+}
+
+TEST_F(ButtonGlyph, EveryStoredPixelFormatGivesTheSameColours) {
+  for (platform::TPixelFormat format : {platform::pfDevice, platform::pf24bit, platform::pf32bit}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    TBitmap b;
+    b.SetPixelFormat(format);
+    b.SetWidth(5); // not a multiple of the height: one cell
+    b.SetHeight(2);
+    // Through the canvas, which leaves alpha 0 in a 32-bit bitmap.
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x) b.Canvas()->SetPixel(x, y, static_cast<TColor>(Colours[(x + 3 * y) % 8]));
+    TButtonGlyph glyph;
+    glyph.SetGlyph(&b);
+    EXPECT_EQ(glyph.TransparentColor(), static_cast<TColor>(Colours[3]));
+    const Picture held = Held(glyph, xsNormal);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(At(held.Image, x, y), Colours[(x + 3 * y) % 8]) << x << "," << y;
+        EXPECT_EQ(held.Mask.Bit(x, y), (x + 3 * y) % 8 == 3) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(ButtonGlyph, FreedSlotsAreReusedBeforeTheListGrows) {
   TButtonGlyph a, b;
   auto g = MakeGlyph(8, 8, 1);
