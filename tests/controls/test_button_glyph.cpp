@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/ButtonGlyph.h"
-#include "tests/controls/GlyphTestSupport.h"
+#include "tests/platform/FixedPalette.h"
 
 namespace {
 
@@ -102,7 +102,9 @@ void ExpectSame(const Picture& Actual, const Picture& Expected) {
 
 class ButtonGlyph : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { glyphtest::UseFixedPalette(); }
+  // Face, shadow and highlight apart from the white, grey and silver the
+  // pictures treat specially, so every colour mapping shows.
+  testsupport::TPinnedPalette Palette;
   void TearDown() override { EXPECT_EQ(GlyphCache, nullptr) << "a list outlived its buttons"; }
 };
 

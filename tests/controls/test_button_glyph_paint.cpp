@@ -10,7 +10,7 @@
 
 #include "controls/ButtonGlyph.h"
 #include "platform/Graphics.h"
-#include "tests/controls/GlyphTestSupport.h"
+#include "tests/platform/FixedPalette.h"
 
 namespace {
 
@@ -49,7 +49,9 @@ void ExpectSameImage(const QImage& Actual, const QImage& Expected) {
 
 class GlyphPaint : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { glyphtest::UseFixedPalette(); }
+  // Face, shadow and highlight apart from the white, grey and silver the
+  // pictures treat specially, so every colour mapping shows.
+  testsupport::TPinnedPalette Palette;
   void TearDown() override { EXPECT_EQ(GlyphCache, nullptr); }
 };
 
