@@ -186,6 +186,16 @@ TEST_F(GlyphPaint, AmpersandsTakeNoRoomAndUnderline) {
         EXPECT_LT(x, underlineRight);
       }
   EXPECT_GT(added, 0);
+
+  // "&&" draws one "&" and underlines nothing.
+  QImage doubled = Blank(64, 20), single = Blank(64, 20);
+  {
+    TCanvas c2(&doubled);
+    c2.Font().SetColor(FontColour);
+    glyph.DrawCaptionText(c2, "A&&B", rect, false, taLeftJustify, xsNormal, Light, Dark);
+  }
+  DrawExpectedText(single, "A&B", rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, FontColour, 0);
+  ExpectSameImage(doubled, single);
 }
 
 // ---------------------------------------------------------------------------
