@@ -28,7 +28,10 @@ class TCustomImageList;
 // first, Sender becomes null.
 class TChangeLink : public tesra::TObject {
 public:
+  TChangeLink() = default;
   ~TChangeLink() override;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
   TCustomImageList* Sender() const { return FSender; }
   // Fires OnChange with the list as Sender.
   void Change();

@@ -8,7 +8,11 @@ namespace platform {
 TMonoBitmap::TMonoBitmap(int Width, int Height)
     : FWidth(std::max(Width, 0)), FHeight(std::max(Height, 0)),
       FBits(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0) {
-  if (FWidth == 0 || FHeight == 0) FWidth = FHeight = 0, FBits.clear();
+  // A bitmap without pixels has no sides either, so that all empty ones compare equal.
+  if (FWidth == 0 || FHeight == 0) {
+    FWidth = FHeight = 0;
+    FBits.clear();
+  }
 }
 
 bool TMonoBitmap::Bit(int X, int Y) const {
