@@ -332,6 +332,8 @@ public:
 
 private:
   bool CanDraw() const;
+  // The device's pixels: what a line walk is clipped to.
+  TRect DeviceRect() const;
   // Appends the pixels of one line walk to FLinePoints.
   void AddLine(TPoint From, TPoint To);
   // Paints FLinePoints with the pen colour and empties it.
@@ -357,6 +359,9 @@ private:
 // coordinate is the exact one rounded to nearest, a tie going to the
 // larger coordinate, so the line's pixels do not depend on its direction.
 void LinePixels(TPoint From, TPoint To, std::vector<TPoint>& Pixels);
+// The same pixels, only those inside Clip (right and bottom exclusive),
+// found without walking the parts outside: a line may be long.
+void LinePixels(TPoint From, TPoint To, const TRect& Clip, std::vector<TPoint>& Pixels);
 
 // The platform's blending call: SourceConstantAlpha scales the source,
 // AlphaFormat 1 (per-pixel alpha) treats the source as premultiplied.
