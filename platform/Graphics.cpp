@@ -793,11 +793,36 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
   }
 }
 
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentMode == tmFixed && FTransparentColor != clDefault) return FTransparentColor;
+  if (FImage.isNull()) return clDefault;
+  return static_cast<TColor>(SwapRedBlue(FImage.pixel(0, FHeight - 1)));
+}
+
+void TBitmap::SetTransparentColor(TColor Value) {
+  FTransparentColor = Value;
+  FTransparentMode = Value == clDefault ? tmAuto : tmFixed;
+}
+
 void TBitmap::Draw(TCanvas& Canvas, const TRect& Rect) const {
   if (FImage.isNull()) return;
   QPainter& painter = Canvas.Painter();
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), FImage);
+  const QRect target(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  if (!FTransparent) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, FImage);
+    return;
+  }
+  // The pixels of the transparent colour become fully transparent, every
+  // other one opaque, and the result is laid over the canvas.
+  const QRgb key = SwapRedBlue(ColorToRGB(TransparentColor()));
+  QImage masked = FImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < masked.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(masked.scanLine(y));
+    for (int x = 0; x < masked.width(); ++x) row[x] = (row[x] & 0xFFFFFFu) == key ? 0u : (row[x] | 0xFF000000u);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(target, masked);
 }
 
 void TBitmap::Assign(TPersistent* Source) {
