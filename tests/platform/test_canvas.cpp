@@ -275,3 +275,22 @@ TEST(TransparentBitmap, LeavesOutTheBottomLeftColourOrTheOneSet) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Canvas, AClipGivenToThePainterHoldsForLines) {
+  QImage image(6, 1, QImage::Format_RGB32);
+  image.fill(Background);
+  {
+    TCanvas canvas(&image);
+    canvas.Painter().setClipRect(QRect(2, 0, 2, 1));
+    canvas.Pen().SetColor(clWhite);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(6, 0);
+  }
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(image.pixel(x, 0), x == 2 || x == 3 ? 0xFFFFFFFFu : Background) << x;
+}
+
+} // namespace
+} // namespace platform
