@@ -569,9 +569,12 @@ void TCanvas::Rectangle(const TRect& Rect) {
   if (!CanDraw()) return;
   Changing();
   if (FBrush.Style() != bsClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    // Without an outline the inside alone is filled, which ends one pixel
+    // short of the right and bottom edges, as a polygon's fill does.
+    const TRect inside = FPen.Style() == psClear ? TRect{Rect.Left, Rect.Top, Rect.Right - 1, Rect.Bottom - 1} : Rect;
     QPainter& painter = Painter();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+    painter.fillRect(ToQRect(inside), ColorToQColor(FBrush.Color()));
   }
   if (FPen.Style() != psClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
     const int r = Rect.Right - 1, b = Rect.Bottom - 1;

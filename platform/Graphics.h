@@ -282,7 +282,9 @@ public:
   // with the pen (unless psClear), every vertex painted.
   void Polygon(std::span<const TPoint> Points);
   void Polygon(std::initializer_list<TPoint> Points) { Polygon(std::span<const TPoint>(Points.begin(), Points.size())); }
-  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled with the brush.
+  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled
+  // with the brush; with a clear pen the fill stops one short on the right
+  // and bottom, like a polygon's.
   void Rectangle(const TRect& Rect);
   // Fills the rectangle (right and bottom exclusive) with the brush colour,
   // whatever the brush style.
