@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../../support/TempFolder.h"
 #include "app/core/BenchErrors.h"
 #include "app/core/BenchLog.h"
 
@@ -32,14 +33,6 @@ std::string ReadFile(const fs::path& Path) {
 
 class LogFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Folder = fs::temp_directory_path() /
-             ("tesrabench-log-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-  }
-  void TearDown() override { fs::remove_all(Folder); }
   // Nothing but the files named is left in the folder (no temporary).
   void ExpectOnly(std::initializer_list<const char*> Names) {
     std::size_t count = 0;
@@ -51,7 +44,8 @@ protected:
     EXPECT_EQ(count, Names.size());
   }
 
-  fs::path Folder;
+  const tesratest::TempFolder Temp;
+  const fs::path Folder = Temp.Path();
   TBenchLog Log;
 };
 
