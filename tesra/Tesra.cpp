@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <new>
@@ -84,6 +85,16 @@ void TThreadPersistent::Unlock() {
   FLock.unlock();
   std::lock_guard<std::recursive_mutex> guard(LockCountGuard());
   --LockCount;
+}
+
+void TThreadPersistent::WaitForUnlocks() {
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(LockCountGuard());
+      if (LockCount == 0) return;
+    }
+    std::this_thread::yield();
+  }
 }
 
 void TThreadPersistent::EndUpdate() {
@@ -222,14 +233,20 @@ TBitmap32::TBitmap32() {
 }
 
 TBitmap32::~TBitmap32() {
-  // The bracket keeps the resize below from firing OnChange.
-  BeginUpdate();
-  Lock();
-  TAtExit unlocker{[this] { Unlock(); }};
-  // The font object dies with the bitmap's members; from here on it is as
-  // good as freed, so its change event no longer reaches the bitmap.
-  Font.OnChange = nullptr;
-  SetSize(0, 0);
+  {
+    // The bracket keeps the resize below from firing OnChange.
+    BeginUpdate();
+    Lock();
+    TAtExit unlocker{[this] { Unlock(); }};
+    // The font object dies with the bitmap's members; from here on it is as
+    // good as freed, so its change event no longer reaches the bitmap.
+    Font.OnChange = nullptr;
+    SetSize(0, 0);
+  }
+  // A thread that held the lock while we waited for it has released the
+  // lock but may not yet have taken its count back: the object must
+  // outlive that last step of its Unlock.
+  WaitForUnlocks();
 }
 
 void TBitmap32::DeselectFont() {

@@ -112,6 +112,11 @@ public:
   const char* ClassName() const override { return "TThreadPersistent"; }
 
 protected:
+  // Returns once every Lock of another thread has been matched by the end
+  // of its Unlock, which releases the lock before it takes its count back.
+  // For destructors, after their own Unlock.
+  void WaitForUnlocks();
+
   std::recursive_mutex FLock;
 };
 
