@@ -161,6 +161,15 @@ constexpr std::uint64_t MaxPixels = std::min<std::uint64_t>(
     std::numeric_limits<std::int32_t>::max(),
     (std::numeric_limits<std::size_t>::max() - detail::PixelAlignment) / sizeof(TColor32));
 
+} // namespace
+
+bool BitmapSizeAllowed(std::int32_t Width, std::int32_t Height) {
+  if (Width <= 0 || Height <= 0) return true;
+  return static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) <= MaxPixels;
+}
+
+namespace {
+
 // The stand-in of the device-independent section. calloc hands out large
 // blocks as fresh zero pages without writing them, so a big bitmap costs
 // no fill; the pixels start at the first aligned address inside the block.
@@ -289,8 +298,7 @@ bool TBitmap32::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
     if (NewWidth > 0 && NewHeight > 0) {
       BitmapInfo.biWidth = NewWidth;
       BitmapInfo.biHeight = -NewHeight;
-      const std::uint64_t pixels = static_cast<std::uint64_t>(NewWidth) * static_cast<std::uint64_t>(NewHeight);
-      if (pixels <= MaxPixels) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
+      if (BitmapSizeAllowed(NewWidth, NewHeight)) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
       if (Bits == nullptr) {
         ReleaseStorage();
         throw Exception("Can't allocate the DIB handle");

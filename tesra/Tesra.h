@@ -136,6 +136,11 @@ public:
   const char* ClassName() const override { return "TCustomMap"; }
 };
 
+// Whether TBitmap32::SetSize can hold Width x Height pixels at all (every
+// pixel index fits 32 bits); a size beyond it raises "Can't allocate the
+// DIB handle" without asking for memory.
+bool BitmapSizeAllowed(std::int32_t Width, std::int32_t Height);
+
 // F is the computed source colour, B the destination pixel (updated in
 // place), M the source bitmap's MasterAlpha. An empty callback counts as not assigned.
 using TPixelCombineEvent = std::function<void(TColor32 F, TColor32& B, TColor32 M)>;
