@@ -342,6 +342,7 @@ void TBitmap32::SetMasterAlpha(std::uint32_t Value) {
 }
 
 void TBitmap32::SetStretchFilter(TStretchFilter Value) {
+  if (!StretchFilterValid(Value)) throw Exception(InvalidStretchFilterText);
   if (Value != FStretchFilter) {
     FStretchFilter = Value;
     Changed();

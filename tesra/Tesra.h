@@ -49,6 +49,10 @@ struct TRect {
 
 enum TDrawMode : std::uint8_t { dmOpaque, dmBlend, dmCustom };
 enum TStretchFilter : std::uint8_t { sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell };
+// One of the five named filters: anything else (a value cast from a
+// number, or read from a stream) must never index the kernel tables.
+inline constexpr bool StretchFilterValid(TStretchFilter Filter) { return Filter <= sfMitchell; }
+inline constexpr const char* InvalidStretchFilterText = "Stretch filter is invalid";
 
 inline constexpr TColor32 MakeColor32(unsigned R, unsigned G, unsigned B, unsigned A) {
   return ((A & 0xFFu) << 24) | ((R & 0xFFu) << 16) | ((G & 0xFFu) << 8) | (B & 0xFFu);
