@@ -567,7 +567,7 @@ void TXTabControl::childEvent(QChildEvent* Event) {
 }
 
 void TXTabControl::paintEvent(QPaintEvent*) {
-  FBackBuffer.SetPixelFormat(platform::pf32bit);
+  // The device format: opaque pixels, whatever the canvas set them with.
   FBackBuffer.SetWidth(width());
   FBackBuffer.SetHeight(height());
   ComputeTabRects();

@@ -50,12 +50,12 @@ QFont FixedFont() {
 }
 
 // A picture for a tab: its lower-left pixel's colour is the transparent one.
-platform::TBitmap TabPicture() {
-  platform::TBitmap b;
-  b.SetPixelFormat(platform::pf32bit);
-  b.SetWidth(6);
-  b.SetHeight(5);
-  QImage& image = b.Image();
+std::unique_ptr<platform::TBitmap> TabPicture() {
+  auto b = std::make_unique<platform::TBitmap>();
+  b->SetPixelFormat(platform::pf32bit);
+  b->SetWidth(6);
+  b->SetHeight(5);
+  QImage& image = b->Image();
   image.fill(qRgb(255, 0, 255));
   for (int i = 0; i < 5; ++i) {
     image.setPixel(i, i, qRgb(0, 0, 255));
@@ -94,8 +94,7 @@ std::unique_ptr<TXTabControl> MakeStrip(const Look& L) {
     tabs->Tabs().Add(QString::fromUtf8(L.Captions[i])).SetColor(TabColors[i % 4]);
   if (L.DisabledTab >= 0) tabs->Tabs()[L.DisabledTab].SetEnabled(false);
   if (L.PictureTab >= 0) {
-    platform::TBitmap picture = TabPicture();
-    tabs->Tabs()[L.PictureTab].SetBitmap(&picture);
+    tabs->Tabs()[L.PictureTab].SetBitmap(TabPicture().get());
   }
   tabs->SetTabIndex(L.TabIndex);
   tabs->show();
@@ -188,7 +187,7 @@ private:
 
     TRect content{L + 5, T + 1, R - 4, B - 1};
     if (I == FLook.PictureTab) {
-      const QImage picture = TabPicture().Image();
+      const QImage picture = TabPicture()->Image();
       const int y0 = (T + 1 + B - 1 - picture.height()) / 2;
       const QRgb key = picture.pixel(0, picture.height() - 1);
       for (int y = 0; y < picture.height(); ++y)
