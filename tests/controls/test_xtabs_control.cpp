@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 #include <memory>
@@ -285,6 +286,34 @@ TEST(XTabsControl, AssigningTabsCopiesTheItems) {
   EXPECT_EQ(to.Tabs()[1].DisplayName(), "two");
   to.Tabs()[1].SetCaption("");
   EXPECT_EQ(to.Tabs()[1].DisplayName(), "TXTab");
+}
+
+} // namespace
+
+namespace {
+
+// The real pointer query: the offscreen platform keeps a cursor position
+// that QCursor::setPos moves, and the poll asks which widget lies under it.
+TEST(XTabsControl, PollAsksForTheWidgetUnderThePointer) {
+  App();
+  TXTabControl tabs;
+  tabs.SetTabCaptions({"Pixels", "Lines"});
+  tabs.setGeometry(50, 50, 200, 21);
+  tabs.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+  const TRect r = tabs.TabRect(1);
+  const QPoint inside((r.Left + r.Right) / 2, 12);
+  QCursor::setPos(tabs.mapToGlobal(inside));
+  if (QCursor::pos() != tabs.mapToGlobal(inside))
+    GTEST_SKIP() << "this platform cannot move the pointer";
+  QTest::mouseMove(&tabs, inside);
+  ASSERT_EQ(tabs.HotTab(), 1);
+  tabs.TabHoverCheck();
+  EXPECT_EQ(tabs.HotTab(), 1);
+  QCursor::setPos(tabs.mapToGlobal(QPoint(400, 400)));
+  tabs.TabHoverCheck();
+  EXPECT_EQ(tabs.HotTab(), -1);
+  EXPECT_FALSE(tabs.TabHoverTimer().isActive());
 }
 
 } // namespace
