@@ -131,7 +131,7 @@ public:
   explicit TXTabs(TXTabControl* Owner);
   TXTabs(const TXTabs&) = delete;
   TXTabs& operator=(const TXTabs&) = delete;
-  ~TXTabs();
+  virtual ~TXTabs();
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TXTab& Items(int Index) const { return *FItems.at(static_cast<std::size_t>(Index)); }

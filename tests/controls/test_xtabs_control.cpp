@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/XTabs.h"
+#include "test_xtabs_app.h"
 
 namespace {
 
@@ -17,15 +18,7 @@ using controls::TXTabControl;
 using platform::TColor;
 using tesra::TRect;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "controls_xtabs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app =
-      QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                               : new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return XTabsTestApp(); }
 
 // The pointer's position is whatever the test says it is: the hover poll is
 // driven directly rather than by moving a real cursor.

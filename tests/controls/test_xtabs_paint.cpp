@@ -13,6 +13,7 @@
 
 #include "controls/GDIEx.h"
 #include "controls/XTabs.h"
+#include "test_xtabs_app.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ using platform::TColor;
 using tesra::TPoint;
 using tesra::TRect;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "controls_xtabs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app =
-      QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                               : new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return XTabsTestApp(); }
 
 constexpr TColor Grey(int V) { return V | (V << 8) | (V << 16); }
 
