@@ -1,4 +1,4 @@
-// The application object of the tab strip's tests, made by their main.
+// The application object of the tab strip's tests, made by the shared test main.
 #pragma once
 
 #include <QApplication>

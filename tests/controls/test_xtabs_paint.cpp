@@ -14,6 +14,7 @@
 #include "controls/GDIEx.h"
 #include "controls/XTabs.h"
 #include "test_xtabs_app.h"
+#include "tests/platform/FixedPalette.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ constexpr TColor Grey(int V) { return V | (V << 8) | (V << 16); }
 constexpr TColor StripColor = Grey(128);
 constexpr TColor Background = 0x604020;
 constexpr TColor CaptionColor = 0x000080;
-const TColor TabColors[] = {Grey(128), 0x30A0C0, 0x80FF80, Grey(200)};
 
 QFont FixedFont() {
   QFont f(QString::fromLatin1(platform::DefaultFontName));
@@ -58,6 +58,15 @@ std::unique_ptr<platform::TBitmap> TabPicture() {
   return b;
 }
 
+// The window's own colours: system colours, resolved through the pinned palette.
+struct Colours {
+  TColor Strip, Background, Caption;
+  TColor Tabs[4];
+};
+constexpr Colours PlainColours{StripColor, Background, CaptionColor, {Grey(128), 0x30A0C0, 0x80FF80, Grey(200)}};
+constexpr Colours SystemColours{platform::clBtnFace, platform::clBtnShadow, platform::clWindowText,
+                                {platform::clBtnFace, platform::clBtnFace, platform::clBtnFace, platform::clBtnFace}};
+
 struct Look {
   const char* Name;
   std::vector<const char*> Captions;
@@ -70,6 +79,10 @@ struct Look {
   int DisabledTab = -1;
   int PictureTab = -1;
   int HoverTab = -1;
+  // The strip as the window has it: its tabs take the control's Color, the
+  // strip and captions keep their defaults.
+  bool System = false;
+  const Colours& Paint() const { return System ? SystemColours : PlainColours; }
 };
 
 std::unique_ptr<TXTabControl> MakeStrip(const Look& L) {
@@ -77,14 +90,18 @@ std::unique_ptr<TXTabControl> MakeStrip(const Look& L) {
   auto tabs = std::make_unique<TXTabControl>();
   tabs->setFont(FixedFont());
   tabs->resize(L.Width, L.Height);
-  tabs->SetColor(StripColor);
-  tabs->SetBgColor(Background);
-  tabs->SetFontColor(CaptionColor);
+  tabs->SetColor(L.Paint().Strip);
+  if (!L.System) {
+    tabs->SetBgColor(L.Paint().Background);
+    tabs->SetFontColor(L.Paint().Caption);
+  }
   tabs->SetTabHeight(L.TabHeight);
   tabs->SetTabPosition(L.Position);
   tabs->SetBoldSelection(L.Bold);
-  for (std::size_t i = 0; i < L.Captions.size(); ++i)
-    tabs->Tabs().Add(QString::fromUtf8(L.Captions[i])).SetColor(TabColors[i % 4]);
+  for (std::size_t i = 0; i < L.Captions.size(); ++i) {
+    controls::TXTab& tab = tabs->Tabs().Add(QString::fromUtf8(L.Captions[i]));
+    if (!L.System) tab.SetColor(L.Paint().Tabs[i % 4]);
+  }
   if (L.DisabledTab >= 0) tabs->Tabs()[L.DisabledTab].SetEnabled(false);
   if (L.PictureTab >= 0) {
     tabs->Tabs()[L.PictureTab].SetBitmap(TabPicture().get());
@@ -119,11 +136,12 @@ public:
   QImage Draw() {
     TCanvas& c = *FCanvas;
     const TRect full{0, 0, FLook.Width, FLook.Height};
-    const TColor top = ShadeColor(StripColor, -128);
-    const TColor bottom = ShadeColor(StripColor, 64);
+    const Colours& colours = FLook.Paint();
+    const TColor top = ShadeColor(colours.Strip, -128);
+    const TColor bottom = ShadeColor(colours.Strip, 64);
     TRect r = full;
     controls::DrawBevelFrame(c, r, top, bottom);
-    c.Brush().SetColor(Background);
+    c.Brush().SetColor(colours.Background);
     c.FillRect(TRect{1, 1, FLook.Width - 1, FLook.Height - 1});
     const int count = static_cast<int>(FLook.Captions.size());
     if (count > 0) {
@@ -149,11 +167,12 @@ private:
     const bool enabled = I != FLook.DisabledTab;
     const bool selected = I == FLook.TabIndex && enabled;
     const bool hot = I == FLook.HoverTab;
-    const TColor color = TabColors[I % 4];
+    const Colours& colours = FLook.Paint();
+    const TColor color = colours.Tabs[I % 4];
     TColor light = ShadeColor(color, 64), dark = ShadeColor(color, -64);
     TColor face = selected ? color : ShadeColor(color, -32);
     if (!enabled) {
-      face = MixColors(Background, ShadeColor(color, -32), 200);
+      face = MixColors(colours.Background, ShadeColor(color, -32), 200);
       light = ShadeColor(face, 48);
       dark = ShadeColor(face, -48);
     }
@@ -198,7 +217,7 @@ private:
         platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_LEFT | platform::DT_END_ELLIPSIS;
     const std::string caption = FLook.Captions[static_cast<std::size_t>(I)];
     if (enabled) {
-      c.Font().SetColor(CaptionColor);
+      c.Font().SetColor(colours.Caption);
       controls::DrawTextInRect(c, caption, content, format);
     } else {
       c.Font().SetColor(light);
@@ -246,6 +265,10 @@ TEST(XTabsPaint, EveryLookMatchesTheDrawingSteps) {
   looks.push_back({.Name = "mnemonics", .Captions = {"&Pixels", "A && B", "&&&x"}});
   looks.push_back({.Name = "one tab, whole height", .Captions = {"Resuts"}, .Width = 222, .TabHeight = 0, .TabIndex = 0});
   looks.push_back({.Name = "no tabs", .Captions = {}});
+  looks.push_back({.Name = "the window's page tabs", .Captions = pages, .TabIndex = 0, .System = true});
+  looks.push_back({.Name = "a disabled tab in system colours", .Captions = {"Resuts"}, .Width = 222, .TabIndex = 0,
+                   .DisabledTab = 0, .System = true});
+  testsupport::TPinnedPalette pin;
   for (const Look& look : looks) {
     auto tabs = MakeStrip(look);
     const QImage expected = Reference(*tabs, look).Draw();
@@ -296,6 +319,24 @@ TEST(XTabsPaint, ShadesOfAGreyStrip) {
       {"above the tab at rest", 80, 4, Background},
   };
   for (const Case& c : cases) EXPECT_EQ(at(c.X, c.Y), c.Expected) << c.What;
+}
+
+// In a plain parent the strip and its tabs take the button face, the strip
+// behind the tabs the button shadow.
+TEST(XTabsPaint, WindowStripUsesTheSystemColours) {
+  App();
+  testsupport::TPinnedPalette pin;
+  QWidget panel;
+  panel.resize(237, 40);
+  auto* tabs = new TXTabControl(&panel);
+  tabs->setGeometry(0, 0, 237, 21);
+  tabs->SetTabHeight(17);
+  tabs->SetTabCaptions({"", ""});
+  const TRect selected = tabs->TabRect(0);
+  const QImage image = Shown(*tabs);
+  const auto rgb = [&](int X, int Y) { return platform::ColorToRGB(platform::QColorToColor(QColor(image.pixel(X, Y)))); };
+  EXPECT_EQ(rgb((selected.Left + selected.Right) / 2, 12), testsupport::FixedRoleColor(QPalette::Active, QPalette::Button));
+  EXPECT_EQ(rgb(200, 10), testsupport::FixedRoleColor(QPalette::Active, QPalette::Dark));
 }
 
 } // namespace
