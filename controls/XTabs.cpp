@@ -547,6 +547,12 @@ void TXTabControl::changeEvent(QEvent* Event) {
   case QEvent::FontChange:
     InvalidateLayout();
     break;
+  case QEvent::PaletteChange:
+  case QEvent::StyleChange:
+  case QEvent::ThemeChange:
+    // System colours are resolved at each paint: a new palette only needs one.
+    update();
+    break;
   case QEvent::ParentChange:
     if (FParentColor) {
       FColor = InheritedColor();

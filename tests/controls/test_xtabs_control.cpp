@@ -246,6 +246,31 @@ TEST(XTabsControl, ChangesReLayOutTheRow) {
   EXPECT_EQ(tabs.HitTestTab(tabs.TabRect(0).Right, 20), -1);
 }
 
+TEST(XTabsControl, TabsAreMeasuredInTheControlsFont) {
+  App();
+  TXTabControl tabs;
+  QFont font(QString::fromLatin1(platform::DefaultFontName));
+  font.setPixelSize(15);
+  tabs.setFont(font);
+  tabs.resize(600, 21);
+  tabs.SetTabCaptions({"", "&&", "Lines", "&Misc."});
+  tabs.SetTabIndex(2);
+  tabs.SetBoldSelection(true);
+
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  platform::TCanvas canvas(&scratch);
+  canvas.Font().SetPixelSize(15);
+  const int amp = canvas.TextWidth("&");
+  const int misc = canvas.TextWidth("&Misc.");
+  canvas.Font().SetStyle(platform::fsBold);
+  const int boldLines = canvas.TextWidth("Lines");
+  const int expected[] = {13, 13 + amp, 13 + boldLines, 13 + misc};
+  for (int i = 0; i < 4; ++i) {
+    const TRect r = tabs.TabRect(i);
+    EXPECT_EQ(r.Right - r.Left, expected[i]) << i;
+  }
+}
+
 TEST(XTabsControl, RightAlignedChildrenNarrowTheRow) {
   App();
   TXTabControl tabs;
