@@ -317,6 +317,7 @@ private:
   bool RefusesSelectionPaste(const QMouseEvent* Event) const;
 
   TDragSpinButton* FSpinButton;
+  int FThemeSubscription = 0;
   bool FArrowKeys = true;
   TButtonAlign FButtonAlign = baRight;
   bool FEditorEnabled = true;

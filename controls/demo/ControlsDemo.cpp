@@ -5,10 +5,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "controls/WinXPThemes.h"
 #include "controls/demo/DemoSections.h"
+#include "platform/ThemeNotifier.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
+  platform::AttachThemeNotifier();
+  controls::LoadThemeLibrary();
 
   QScrollArea Window;
   Window.setWindowTitle("Controls demo");
@@ -20,5 +24,8 @@ int main(int argc, char** argv) {
   Window.setWidget(Content);
   Window.resize(720, 560);
   Window.show();
-  return App.exec();
+  const int Result = App.exec();
+  controls::UnloadThemeLibrary();
+  platform::DetachThemeNotifier();
+  return Result;
 }

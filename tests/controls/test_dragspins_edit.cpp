@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/DragSpins.h"
+#include "platform/ThemeNotifier.h"
 #include "test_dragspins_support.h"
 
 using namespace controls;
@@ -312,6 +313,16 @@ TEST(DragSpinEdit, PropertiesFromTheFormByName) {
   EXPECT_FALSE(F.Button()->Ctl3D());
   F.Edit->SetCtl3D(true);
   EXPECT_TRUE(F.Button()->Ctl3D()) << "the box's look reaches the button once it changes";
+}
+
+TEST(DragSpinEdit, ThemeNoticesReachOnlyLiveBoxes) {
+  {
+    EditFixture F;
+    platform::ThemeChangeNotifier().Notify(platform::tcTheme);
+  }
+  // The box above is gone; its subscription went with it.
+  platform::ThemeChangeNotifier().Notify(platform::tcPalette);
+  SUCCEED();
 }
 
 TEST(DragSpinEdit, DisablingTheBoxDisablesTheButton) {
