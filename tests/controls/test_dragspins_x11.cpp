@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QProcess>
 #include <QTest>
@@ -238,6 +239,38 @@ TEST(DragSpinButtonX11, PopupGrabsThePointerAndReleasesIt) {
   EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{30, true}}));
   EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs)) << "the grab is given back";
   EXPECT_FALSE(Popup->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DragSpinEditX11, MiddleButtonPasteOnlyWhileTheEditorIsEnabled) {
+  REQUIRE_X();
+  for (bool EditorEnabled : {false, true}) {
+    QWidget Window;
+    Window.setGeometry(100, 100, 240, 80);
+    auto* Edit = new TDragSpinEdit(&Window);
+    Edit->setGeometry(10, 10, 120, 21);
+    Edit->SetValue(42);
+    Edit->SetEditorEnabled(EditorEnabled);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+    QGuiApplication::clipboard()->setText("7", QClipboard::Selection);
+    Edit->setCursorPosition(2);
+    const QPoint Target = Edit->mapToGlobal(QPoint(40, 10));
+    XDoTool({"mousemove", Num(Target.x()), Num(Target.y())});
+    XDoTool({"click", "2"});
+    if (EditorEnabled) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Edit->text() != "42"; }, EventTimeoutMs));
+      EXPECT_TRUE(Edit->text().contains('7')) << Edit->text().toStdString();
+    } else {
+      // Nothing to wait for: give the click time to arrive, then look.
+      QTest::qWait(300);
+      EXPECT_EQ(Edit->text(), "42");
+    }
+  }
 }
 
 } // namespace
