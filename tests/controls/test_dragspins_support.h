@@ -9,12 +9,14 @@
 
 namespace dragspins_test {
 
+// Never destroyed: tearing it down among the other statics at exit would
+// run after parts of Qt it needs are already gone.
 inline QApplication& App() {
   static int Argc = 1;
   static char Name[] = "controls_dragspins_tests";
   static char* Argv[] = {Name, nullptr};
-  static QApplication Application(Argc, Argv);
-  return Application;
+  static QApplication* Application = new QApplication(Argc, Argv);
+  return *Application;
 }
 
 // Sends one mouse event to Target at P (Target's coordinates) with Held the

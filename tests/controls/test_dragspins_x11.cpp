@@ -27,6 +27,10 @@
 
 using namespace controls;
 
+// The desktop services Qt reaches over D-Bus on X11 keep a buffer the leak
+// checker would blame on this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // How long a step of the X round trip may take on a loaded machine; the
