@@ -432,7 +432,13 @@ void TCanvas::Polygon(std::span<const TPoint> Points) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ColorToQColor(FBrush.Color()));
+    // Our vertices name pixels; Qt's name the corners between pixels. Moved
+    // half a pixel, a pixel is filled when its centre lies inside (an edge
+    // through a centre counts on the left and top only), so a rectangle's
+    // fill stops short of its right and bottom edges as the outline rules do.
+    painter.translate(0.5, 0.5);
     painter.drawPolygon(polygon, Qt::OddEvenFill);
+    painter.translate(-0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
   }
   if (Points.size() == 1) {

@@ -296,6 +296,8 @@ public:
   // Text laid out in Rect by the DT_ flags; gives the height of the text.
   // With DT_CALCRECT nothing is drawn and Rect's right and bottom become the
   // text's extent. The text cells are filled with the brush unless bsClear.
+  // Like the window system's own call on the device it sends no notices:
+  // a caller brackets it with Changing and Changed.
   int DrawText(std::string_view Text, TRect& Rect, unsigned Format);
 
   // Draws Graphic at its natural size with its top-left corner at (X, Y).
