@@ -5,15 +5,15 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyle>
 
 #include "controls/DragSpins.h"
+#include "platform/SystemMetrics.h"
 #include "platform/ThemeNotifier.h"
 
 namespace controls {
 
 int SpinButtonWidth() {
-  return SpinButtonWidthFrom(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return SpinButtonWidthFrom(platform::GetSystemMetrics(platform::SM_CXVSCROLL));
 }
 
 TDragSpinEdit::TDragSpinEdit(QWidget* Parent) : TNumberEdit(Parent), FSpinButton(new TDragSpinButton(this)) {

@@ -9,16 +9,8 @@
 
 namespace dragspins_test {
 
-// Never destroyed: tearing it down among the other statics at exit would
-// run after parts of Qt it needs are already gone.
-inline QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "controls_dragspins_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication* Application = new QApplication(Argc, Argv);
-  return *Application;
-}
-
+// The program's main has made it before any test runs.
+inline QApplication& App() { return *qApp; }
 // Sends one mouse event to Target at P (Target's coordinates) with Held the
 // buttons down after the event.
 inline void SendMouse(QWidget* Target, QEvent::Type Type, QPoint P, Qt::MouseButton Button,
