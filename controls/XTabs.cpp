@@ -515,6 +515,8 @@ void TXTabControl::TabHoverCheck() {
 
 void TXTabControl::mousePressEvent(QMouseEvent* Event) {
   QWidget::mousePressEvent(Event);
+  // The strip is a window of its own: its clicks do not reach the parent.
+  Event->accept();
   const QPoint p = Event->position().toPoint();
   const int i = HitTestTab(p.x(), p.y());
   if (i < 0 || i >= FTabs->Count() || !FTabs->Items(i).Enabled() || i == FTabIndex) return;
@@ -526,6 +528,7 @@ void TXTabControl::mousePressEvent(QMouseEvent* Event) {
 
 void TXTabControl::mouseMoveEvent(QMouseEvent* Event) {
   QWidget::mouseMoveEvent(Event);
+  Event->accept();
   const QPoint p = Event->position().toPoint();
   int i = HitTestTab(p.x(), p.y());
   if (i >= 0 && !FTabs->Items(i).Enabled()) i = -1;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
@@ -89,6 +90,27 @@ TEST(XTabsControl, MousePickAlwaysReportsItself) {
     EXPECT_EQ(s.Tabs->TabIndex(), c.TabIndex) << c.Name;
     EXPECT_EQ(s.Changes, c.Changes) << c.Name;
   }
+}
+
+// The strip keeps its clicks, as a window of its own would.
+TEST(XTabsControl, ClicksStopAtTheStrip) {
+  App();
+  struct Panel : QWidget {
+    int Presses = 0;
+    void mousePressEvent(QMouseEvent*) override { ++Presses; }
+  } panel;
+  panel.resize(300, 60);
+  auto* tabs = new TXTabControl(&panel);
+  tabs->setGeometry(0, 0, 237, 21);
+  tabs->SetTabCaptions({"Pixels", "Lines"});
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, CentreOf(tabs->TabRect(1)));
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(230, 10));
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(panel.Presses, 0);
+  QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(100, 40));
+  EXPECT_EQ(panel.Presses, 1);
 }
 
 TEST(XTabsControl, CodeAsksButNeverReportsChange) {
