@@ -243,11 +243,72 @@ TEST(DragSpinButtonX11, PopupGrabsThePointerAndReleasesIt) {
   EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{30, true}}));
   EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs)) << "the grab is given back";
   EXPECT_FALSE(Popup->isVisible());
+
+  // The keys reach the open popup wherever the keyboard focus is.
+  XDoTool({"mousemove", Num(OnButton.x()), Num(OnButton.y())});
+  XDoTool({"click", "1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return F.Button->PopupShown; }, EventTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !PointerFree(); }, EventTimeoutMs));
+  XDoTool({"key", "Right"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Popup->Position() == 31; }, EventTimeoutMs));
+  XDoTool({"key", "Escape"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !F.Button->PopupShown; }, EventTimeoutMs));
+  EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{30, true}, {30, true}}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs));
 }
 
 } // namespace
 
 namespace {
+
+// Another client's window, which takes the keyboard focus from this
+// application: what a click into another program does.
+class ForeignWindow {
+public:
+  ForeignWindow() {
+    FConnection = xcb_connect(XSession::Get().Display().c_str(), nullptr);
+    xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    FWindow = xcb_generate_id(FConnection);
+    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, Screen->root, 500, 400, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, 0, nullptr);
+    xcb_map_window(FConnection, FWindow);
+    xcb_flush(FConnection);
+  }
+  ~ForeignWindow() { xcb_disconnect(FConnection); }
+  void TakeFocus() {
+    xcb_set_input_focus(FConnection, XCB_INPUT_FOCUS_POINTER_ROOT, FWindow, XCB_CURRENT_TIME);
+    xcb_flush(FConnection);
+  }
+
+private:
+  xcb_connection_t* FConnection;
+  xcb_window_t FWindow;
+};
+
+TEST(DragSpinButtonX11, PopupClosesWhenTheApplicationIsDeactivated) {
+  REQUIRE_X();
+  XFixture F(bkPopup);
+  std::vector<std::pair<int, bool>> Ends;
+  F.Button->OnPosChanging = [](QObject*, std::int32_t& Position, std::int32_t& Max) {
+    Position = 5;
+    Max = 10;
+  };
+  F.Button->OnPosChangeEnd = [&](QObject*, std::int32_t P, bool Cancelled) { Ends.push_back({P, Cancelled}); };
+  ForeignWindow Other;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Window.get()));
+  F.Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                              EventTimeoutMs));
+  const QPoint OnButton = F.Button->mapToGlobal(QPoint(8, 10));
+  XDoTool({"mousemove", Num(OnButton.x()), Num(OnButton.y())});
+  XDoTool({"click", "1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return F.Button->PopupShown; }, EventTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !PointerFree(); }, EventTimeoutMs));
+  Other.TakeFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !F.Button->PopupShown; }, EventTimeoutMs));
+  EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{5, true}}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs));
+}
 
 TEST(DragSpinEditX11, MiddleButtonPasteOnlyWhileTheEditorIsEnabled) {
   REQUIRE_X();
