@@ -14,12 +14,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,13 +62,7 @@ private:
       FWhy = "Xvfb or xdotool is not installed";
       return;
     }
-    for (int N = 70 + getpid() % 100; N < 400 && FServer <= 0; N += 7) {
-      const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(N);
-      const std::string Lock = "/tmp/.X" + std::to_string(N) + "-lock";
-      if (std::filesystem::exists(Socket) || std::filesystem::exists(Lock)) continue;
-      FDisplay = ":" + std::to_string(N);
-      StartServer();
-    }
+    StartServer();
     if (FServer <= 0) {
       if (FWhy.empty()) FWhy = "no Xvfb display could be started";
       return;
@@ -86,29 +79,38 @@ private:
     return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
   }
 
+  // Xvfb picks a free display itself and writes its number to a pipe, so
+  // test programs started side by side never share a server.
   void StartServer() {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) return;
     const pid_t Pid = fork();
     if (Pid == 0) {
-      execlp("Xvfb", "Xvfb", FDisplay.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      close(Pipe[0]);
+      // The server goes with this program, even when the program crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const std::string Fd = std::to_string(Pipe[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (Pid < 0) return;
-    // Wait until the server answers a connection, or has died.
-    for (int Try = 0; Try < 100; ++Try) {
-      if (waitpid(Pid, nullptr, WNOHANG) == Pid) return;
-      xcb_connection_t* C = xcb_connect(FDisplay.c_str(), nullptr);
-      const bool Up = !xcb_connection_has_error(C);
-      xcb_disconnect(C);
-      if (Up) {
-        FServer = Pid;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(Pipe[1]);
+    if (Pid < 0) {
+      close(Pipe[0]);
+      return;
     }
-    kill(Pid, SIGKILL);
-    waitpid(Pid, nullptr, 0);
-    FWhy = "Xvfb did not answer on " + FDisplay;
+    std::string Number;
+    char C;
+    while (read(Pipe[0], &C, 1) == 1 && C != '\n') Number += C;
+    close(Pipe[0]);
+    if (Number.empty()) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+      FWhy = "Xvfb did not start";
+      return;
+    }
+    FDisplay = ":" + Number;
+    FServer = Pid;
   }
 
   pid_t FServer = 0;
