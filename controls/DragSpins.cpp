@@ -105,7 +105,9 @@ void TCustomDragButton::BaseMouseDown(Qt::MouseButton Button, Qt::KeyboardModifi
   QWidget* Target = FFocusControl.data();
   if (Target && (Target->focusPolicy() & Qt::TabFocus) && Target->isEnabled() && Target->isVisible() &&
       !Target->hasFocus())
-    Target->setFocus(Qt::MouseFocusReason);
+    // Not a mouse focus: the click landed on the button, so the control must
+    // not treat its next click as the one that brought the focus.
+    Target->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomDragButton::paintEvent(QPaintEvent*) {

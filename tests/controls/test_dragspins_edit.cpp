@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <memory>
 #include <string>
@@ -323,6 +324,25 @@ TEST(DragSpinEdit, ThemeNoticesReachOnlyLiveBoxes) {
   // The box above is gone; its subscription went with it.
   platform::ThemeChangeNotifier().Notify(platform::tcPalette);
   SUCCEED();
+}
+
+TEST(DragSpinEdit, ClickOnTheButtonFocusesTheBoxWithoutTakingTheNextClick) {
+  EditFixture F;
+  auto* Other = new QLineEdit(F.Window.get());
+  Other->setGeometry(150, 10, 50, 21);
+  Other->show();
+  F.Window->activateWindow();
+  QCoreApplication::processEvents();
+  Other->setFocus();
+  F.Edit->SetValue(1234);
+  F.Click(F.UpperArrow());
+  EXPECT_TRUE(F.Edit->hasFocus());
+  EXPECT_EQ(F.Text(), "1235");
+  // A later click in the text places the caret, as any click in a box that
+  // already has the focus does; it is not the click that brought the focus.
+  Press(F.Edit, {10, 10});
+  Release(F.Edit, {10, 10});
+  EXPECT_FALSE(F.Edit->hasSelectedText());
 }
 
 TEST(DragSpinEdit, DisablingTheBoxDisablesTheButton) {
