@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
-#include <QFontInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariant>
@@ -129,7 +128,11 @@ int HitTestTab(const std::vector<TRect>& TabRects, int X, int Y) {
 
 TXTab::TXTab(TXTabs* Collection)
     : FCollection(Collection), FBitmap(std::make_unique<platform::TBitmap>()),
-      FColor(Collection && Collection->Owner() ? Collection->Owner()->Color() : platform::clBtnFace) {}
+      FColor(Collection && Collection->Owner() ? Collection->Owner()->Color() : platform::clBtnFace) {
+  // Drawn without its background: the colour of its lower-left pixel is
+  // left out. Copying a picture in keeps this setting.
+  FBitmap->SetTransparent(true);
+}
 
 void TXTab::SetCaption(const QString& Value) {
   FCaption = Value;
@@ -420,16 +423,9 @@ void TXTabControl::InvalidateLayout() {
 }
 
 platform::TFont TXTabControl::CanvasFont(int Index) const {
-  const QFont& f = font();
   platform::TFont result;
-  result.SetName(f.family().toStdString());
-  result.SetPixelSize(QFontInfo(f).pixelSize());
-  platform::TFontStyles style = 0;
-  if (f.bold() || (FBoldSelection && Index == FTabIndex)) style |= platform::fsBold;
-  if (f.italic()) style |= platform::fsItalic;
-  if (f.underline()) style |= platform::fsUnderline;
-  if (f.strikeOut()) style |= platform::fsStrikeOut;
-  result.SetStyle(style);
+  result.AssignQFont(font());
+  if (FBoldSelection && Index == FTabIndex) result.SetStyle(result.Style() | platform::fsBold);
   result.SetColor(FFontColor);
   return result;
 }
@@ -594,19 +590,6 @@ constexpr int Slant = 3;
 constexpr unsigned CaptionFormat =
     platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_LEFT | platform::DT_END_ELLIPSIS;
 
-// The bitmap at (X, Y) with the colour of its lower-left pixel left out, the
-// platform's rule for a bitmap drawn transparently.
-void DrawTransparent(TCanvas& Canvas, int X, int Y, const platform::TBitmap& Bitmap) {
-  const QImage& image = Bitmap.Image();
-  if (image.isNull()) return;
-  const QRgb key = image.pixel(0, image.height() - 1) & RGB_MASK;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = image.pixel(x, y) & RGB_MASK;
-      if (pixel != key) Canvas.SetPixel(X + x, Y + y, platform::QColorToColor(QColor(pixel)));
-    }
-}
-
 TRect Offset(const TRect& R, int DX, int DY) {
   return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY};
 }
@@ -705,7 +688,7 @@ void TXTabControl::PaintTab(TXTab& Tab, TCanvas& Canvas, const TRect& Rect) {
   TRect content{L + 5, T + 1, R - 4, B - 1};
   const platform::TBitmap& bitmap = Tab.Bitmap();
   if (bitmap.Width() > 0 && bitmap.Height() > 0) {
-    DrawTransparent(Canvas, content.Left, (T + 1 + B - 1 - bitmap.Height()) / 2, bitmap);
+    Canvas.Draw(content.Left, (T + 1 + B - 1 - bitmap.Height()) / 2, bitmap);
     content.Left += bitmap.Width() + 2;
   }
 
