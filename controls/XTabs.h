@@ -274,7 +274,10 @@ protected:
 
 private:
   int TabPositionValue() const { return FTabPosition; }
-  void SetTabPositionValue(int Value) { SetTabPosition(static_cast<TXTabPosition>(Value)); }
+  // A form may store any number; only the two positions are taken.
+  void SetTabPositionValue(int Value) {
+    if (Value == tpTop || Value == tpBottom) SetTabPosition(static_cast<TXTabPosition>(Value));
+  }
   // The control's font on the canvas, bold for the tab at TabIndex with
   // BoldSelection.
   platform::TFont CanvasFont(int Index) const;
