@@ -234,3 +234,63 @@ TEST(Canvas, ANullImageIgnoresDrawing) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(TransparentBitmap, LeavesOutTheBottomLeftColourOrTheOneSet) {
+  TBitmap glyph;
+  glyph.SetWidth(3);
+  glyph.SetHeight(2);
+  glyph.Canvas()->Brush().SetColor(0x00FF00FF); // magenta background, bottom-left included
+  glyph.Canvas()->FillRect({0, 0, 3, 2});
+  glyph.Canvas()->SetPixel(1, 0, 0x00000000);
+  glyph.Canvas()->SetPixel(2, 1, 0x00FFFFFF);
+  EXPECT_EQ(glyph.TransparentColor(), 0x00FF00FF);
+
+  const auto drawn = [&glyph] {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(0xFF112233u);
+    TCanvas canvas(&image);
+    canvas.Draw(0, 0, glyph);
+    canvas.Release();
+    std::string picture;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const QRgb c = image.pixel(x, y) & 0xFFFFFFu;
+        picture += c == 0x112233u ? '.' : c == 0 ? 'K' : c == 0xFFFFFFu ? 'W' : c == 0xFF00FFu ? 'M' : '?';
+      }
+    return picture;
+  };
+  EXPECT_EQ(drawn(), "MKMMMW"); // opaque: every pixel
+  glyph.SetTransparent(true);
+  EXPECT_EQ(drawn(), ".K...W");
+  glyph.SetTransparentColor(0x00FFFFFF);
+  EXPECT_EQ(glyph.TransparentMode(), tmFixed);
+  EXPECT_EQ(drawn(), "MKMMM.");
+  glyph.SetTransparentColor(clDefault);
+  EXPECT_EQ(glyph.TransparentMode(), tmAuto);
+  EXPECT_EQ(drawn(), ".K...W");
+}
+
+} // namespace
+} // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Canvas, AClipGivenToThePainterHoldsForLines) {
+  QImage image(6, 1, QImage::Format_RGB32);
+  image.fill(Background);
+  {
+    TCanvas canvas(&image);
+    canvas.Painter().setClipRect(QRect(2, 0, 2, 1));
+    canvas.Pen().SetColor(clWhite);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(6, 0);
+  }
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(image.pixel(x, 0), x == 2 || x == 3 ? 0xFFFFFFFFu : Background) << x;
+}
+
+} // namespace
+} // namespace platform

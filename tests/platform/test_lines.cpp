@@ -169,3 +169,38 @@ TEST(CanvasLines, AClearPenDrawsNothing) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(LinePixels, ClippedIsTheUnclippedPixelsInsideTheClip) {
+  const TRect clips[] = {{0, 0, 8, 8}, {-3, 2, 5, 9}, {2, -4, 3, 6}, {4, 4, 4, 9}};
+  std::vector<TPoint> all, clipped;
+  for (const TRect& clip : clips)
+    for (int x1 = -6; x1 <= 10; x1 += 2)
+      for (int y1 = -7; y1 <= 11; y1 += 3)
+        for (int x2 = -9; x2 <= 12; ++x2)
+          for (int y2 = -8; y2 <= 12; ++y2) {
+            LinePixels({x1, y1}, {x2, y2}, all);
+            LinePixels({x1, y1}, {x2, y2}, clip, clipped);
+            std::vector<TPoint> expected;
+            for (const TPoint& p : all)
+              if (p.X >= clip.Left && p.X < clip.Right && p.Y >= clip.Top && p.Y < clip.Bottom) expected.push_back(p);
+            ASSERT_EQ(clipped, expected) << x1 << "," << y1 << " to " << x2 << "," << y2;
+          }
+}
+
+TEST(LinePixels, AHugeLineIsClippedWithoutWalkingIt) {
+  std::vector<TPoint> pixels;
+  const int far = 2000000000;
+  LinePixels({-far, -far}, {far, far}, {0, 0, 4, 4}, pixels);
+  EXPECT_EQ(pixels, (std::vector<TPoint>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+  LinePixels({-far, 1}, {far, 2}, {0, 0, 3, 3}, pixels);
+  // The exact line crosses y = 1.5 at x = 0, where the tie goes to 2.
+  EXPECT_EQ(pixels, (std::vector<TPoint>{{0, 2}, {1, 2}, {2, 2}}));
+  LinePixels({far, -far}, {-far, far}, {-1, -1, 1, 1}, pixels);
+  EXPECT_EQ(pixels, (std::vector<TPoint>{{0, 0}})); // (-1, 1) is the next, outside
+}
+
+} // namespace
+} // namespace platform
