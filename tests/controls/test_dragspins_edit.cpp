@@ -15,6 +15,7 @@
 #include "controls/DragSpins.h"
 #include "platform/ThemeNotifier.h"
 #include "test_dragspins_support.h"
+#include "ui_drag_spin_edit_form.h"
 
 using namespace controls;
 using namespace dragspins_test;
@@ -343,6 +344,26 @@ TEST(DragSpinEdit, ClickOnTheButtonFocusesTheBoxWithoutTakingTheNextClick) {
   Press(F.Edit, {10, 10});
   Release(F.Edit, {10, 10});
   EXPECT_FALSE(F.Edit->hasSelectedText());
+}
+
+TEST(DragSpinEdit, FormSetsEveryPublishedProperty) {
+  App();
+  QWidget Form;
+  Ui::DragSpinEditForm Ui;
+  Ui.setupUi(&Form);
+  EXPECT_EQ(Ui.Count->ButtonKind(), bkCenter);
+  EXPECT_EQ(Ui.Count->Increment(), 4);
+  EXPECT_EQ(Ui.Count->ShiftSensitivity(), 5);
+  EXPECT_EQ(Ui.Count->text(), "512") << "Value comes after the bounds";
+  EXPECT_TRUE(Ui.Count->ArrowKeys());
+  EXPECT_EQ(Ui.Scale->ValueType(), vtFloat);
+  EXPECT_EQ(Ui.Scale->text(), "1.3");
+  EXPECT_FALSE(Ui.Scale->ArrowKeys());
+  EXPECT_EQ(Ui.Scale->ButtonAlign(), baLeft);
+  EXPECT_EQ(Ui.Scale->ButtonKind(), bkPopup);
+  EXPECT_FALSE(Ui.Scale->EditorEnabled());
+  EXPECT_EQ(Ui.Scale->Increment(), 0.25L);
+  EXPECT_FALSE(Ui.Scale->SmartIncrement());
 }
 
 TEST(DragSpinEdit, DisablingTheBoxDisablesTheButton) {
