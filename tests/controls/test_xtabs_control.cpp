@@ -12,6 +12,7 @@
 
 #include "controls/XTabs.h"
 #include "test_xtabs_app.h"
+#include "ui_test_xtabs_form.h"
 
 namespace {
 
@@ -168,6 +169,42 @@ TEST(XTabsControl, HoverFollowsEnabledTabsAndThePollClearsIt) {
   EXPECT_EQ(s.Tabs->HotTab(), 0);
   QTest::mouseMove(s.Tabs.get(), QPoint(234, 12));
   EXPECT_EQ(s.Tabs->HotTab(), -1);
+}
+
+// The window's form through uic: its two strips in plain panels, whose tabs
+// take the button face, and a strip with every other property set.
+TEST(XTabsControl, FormBuiltByUicSetsTheStrips) {
+  App();
+  QWidget form;
+  Ui::XTabsForm ui;
+  ui.setupUi(&form);
+  EXPECT_EQ(ui.Tabs->TabCaptions(), (QStringList{"Pixels", "Lines", "Transfer", "Misc."}));
+  EXPECT_EQ(ui.Tabs->TabHeight(), 17);
+  EXPECT_FALSE(ui.Tabs->BoldSelection());
+  EXPECT_EQ(ui.Tabs->TabIndex(), 0);
+  EXPECT_EQ(ui.Tabs->TabArea(), (TRect{0, 4, 237, 21}));
+  EXPECT_EQ(ui.Tabs2->TabCaptions(), QStringList{"Resuts"});
+  for (TXTabControl* strip : {ui.Tabs, ui.Tabs2}) {
+    EXPECT_EQ(strip->Color(), platform::clBtnFace);
+    for (int i = 0; i < strip->Tabs().Count(); ++i) EXPECT_EQ(strip->Tabs()[i].Color(), platform::clBtnFace);
+  }
+  TXTabControl& other = *ui.Other;
+  EXPECT_EQ(other.Color(), 0x808080);
+  EXPECT_FALSE(other.ParentColor());
+  EXPECT_EQ(other.Tabs()[0].Color(), 0x808080);
+  EXPECT_EQ(other.BgColor(), 0x604020);
+  EXPECT_EQ(other.FontColor(), 0x000080);
+  EXPECT_EQ(other.LineColor(), 0x0000FF);
+  EXPECT_EQ(other.BorderWidth(), 1);
+  EXPECT_EQ(other.MarginLeft(), 5);
+  EXPECT_EQ(other.MarginRight(), 9);
+  EXPECT_TRUE(other.StretchTabs());
+  EXPECT_TRUE(other.BoldSelection());
+  EXPECT_EQ(other.TabPosition(), controls::tpBottom);
+  EXPECT_EQ(other.TabIndex(), 2);
+  // Stretched over 300 - 5 - 9 = 286 pixels.
+  EXPECT_EQ(other.TabRect(0).Left, 5);
+  EXPECT_EQ(other.TabRect(2).Right, 5 + 286);
 }
 
 TEST(XTabsControl, NewTabsTakeTheControlsColourOfTheMoment) {
