@@ -149,6 +149,7 @@ void CheckPeerWork(TPeer& Peer, const TPeerEquivalence& Row) {
     }
     break;
   }
+  }
 }
 
 TEST(Peers, EachChangesThePixelsItShould) {
