@@ -129,7 +129,9 @@ TEST_F(CliRunTest, PeersFollowEachTestAndTheWindowsLogStaysAsItWas) {
 }
 
 TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
-  const TerminalRun run = RunCli(With({"--test", "FlipVert", "--peers", "--repeat", "2", "--format", "json"}));
+  // Enough flips that no peer's run can time as zero after its calibration.
+  const TerminalRun run = RunCli({"--test", "FlipVert", "--peers", "--repeat", "2", "--format", "json", "--misc-count",
+                                  "200", "--misc-size", "64"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const TJsonValue json = ParseJson(run.Out);
   EXPECT_EQ(json["versions"]["pixman"].Kind, TJsonValue::jkString);
