@@ -131,8 +131,9 @@ int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, st
     return 2;
   }
   harness.Repeats = options.Repeat;
-  // The terminal's runs are warmed up; the window's single click is not.
-  harness.WarmUp = true;
+  // The terminal's runs are warmed up unless asked not to; the window's
+  // single click is not.
+  harness.WarmUp = options.WarmUp;
   harness.MinTime = options.MinTime;
 
   std::vector<TReportRecord> records;

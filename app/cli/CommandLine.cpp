@@ -154,6 +154,11 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       (argument == "--peers" ? options.Peers : options.ListPeers) = true;
       continue;
     }
+    if (argument == "--no-warm-up") {
+      noValue();
+      options.WarmUp = false;
+      continue;
+    }
     if (argument == "--min-time") {
       const std::string text = takeValue();
       const long double seconds = ParseNumber(argument, text);
@@ -337,8 +342,9 @@ std::string HelpText(TBenchPages& Pages) {
          "Report:\n"
          "  --format FORMAT      text (default): the log; csv or json: one record per run\n"
          "                       of a test with its count, time, rate and page settings\n"
-         "  --repeat N           run each test N times and log the median rate (default 1;\n"
-         "                       csv and json give every run)\n"
+         "  --repeat N           run each test N times and log the median rate with the\n"
+         "                       spread below it, warning above 10 % (default 1; csv and\n"
+         "                       json give every run)\n"
          "  --save FILE          also write the log to FILE as the window's Save does\n"
          "                       (default: none)\n"
          "  --plain-blend        use the plain blend routines even where MMX is present\n"
@@ -350,6 +356,9 @@ std::string HelpText(TBenchPages& Pages) {
          "                       round; one line per peer with its rate and ours as a\n"
          "                       multiple of it (default off)\n"
          "  --list-peers         print the table of equivalent work, then exit\n"
+         "  --no-warm-up         time each test's first run, as the window does (default:\n"
+         "                       one unlogged run first, so cold code and caches are not\n"
+         "                       timed)\n"
          "  --min-time SECONDS   double each test's count until one run lasts that long;\n"
          "                       a \"Test Cycles\" line names a count that changed (default 0:\n"
          "                       the count as set)\n"

@@ -46,6 +46,8 @@ struct TCliOptions {
   bool List = false;
   // The same work in Qt, pixman and Cairo after each test, round by round.
   bool Peers = false;
+  // An unlogged run before each test (off: the window's protocol exactly).
+  bool WarmUp = true;
   bool ListPeers = false;
   // Seconds one run of each test lasts at least (0: the count as set).
   long double MinTime = 0;

@@ -69,6 +69,8 @@ std::string NameOf(const std::string& Line) {
 }
 
 TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
+  EXPECT_TRUE(ParseCommandLine({}).WarmUp);
+  EXPECT_FALSE(ParseCommandLine({"--no-warm-up"}).WarmUp);
   const TCliOptions options = ParseCommandLine({"--peers", "--min-time", "0.2", "--sweep", "dst-size=32,64,128",
                                                 "--plot", "p.svg", "--baseline=old.json", "--fail-above", "5"});
   EXPECT_TRUE(options.Peers);
