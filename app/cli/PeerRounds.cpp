@@ -74,7 +74,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
     if (!(seconds > 0)) continue;
     const long double rate = static_cast<long double>(task.Count) / seconds;
     FRates[column].push_back(rate);
-    best = std::max(best, rate);
+    if (!peer.IsLimit()) best = std::max(best, rate);
     TReportRecord record = ours;
     record.Peer = peer.Name();
     record.Seconds = seconds;

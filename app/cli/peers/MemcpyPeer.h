@@ -15,6 +15,7 @@ public:
   void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source) override;
   void Time(const TPeerTask& Task, TChronograph& Timer) override;
   tesra::TColor32 Pixel(int X, int Y) const override;
+  bool IsLimit() const override { return true; }
 
 private:
   std::vector<std::uint32_t> FSource;

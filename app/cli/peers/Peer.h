@@ -54,6 +54,9 @@ public:
   virtual void Time(const TPeerTask& Task, TChronograph& Timer) = 0;
   // A pixel of the surface the work wrote to, premultiplied ARGB.
   virtual tesra::TColor32 Pixel(int X, int Y) const = 0;
+  // A bound on the work rather than a library doing it (memcpy beside a
+  // flip): shown, but never the best peer a ratio is taken against.
+  virtual bool IsLimit() const { return false; }
 };
 
 // Qt raster, pixman, Cairo, memcpy: the columns of the equivalence table.

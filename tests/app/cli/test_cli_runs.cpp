@@ -147,7 +147,8 @@ TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
     EXPECT_EQ(ours["peer"].String, "");
     EXPECT_EQ(ours["run"].Number, round + 1);
     long double best = 0;
-    for (int peer = 1; peer <= 4; ++peer) best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
+    // memcpy is the limit of a flip, not a peer to be measured against.
+    for (int peer = 1; peer <= 3; ++peer) best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
     EXPECT_NEAR(static_cast<double>(ours["ratio_to_best_peer"].Number), static_cast<double>(ours["rate"].Number / best),
                 1e-9 * static_cast<double>(ours["ratio_to_best_peer"].Number));
     EXPECT_EQ(results[static_cast<std::size_t>(round * 5 + 4)]["peer"].String, "memcpy");
