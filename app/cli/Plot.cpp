@@ -14,6 +14,7 @@
 #include <QtCharts/QLogValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace tesrabench {
@@ -66,8 +67,22 @@ namespace {
 // platform unless the caller chose one, so that no display is needed. It
 // lives for one plot: Qt's objects must be gone before the program's
 // static objects are destroyed.
+// Without a session (a CI job, a terminal under su) Qt remarks that it has
+// no runtime folder; the plot needs none, so the remark would only alarm.
+QtMessageHandler PreviousHandler = nullptr;
+void QuietRuntimeFolder(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+  if (PreviousHandler)
+    PreviousHandler(Type, Context, Message);
+  else
+    std::fprintf(stderr, "%s\n", qUtf8Printable(Message));
+}
+
 std::unique_ptr<QApplication> EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
+  static bool quiet = false;
+  if (!quiet) PreviousHandler = qInstallMessageHandler(QuietRuntimeFolder);
+  quiet = true;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "tesrabench-cli";
