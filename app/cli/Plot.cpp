@@ -39,7 +39,10 @@ TPlotData PlotDataOf(const std::vector<TSummary>& Summaries) {
   if (data.Sweep) {
     data.XTitle = Summaries.front().SweepInput;
     data.Title = "Rate against " + data.XTitle;
-    data.YTitle = "operations per second (transfers: destination pixels per second), log scale";
+    const bool pixels =
+        std::any_of(Summaries.begin(), Summaries.end(), [](const TSummary& s) { return s.PixelsPerSecond > 0; });
+    data.YTitle = pixels ? "operations per second (transfers: destination pixels per second), log scale"
+                         : "operations per second, log scale";
     for (const TSummary& summary : Summaries) {
       const long double y = summary.PixelsPerSecond > 0 ? summary.PixelsPerSecond : summary.Median;
       seriesOf(summary.Label + " / " + SeriesName(summary))
@@ -142,6 +145,19 @@ QChart* BarChart(const TPlotData& Data, double Low) {
   return chart;
 }
 
+// One colour per library, whatever the test, so that a sweep's many lines
+// read as families; the tests differ by their dash pattern.
+QColor SeriesColor(const std::string& Library) {
+  static const std::pair<const char*, QColor> colors[] = {{OurSeries, QColor(0x1f, 0x77, 0xb4)},
+                                                          {"Qt raster", QColor(0x2c, 0xa0, 0x2c)},
+                                                          {"pixman", QColor(0xff, 0x7f, 0x0e)},
+                                                          {"Cairo", QColor(0x94, 0x67, 0xbd)},
+                                                          {"memcpy", QColor(0x7f, 0x7f, 0x7f)}};
+  for (const auto& [name, color] : colors)
+    if (Library == name) return color;
+  return Qt::black;
+}
+
 QChart* SweepChart(const TPlotData& Data, double Low) {
   auto* chart = new QChart;
   auto* xAxis = new QLogValueAxis;
@@ -154,9 +170,22 @@ QChart* SweepChart(const TPlotData& Data, double Low) {
   yAxis->setTitleText(Text(Data.YTitle));
   chart->addAxis(xAxis, Qt::AlignBottom);
   chart->addAxis(yAxis, Qt::AlignLeft);
+  std::vector<std::string> tests;
   for (const auto& series : Data.Series) {
     auto* line = new QLineSeries;
     line->setName(Text(series.Name));
+    // "test / library"
+    const std::size_t slash = series.Name.rfind(" / ");
+    const std::string test = series.Name.substr(0, slash);
+    const std::string library = slash == std::string::npos ? series.Name : series.Name.substr(slash + 3);
+    auto known = std::find(tests.begin(), tests.end(), test);
+    if (known == tests.end()) known = tests.insert(tests.end(), test);
+    static const Qt::PenStyle dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine};
+    QPen pen(SeriesColor(library));
+    pen.setWidthF(1.5);
+    pen.setStyle(dashes[static_cast<std::size_t>(known - tests.begin()) % std::size(dashes)]);
+    line->setPen(pen);
     for (const auto& point : series.Points)
       if (point.first > 0 && point.second > 0) line->append(point.first, point.second);
     line->setPointsVisible(true);
@@ -179,8 +208,10 @@ void WritePlot(const std::string& File, const TPlotData& Data) {
   const double low = Floor(Data);
   const int width = 1200;
   // A bar chart grows with its tests, so that every label keeps its line.
-  const int height =
-      Data.Sweep ? 800 : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) * 9);
+  // A sweep's legend keeps a line per series.
+  const int height = Data.Sweep
+                         ? std::max(800, 120 + static_cast<int>(Data.Series.size()) * 22)
+                         : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) * 9);
   QGraphicsScene scene;
   QChart* chart = Data.Sweep ? SweepChart(Data, low) : BarChart(Data, low);
   chart->setTitle(Text(Data.Title));

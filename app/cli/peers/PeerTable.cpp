@@ -63,7 +63,7 @@ constexpr const char* StoreNote = "we store the colour as given (straight alpha)
 constexpr const char* OverNote = "blend rounding differs (see below)";
 constexpr const char* SplatNote = "we splat 2 x 2 pixels with bilinear weights through the gamma table; the peers "
                                   "cover by area, without gamma";
-constexpr const char* LineNote = "end point omitted here; Qt's cosmetic pen draws it";
+constexpr const char* LineNote = "we omit the end point; each peer follows its own rule for the last pixel";
 constexpr const char* AaLineNote = "we weight coverage through the gamma table (0.7); the peers by area";
 constexpr const char* CopyNote = "equal sides: we block-copy, as every peer's identity fast path does";
 constexpr const char* SplineNote = "our cubic B-spline; Qt bilinear; Cairo's BEST picks its own kernel";
