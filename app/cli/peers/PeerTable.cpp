@@ -26,7 +26,7 @@ constexpr const char* AaPixel[PeerColumns] = {"antialiased fillRect of a 1 x 1 Q
                                               "1 x 1 trapezoid at the point, a8 mask, OVER",
                                               "antialiased 1 x 1 rectangle at the point, OVER", NoPeerWork};
 constexpr const char* StoreLine[PeerColumns] = {"drawLine, cosmetic pen, no antialias, Source",
-                                                "n/a (no line; its SRC through a mask clears around the shape)",
+                                                "n/a (no line primitive; SRC through its shape clears the rest of the image)",
                                                 "1-pixel stroke, no antialias, SOURCE", NoPeerWork};
 constexpr const char* OverLine[PeerColumns] = {"drawLine, cosmetic pen, no antialias, SourceOver",
                                                "1-pixel-wide quad as two triangles, a1 mask, OVER",

@@ -93,7 +93,8 @@ void TPixmanPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
   case psLine: {
     // A one-bit mask gives the hard edges of a non-antialiased line, eight
     // bits the coverage of an antialiased one. Only blended lines have an
-    // equivalent: the table has none for stored ones.
+    // equivalent: composited with SRC through the triangles' mask, a stored
+    // line would clear every pixel of the image outside it.
     pixman_image_t* solid = pixman_image_create_solid_fill(&color);
     const pixman_format_code_t mask = Task.Antialias ? PIXMAN_a8 : PIXMAN_a1;
     TimeLines(Task, Timer, [&](int C, int X2, int Y2) {
