@@ -373,9 +373,9 @@ std::string HelpText(TBenchPages& Pages) {
          "                       than PERCENT beyond the larger of the two spreads\n"
          "  -h, --help           show this text and exit\n"
          "\n"
-         "Exit status: 0 when every test ran, 1 when a test, the save, the plot or the\n"
-         "baseline failed, 2 for a command line that cannot be used, 3 when --fail-above\n"
-         "found a slower test.\n";
+         "Exit status: 0 when every test ran, 1 when a test, the save or the plot\n"
+         "failed, 2 for a command line or a baseline that cannot be used, 3 when\n"
+         "--fail-above found a slower test.\n";
   return out.str();
 }
 
