@@ -82,13 +82,13 @@ std::uint64_t PhysicalMemory() {
 }
 
 void TBenchHarness::LogResult(const std::string& Name, int Count, long double Seconds) {
+  // An unlogged run only leaves its time on the stopwatch.
+  if (FSilent) return;
   const long double rate = RateOf(static_cast<long double>(Count), Seconds);
   if (OnResult) OnResult(TBenchResult{FPage, FSender, Name, Count, Seconds, rate, FRun});
-  if (FCollecting) {
-    FRates.push_back(rate);
-    FName = Name;
-    return;
-  }
+  FRates.push_back(rate);
+  FName = Name;
+  if (FCollecting) return;
   LogMemo.Add(ResultLine(Name, rate, ThousandSeparator));
 }
 
@@ -96,24 +96,35 @@ void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const std::f
   FPage = Page;
   FSender = Sender;
   FRun = 1;
+  FRates.clear();
+  TBenchInput* countInput = CountInput(Page);
+  const long double setCount = countInput->Value();
+  struct CountBack {
+    TBenchInput* Input;
+    long double Value;
+    ~CountBack() {
+      if (Input->Value() != Value) Input->SetValue(Value);
+    }
+  } countBack{countInput, setCount};
+  if (WarmUp || MinTime > 0) SettleCount(Measure);
   if (Repeats <= 1) {
     Measure();
-    return;
+  } else {
+    // The runs only collect their rates; the median is logged once under the
+    // name the runs gave.
+    struct Collecting {
+      TBenchHarness& Harness;
+      ~Collecting() {
+        Harness.FCollecting = false;
+        Harness.FRun = 1;
+      }
+    } guard{*this};
+    FCollecting = true;
+    for (FRun = 1; FRun <= Repeats; ++FRun) Measure();
+    FCollecting = false;
+    LogMemo.Add(ResultLine(FName, Median(FRates), ThousandSeparator));
   }
-  // The runs only collect their rates; the median is logged once under the
-  // name the runs gave.
-  struct Collecting {
-    TBenchHarness& Harness;
-    ~Collecting() {
-      Harness.FCollecting = false;
-      Harness.FRun = 1;
-    }
-  } guard{*this};
-  FRates.clear();
-  FCollecting = true;
-  for (FRun = 1; FRun <= Repeats; ++FRun) Measure();
-  FCollecting = false;
-  LogMemo.Add(ResultLine(FName, Median(FRates), ThousandSeparator));
+  if (OnTestDone) OnTestDone(TBenchTestDone{Page, Sender, FName, RoundValue(countInput->Value()), FRates});
 }
 
 } // namespace tesrabench
