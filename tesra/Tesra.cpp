@@ -319,7 +319,7 @@ bool TBitmap32::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
         ReleaseStorage();
         throw Exception("Can't allocate the DIB handle");
       }
-      CommitStorage(Bits, pixels);
+      CommitStorage(Bits, static_cast<std::uint64_t>(NewWidth) * static_cast<std::uint64_t>(NewHeight));
       DeviceContext = detail::StoragePlatform.CreateCompatibleDC();
       if (DeviceContext == nullptr) {
         ReleaseStorage();
