@@ -5,14 +5,15 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyle>
 
 #include "controls/DragSpins.h"
+#include "platform/SystemMetrics.h"
+#include "platform/ThemeNotifier.h"
 
 namespace controls {
 
 int SpinButtonWidth() {
-  return SpinButtonWidthFrom(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return SpinButtonWidthFrom(platform::GetSystemMetrics(platform::SM_CXVSCROLL));
 }
 
 TDragSpinEdit::TDragSpinEdit(QWidget* Parent) : TNumberEdit(Parent), FSpinButton(new TDragSpinButton(this)) {
@@ -33,9 +34,15 @@ TDragSpinEdit::TDragSpinEdit(QWidget* Parent) : TNumberEdit(Parent), FSpinButton
   FSpinButton->show();
   ArrangeButton();
   UpdateTextArea();
+  // A new desktop theme may change the native look and the system colours.
+  FThemeSubscription = platform::ThemeChangeNotifier().Subscribe([this](platform::TThemeChangeKind) {
+    update();
+    FSpinButton->update();
+  });
 }
 
 TDragSpinEdit::~TDragSpinEdit() {
+  platform::ThemeChangeNotifier().Unsubscribe(FThemeSubscription);
   // Its handlers reach into this box, so it goes before the box does.
   delete FSpinButton;
   FSpinButton = nullptr;

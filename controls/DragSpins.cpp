@@ -105,7 +105,9 @@ void TCustomDragButton::BaseMouseDown(Qt::MouseButton Button, Qt::KeyboardModifi
   QWidget* Target = FFocusControl.data();
   if (Target && (Target->focusPolicy() & Qt::TabFocus) && Target->isEnabled() && Target->isVisible() &&
       !Target->hasFocus())
-    Target->setFocus(Qt::MouseFocusReason);
+    // Not a mouse focus: the click landed on the button, so the control must
+    // not treat its next click as the one that brought the focus.
+    Target->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomDragButton::paintEvent(QPaintEvent*) {
@@ -292,13 +294,17 @@ void TDragSpinButton::mouseMoveEvent(QMouseEvent* Event) {
   // drag. Where the window system refuses to move the pointer, measure the
   // next motion from where the pointer now is instead: the steps come out
   // the same.
-  const QPoint Home = mapToGlobal(QPoint(PressPoint.X, PressPoint.Y));
-  QCursor::setPos(Home);
-  if (QCursor::pos() != Home) FDragReference = tesra::MakePoint(P.x(), P.y());
+  if (!PutPointerBack(mapToGlobal(QPoint(PressPoint.X, PressPoint.Y))))
+    FDragReference = tesra::MakePoint(P.x(), P.y());
   if (Drag.Step(D, ShiftSensitivity)) TriggerShift(Drag.DragSteps);
   // Let the owner repaint the new value while the user keeps dragging.
   QCoreApplication::processEvents();
   InShift = false;
+}
+
+bool TDragSpinButton::PutPointerBack(QPoint Home) {
+  QCursor::setPos(Home);
+  return QCursor::pos() == Home;
 }
 
 void TDragSpinButton::mouseReleaseEvent(QMouseEvent* Event) {

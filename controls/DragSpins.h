@@ -201,6 +201,10 @@ public:
   void PaintFace(TCanvas& Canvas) override;
 
 protected:
+  // Moves the pointer to Home (screen coordinates); false where the window
+  // system does not let a program move the pointer.
+  virtual bool PutPointerBack(QPoint Home);
+
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
@@ -317,6 +321,7 @@ private:
   bool RefusesSelectionPaste(const QMouseEvent* Event) const;
 
   TDragSpinButton* FSpinButton;
+  int FThemeSubscription = 0;
   bool FArrowKeys = true;
   TButtonAlign FButtonAlign = baRight;
   bool FEditorEnabled = true;

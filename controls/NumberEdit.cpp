@@ -1,6 +1,5 @@
 #include "controls/NumberEdit.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -10,6 +9,8 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+
+#include "platform/Beep.h"
 
 namespace controls {
 
@@ -35,6 +36,8 @@ unsigned char FilterByte(QChar C) {
 // The Delete key arrives with the DEL character as its text, but it is an
 // editing key, not a typed character.
 constexpr char16_t DeleteCharacter = 0x7F;
+// Ctrl with a letter gives the control character of its low five bits.
+constexpr unsigned char ControlCharacterMask = 0x1F;
 
 } // namespace
 
@@ -169,7 +172,7 @@ bool TNumberEdit::CharAllowed(unsigned char Key) { return controls::CharAllowed(
 
 void TNumberEdit::ValueTypeChanged() {}
 
-void TNumberEdit::Beep() { QApplication::beep(); }
+void TNumberEdit::Beep() { platform::Beep(); }
 
 // ---------------------------------------------------------------------------
 // Text area
@@ -211,10 +214,19 @@ void TNumberEdit::changeEvent(QEvent* Event) {
 // Keys, typed text and focus
 // ---------------------------------------------------------------------------
 
-bool TNumberEdit::TypedTextAllowed(const QString& Typed) {
+bool TNumberEdit::TypedTextAllowed(const QString& Typed, Qt::KeyboardModifiers Modifiers) {
+  // With Ctrl (and not AltGr, which arrives as Ctrl+Alt) a letter is the
+  // control character of a shortcut (Ctrl+V is 22) and anything else is no
+  // character at all, whatever text the platform attaches to the key.
+  const bool control = (Modifiers & Qt::ControlModifier) && !(Modifiers & Qt::AltModifier);
   for (const QChar c : Typed) {
     if (c.unicode() == DeleteCharacter) continue;
-    if (!CharAllowed(FilterByte(c))) {
+    unsigned char key = FilterByte(c);
+    if (control && key >= ' ') {
+      if (!c.isLetter() || key >= 128) continue;
+      key &= ControlCharacterMask;
+    }
+    if (!CharAllowed(key)) {
       Beep();
       return false;
     }
@@ -226,7 +238,7 @@ void TNumberEdit::keyPressEvent(QKeyEvent* Event) {
   const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
   // Enter commits before anything else sees the key.
   if (enter) CommitValue();
-  if (!TypedTextAllowed(Event->text())) {
+  if (!TypedTextAllowed(Event->text(), Event->modifiers())) {
     Event->accept();
     return;
   }
@@ -237,7 +249,7 @@ void TNumberEdit::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TNumberEdit::inputMethodEvent(QInputMethodEvent* Event) {
-  if (Event->commitString().isEmpty() || TypedTextAllowed(Event->commitString())) {
+  if (Event->commitString().isEmpty() || TypedTextAllowed(Event->commitString(), Qt::NoModifier)) {
     QLineEdit::inputMethodEvent(Event);
     return;
   }

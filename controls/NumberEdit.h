@@ -153,7 +153,7 @@ private:
   std::string TextBytes() const;
   TConvertHandler ConvertHandler();
   // Filters typed text; false (after a beep) when a character is refused.
-  bool TypedTextAllowed(const QString& Typed);
+  bool TypedTextAllowed(const QString& Typed, Qt::KeyboardModifiers Modifiers);
 
   TNumberFormat FFormat;
   QString FUnits;

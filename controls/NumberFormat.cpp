@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace controls {
 
@@ -175,6 +176,51 @@ std::string HexText(std::uint64_t Bits) {
   return text;
 }
 
+std::string_view TrimView(std::string_view Text) {
+  while (!Text.empty() && IsBlankOrControl(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && IsBlankOrControl(Text.back())) Text.remove_suffix(1);
+  return Text;
+}
+
+// ExtractNumber on a view: the reader walks one text without copying its
+// remainder for every token.
+std::string TakeNumber(std::string_view& Rest, TValueType ValueType, const TNumberSeparators& Separators) {
+  const std::string_view text = TrimView(Rest);
+  std::string token;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' || IsDigit(c)) {
+      token += c;
+      continue;
+    }
+    bool accepted = false;
+    switch (ValueType) {
+    case vtInteger: accepted = c == Separators.Thousands; break;
+    case vtFloat:
+      if (c == Separators.Decimal) {
+        token += c;
+        accepted = true;
+      } else if (c == 'E' && i + 1 < text.size() && (text[i + 1] == '-' || IsDigit(text[i + 1]))) {
+        token += c;
+        accepted = true;
+      } else {
+        accepted = c == Separators.Thousands;
+      }
+      break;
+    case vtHex:
+      if (c >= 'A' && c <= 'F') {
+        token += c;
+        accepted = true;
+      }
+      break;
+    }
+    if (!accepted) break;
+  }
+  Rest = TrimView(text.substr(i));
+  return token;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -211,57 +257,21 @@ std::string UpperCase(std::string Text) {
   return Text;
 }
 
-std::string TrimText(const std::string& Text) {
-  std::size_t first = 0;
-  std::size_t last = Text.size();
-  while (first < last && IsBlankOrControl(Text[first])) ++first;
-  while (last > first && IsBlankOrControl(Text[last - 1])) --last;
-  return Text.substr(first, last - first);
-}
+std::string TrimText(const std::string& Text) { return std::string(TrimView(Text)); }
 
 long double ClampValue(long double X, long double MinValue, long double MaxValue) {
-  if (MinValue >= MaxValue) return X;
+  // Written as "unless Min < Max" so that a NaN bound also means no
+  // clamping, instead of clamping to the other bound or to infinity.
+  if (!(MinValue < MaxValue)) return X;
   if (X < MinValue) return MinValue;
   if (X > MaxValue) return MaxValue;
   return X;
 }
 
 std::string ExtractNumber(std::string& Rest, TValueType ValueType, const TNumberSeparators& Separators) {
-  const std::string text = TrimText(Rest);
-  std::string token;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '-' || IsDigit(c)) {
-      token += c;
-      continue;
-    }
-    bool accepted = false;
-    switch (ValueType) {
-    case vtInteger:
-      accepted = c == Separators.Thousands;
-      break;
-    case vtFloat:
-      if (c == Separators.Decimal) {
-        token += c;
-        accepted = true;
-      } else if (c == 'E' && i + 1 < text.size() && (text[i + 1] == '-' || IsDigit(text[i + 1]))) {
-        token += c;
-        accepted = true;
-      } else {
-        accepted = c == Separators.Thousands;
-      }
-      break;
-    case vtHex:
-      if (c >= 'A' && c <= 'F') {
-        token += c;
-        accepted = true;
-      }
-      break;
-    }
-    if (!accepted) break;
-  }
-  Rest = TrimText(text.substr(i));
+  std::string_view rest = Rest;
+  std::string token = TakeNumber(rest, ValueType, Separators);
+  Rest = std::string(rest);
   return token;
 }
 
@@ -275,13 +285,14 @@ long double ConvertNumber(const std::string& Token, TValueType ValueType, const 
 }
 
 long double ParseText(const std::string& Text, const TNumberFormat& Format, const TConvertHandler& Convert) {
-  std::string rest = UpperCase(Text);
+  const std::string upper = UpperCase(Text);
+  std::string_view rest = upper;
   const std::string units = UpperCase(Format.Units);
   long double accumulator = 0;
   char operation = '+';
   bool numberSeen = false;
   for (;;) {
-    const std::string token = ExtractNumber(rest, Format.ValueType, Format.Separators);
+    const std::string token = TakeNumber(rest, Format.ValueType, Format.Separators);
     if (!token.empty()) {
       accumulator = Apply(accumulator, operation, ConvertNumber(token, Format.ValueType, Format.Separators));
       numberSeen = true;
@@ -291,7 +302,7 @@ long double ParseText(const std::string& Text, const TNumberFormat& Format, cons
     if (rest.empty()) break;
     if (Format.ParseMath && IsOperator(rest[0])) {
       operation = rest[0];
-      rest = TrimText(rest.substr(1));
+      rest = TrimView(rest.substr(1));
       if (!token.empty() && !rest.empty() && IsNumberStart(rest[0], Format.ValueType)) continue;
       throw EConvertError(SInvalidOperator);
     }
@@ -303,7 +314,7 @@ long double ParseText(const std::string& Text, const TNumberFormat& Format, cons
     throw EConvertError(SInvalidValue);
   }
   if (!rest.empty() && rest != units) {
-    if (!Convert || !Convert(accumulator, rest)) throw EConvertError(SInvalidUnits);
+    if (!Convert || !Convert(accumulator, std::string(rest))) throw EConvertError(SInvalidUnits);
     // A value the handler made infinite or NaN could never be written back.
     if (!std::isfinite(accumulator)) throw EInvalidOp();
   }
@@ -315,8 +326,7 @@ TReadResult ReadValue(const std::string& Text, const TNumberFormat& Format, long
   try {
     return {ParseText(Text, Format, Convert), false};
   } catch (const EConvertError&) {
-  } catch (const EMathError&) {
-  }
+  } catch (const EMathError&) {}
   long double fallback = ClampValue(LastValue, Format.MinValue, Format.MaxValue);
   if (Format.ValueType != vtFloat) fallback = std::trunc(fallback);
   return {fallback, true};

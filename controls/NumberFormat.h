@@ -112,7 +112,7 @@ std::string UpperCase(std::string Text);
 // Removes every character up to and including the blank from both ends.
 std::string TrimText(const std::string& Text);
 
-// X held to MinValue..MaxValue; unchanged while MinValue >= MaxValue.
+// X held to MinValue..MaxValue; unchanged unless MinValue < MaxValue.
 long double ClampValue(long double X, long double MinValue, long double MaxValue);
 
 // Takes the leading number of Rest (trimmed first) by the characters the

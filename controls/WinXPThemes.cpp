@@ -62,7 +62,9 @@ void* Slots[ThemeEntryPointCount] = {};
 
 using TOpenThemeData = HTHEME (*)(HWND, const char16_t*);
 using TCloseThemeData = HRESULT (*)(HTHEME);
-using TDrawThemeBackground = HRESULT (*)(HTHEME, platform::HDC, int, int, const tesra::TRect*, const tesra::TRect*);
+// The library knows neither our device contexts nor our rectangles: to it
+// they are opaque pointers, and so they are in the slot's type.
+using TDrawThemeBackground = HRESULT (*)(HTHEME, void*, int, int, const void*, const void*);
 using TIsThemeActive = int (*)();
 using TIsAppThemed = int (*)();
 

@@ -1,9 +1,10 @@
 #include "controls/XTabs.h"
 
+#include "controls/GDIEx.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariant>
@@ -127,7 +128,11 @@ int HitTestTab(const std::vector<TRect>& TabRects, int X, int Y) {
 
 TXTab::TXTab(TXTabs* Collection)
     : FCollection(Collection), FBitmap(std::make_unique<platform::TBitmap>()),
-      FColor(Collection && Collection->Owner() ? Collection->Owner()->Color() : platform::clBtnFace) {}
+      FColor(Collection && Collection->Owner() ? Collection->Owner()->Color() : platform::clBtnFace) {
+  // Drawn without its background: the colour of its lower-left pixel is
+  // left out. Copying a picture in keeps this setting.
+  FBitmap->SetTransparent(true);
+}
 
 void TXTab::SetCaption(const QString& Value) {
   FCaption = Value;
@@ -377,6 +382,12 @@ void TXTabControl::SetTabPosition(TXTabPosition Value) {
   InvalidateLayout();
 }
 
+void TXTabControl::SetFontColor(TColor Value) {
+  if (Value == FFontColor) return;
+  FFontColor = Value;
+  update();
+}
+
 void TXTabControl::SetTabs(const TXTabs& Value) {
   FLayoutValid = false;
   FTabs->Assign(Value);
@@ -411,16 +422,20 @@ void TXTabControl::InvalidateLayout() {
   update();
 }
 
-QFont TXTabControl::TabFont(int Index) const {
-  QFont f = font();
-  if (FBoldSelection && Index == FTabIndex) f.setBold(true);
-  return f;
+platform::TFont TXTabControl::CanvasFont(int Index) const {
+  platform::TFont result;
+  result.AssignQFont(font());
+  if (FBoldSelection && Index == FTabIndex) result.SetStyle(result.Style() | platform::fsBold);
+  result.SetColor(FFontColor);
+  return result;
 }
 
-int TXTabControl::TabWidth(const TXTab& Tab) const {
-  const QFontMetrics metrics(TabFont(Tab.Index()));
-  return controls::TabWidth(Tab.Caption(), Tab.Bitmap().Width(),
-                            [&](const QString& s) { return metrics.horizontalAdvance(s); });
+int TXTabControl::TabWidth(const TXTab& Tab) {
+  TCanvas& canvas = *FBackBuffer.Canvas();
+  canvas.SetFont(CanvasFont(Tab.Index()));
+  return controls::TabWidth(Tab.Caption(), Tab.Bitmap().Width(), [&](const QString& s) {
+    return canvas.TextWidth(s.toStdString());
+  });
 }
 
 int TXTabControl::RightAlignedWidth() const {
@@ -496,6 +511,8 @@ void TXTabControl::TabHoverCheck() {
 
 void TXTabControl::mousePressEvent(QMouseEvent* Event) {
   QWidget::mousePressEvent(Event);
+  // The strip is a window of its own: its clicks do not reach the parent.
+  Event->accept();
   const QPoint p = Event->position().toPoint();
   const int i = HitTestTab(p.x(), p.y());
   if (i < 0 || i >= FTabs->Count() || !FTabs->Items(i).Enabled() || i == FTabIndex) return;
@@ -507,6 +524,7 @@ void TXTabControl::mousePressEvent(QMouseEvent* Event) {
 
 void TXTabControl::mouseMoveEvent(QMouseEvent* Event) {
   QWidget::mouseMoveEvent(Event);
+  Event->accept();
   const QPoint p = Event->position().toPoint();
   int i = HitTestTab(p.x(), p.y());
   if (i >= 0 && !FTabs->Items(i).Enabled()) i = -1;
@@ -528,6 +546,12 @@ void TXTabControl::changeEvent(QEvent* Event) {
   case QEvent::FontChange:
     InvalidateLayout();
     break;
+  case QEvent::PaletteChange:
+  case QEvent::StyleChange:
+  case QEvent::ThemeChange:
+    // System colours are resolved at each paint: a new palette only needs one.
+    update();
+    break;
   case QEvent::ParentChange:
     if (FParentColor) {
       FColor = InheritedColor();
@@ -548,7 +572,7 @@ void TXTabControl::childEvent(QChildEvent* Event) {
 }
 
 void TXTabControl::paintEvent(QPaintEvent*) {
-  FBackBuffer.SetPixelFormat(platform::pf32bit);
+  // The device format: opaque pixels, whatever the canvas set them with.
   FBackBuffer.SetWidth(width());
   FBackBuffer.SetHeight(height());
   ComputeTabRects();
@@ -558,8 +582,128 @@ void TXTabControl::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, FBackBuffer.Image());
 }
 
-void TXTabControl::PaintTabStrip(platform::TCanvas&) {}
+namespace {
 
-void TXTabControl::PaintTab(TXTab&, platform::TCanvas&, const TRect&) {}
+// The slant of a tab's sides: three pixels in, over the band's height.
+constexpr int Slant = 3;
+// Caption format: one line, centred vertically, cut with an ellipsis.
+constexpr unsigned CaptionFormat =
+    platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_LEFT | platform::DT_END_ELLIPSIS;
+
+TRect Offset(const TRect& R, int DX, int DY) {
+  return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY};
+}
+
+} // namespace
+
+void TXTabControl::PaintTabStrip(TCanvas& Canvas) {
+  const TRect full{0, 0, width(), height()};
+  const TColor topColor = ShadeColor(FColor, -128);
+  const TColor bottomColor = ShadeColor(FColor, +64);
+  TRect r = full;
+  DrawBevelFrame(Canvas, r, topColor, bottomColor);
+  Canvas.Brush().SetStyle(platform::bsSolid);
+  Canvas.Brush().SetColor(FBgColor);
+  Canvas.FillRect(r);
+  const int count = FTabs->Count();
+  if (count == 0) return;
+
+  // Back to front, so each tab's right slant lies under its left neighbour;
+  // the selected tab comes last, over its neighbours and the strip's frame.
+  for (int i = count - 1; i >= 0; --i)
+    if (i != FTabIndex) PaintTab(FTabs->Items(i), Canvas, FLayout.TabRects[static_cast<std::size_t>(i)]);
+  r = full;
+  DrawRoundedFrame(Canvas, r, topColor, bottomColor, 1);
+  if (FTabIndex >= 0 && FTabIndex < count)
+    PaintTab(FTabs->Items(FTabIndex), Canvas, FLayout.TabRects[static_cast<std::size_t>(FTabIndex)]);
+}
+
+void TXTabControl::PaintTab(TXTab& Tab, TCanvas& Canvas, const TRect& Rect) {
+  const int index = Tab.Index();
+  const bool selected = index == FTabIndex && Tab.Enabled();
+  const bool hot = index == FHotTab;
+
+  TColor light, dark, face;
+  if (Tab.Enabled()) {
+    light = ShadeColor(Tab.Color(), +64);
+    dark = ShadeColor(Tab.Color(), -64);
+    face = selected ? Tab.Color() : ShadeColor(Tab.Color(), -32);
+  } else {
+    face = MixColors(FBgColor, ShadeColor(Tab.Color(), -32), 200);
+    light = ShadeColor(face, +48);
+    dark = ShadeColor(face, -48);
+  }
+
+  int L = Rect.Left + 1;
+  int T = Rect.Top;
+  int R = Rect.Right - 2;
+  int B = Rect.Bottom - 1;
+  // A tab at rest sinks a pixel towards its open side, so the picked and
+  // the hovered tab stand out.
+  if (!selected && !hot) {
+    const int sink = FTabPosition == tpTop ? 1 : -1;
+    T += sink;
+    B += sink;
+  }
+
+  auto& pen = Canvas.Pen();
+  pen.SetWidth(1);
+  pen.SetStyle(platform::psClear);
+  Canvas.Brush().SetStyle(platform::bsSolid);
+  Canvas.Brush().SetColor(face);
+  const int d = Slant;
+  if (FTabPosition == tpTop) {
+    Canvas.Polygon({{L - d, B + 1}, {L + d, T + 1}, {R - d, T + 1}, {R + d, B + 1}});
+    pen.SetStyle(platform::psSolid);
+    pen.SetColor(light);
+    Canvas.MoveTo(L - d, B);
+    Canvas.LineTo(L + d, T + 1);
+    Canvas.LineTo(L + d + 1, T);
+    Canvas.LineTo(R - d - 1, T);
+    pen.SetColor(dark);
+    Canvas.MoveTo(R - d - 1, T);
+    Canvas.LineTo(R + d - 1, B - 1);
+    pen.SetColor(ShadeColor(dark, -96));
+    Canvas.MoveTo(R - d, T + 1);
+    Canvas.LineTo(R + d, B);
+  } else {
+    Canvas.Polygon({{L + d, B}, {L - d, T}, {R + d, T}, {R - d, B}});
+    pen.SetStyle(platform::psSolid);
+    pen.SetColor(light);
+    Canvas.MoveTo(L - d, T);
+    Canvas.LineTo(L + d, B - 1);
+    Canvas.LineTo(L + d + 1, B);
+    pen.SetColor(dark);
+    Canvas.MoveTo(L + d + 2, B - 1);
+    Canvas.LineTo(R - d - 1, B - 1);
+    Canvas.LineTo(R - d - 1, B);
+    Canvas.LineTo(R + d - 1, T + 1);
+    pen.SetColor(ShadeColor(dark, -96));
+    Canvas.MoveTo(L + d + 1, B);
+    Canvas.LineTo(R - d - 1, B);
+    Canvas.LineTo(R - d, B - 1);
+    Canvas.LineTo(R + d, T);
+  }
+
+  TRect content{L + 5, T + 1, R - 4, B - 1};
+  const platform::TBitmap& bitmap = Tab.Bitmap();
+  if (bitmap.Width() > 0 && bitmap.Height() > 0) {
+    Canvas.Draw(content.Left, (T + 1 + B - 1 - bitmap.Height()) / 2, bitmap);
+    content.Left += bitmap.Width() + 2;
+  }
+
+  Canvas.Brush().SetStyle(platform::bsClear);
+  Canvas.SetFont(CanvasFont(index));
+  const std::string caption = Tab.Caption().toStdString();
+  if (Tab.Enabled()) {
+    DrawTextInRect(Canvas, caption, content, CaptionFormat);
+  } else {
+    Canvas.Font().SetColor(light);
+    DrawTextInRect(Canvas, caption, Offset(content, 1, 1), CaptionFormat);
+    Canvas.Font().SetColor(dark);
+    DrawTextInRect(Canvas, caption, content, CaptionFormat);
+  }
+  Canvas.Brush().SetStyle(platform::bsSolid);
+}
 
 } // namespace controls

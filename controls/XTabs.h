@@ -21,6 +21,7 @@
 
 namespace controls {
 
+using platform::TCanvas;
 using platform::TColor;
 using tesra::TRect;
 
@@ -130,7 +131,7 @@ public:
   explicit TXTabs(TXTabControl* Owner);
   TXTabs(const TXTabs&) = delete;
   TXTabs& operator=(const TXTabs&) = delete;
-  ~TXTabs();
+  virtual ~TXTabs();
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TXTab& Items(int Index) const { return *FItems.at(static_cast<std::size_t>(Index)); }
@@ -180,6 +181,7 @@ class TXTabControl : public QWidget {
   Q_PROPERTY(bool StretchTabs READ StretchTabs WRITE SetStretchTabs)
   Q_PROPERTY(int TabHeight READ TabHeight WRITE SetTabHeight)
   Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex)
+  Q_PROPERTY(int FontColor READ FontColor WRITE SetFontColor)
   Q_PROPERTY(int TabPosition READ TabPositionValue WRITE SetTabPositionValue)
   // The form sets the tabs as a list of captions; each new tab takes the
   // control's Color of that moment.
@@ -220,6 +222,10 @@ public:
   TXTabPosition TabPosition() const { return FTabPosition; }
   void SetTabPosition(TXTabPosition Value);
 
+  // The colour of the captions (the widget's font carries none).
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor Value);
+
   TXTabs& Tabs() { return *FTabs; }
   const TXTabs& Tabs() const { return *FTabs; }
   // Copies the items.
@@ -257,7 +263,7 @@ protected:
   void ComputeTabRects();
   // The tab's width before fitting, in the control's font (bold for the
   // selected tab with BoldSelection).
-  int TabWidth(const TXTab& Tab) const;
+  int TabWidth(const TXTab& Tab);
 
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -268,8 +274,13 @@ protected:
 
 private:
   int TabPositionValue() const { return FTabPosition; }
-  void SetTabPositionValue(int Value) { SetTabPosition(static_cast<TXTabPosition>(Value)); }
-  QFont TabFont(int Index) const;
+  // A form may store any number; only the two positions are taken.
+  void SetTabPositionValue(int Value) {
+    if (Value == tpTop || Value == tpBottom) SetTabPosition(static_cast<TXTabPosition>(Value));
+  }
+  // The control's font on the canvas, bold for the tab at TabIndex with
+  // BoldSelection.
+  platform::TFont CanvasFont(int Index) const;
   TColor InheritedColor() const;
   // Lays the children inside the border: those whose "Align" property is
   // "alRight" stack from the right edge; the others keep their geometry.
@@ -288,6 +299,7 @@ private:
   int FTabHeight = 0;
   int FTabIndex = 0;
   TXTabPosition FTabPosition = tpTop;
+  TColor FFontColor = platform::clWindowText;
   std::unique_ptr<TXTabs> FTabs;
 
   bool FLayoutValid = false;

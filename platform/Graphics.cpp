@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QGuiApplication>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPolygon>
 
@@ -62,6 +63,11 @@ constexpr COLORREF SystemColors[SysColorCount] = {
 constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
+
+// The palette and the clipboard need a QGuiApplication; a plain
+// QCoreApplication (the command-line program) has neither, and
+// QGuiApplication::instance() would still return it.
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 // Division rounding towards minus infinity, for centring that stays the same
 // whichever side of zero the leftover lies.
@@ -129,7 +135,7 @@ COLORREF DefaultSysColor(int Index) { return Index >= 0 && Index < SysColorCount
 COLORREF GetSysColor(int Index) {
   if (Index < 0 || Index >= SysColorCount) return 0;
   const TSysColorSource& source = SystemColorSources[Index];
-  if (!source.FromPalette || QGuiApplication::instance() == nullptr) return SystemColors[Index];
+  if (!source.FromPalette || !HasGuiApplication()) return SystemColors[Index];
   const QColor color = QGuiApplication::palette().color(source.Group, source.Role);
   return static_cast<COLORREF>(color.red()) | static_cast<COLORREF>(color.green()) << 8 |
          static_cast<COLORREF>(color.blue()) << 16;
@@ -254,6 +260,19 @@ void TFont::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+void TFont::AssignQFont(const QFont& Font) {
+  const QFontInfo info(Font);
+  const std::string name = Font.family().toStdString();
+  const int pixelSize = Font.pixelSize() > 0 ? Font.pixelSize() : info.pixelSize();
+  const TFontStyles style = (Font.bold() ? fsBold : 0u) | (Font.italic() ? fsItalic : 0u) |
+                            (Font.underline() ? fsUnderline : 0u) | (Font.strikeOut() ? fsStrikeOut : 0u);
+  const bool differs = name != FName || pixelSize != FPixelSize || style != FStyle;
+  FName = name;
+  FPixelSize = std::max(1, pixelSize);
+  FStyle = style;
+  if (differs) Changed();
+}
+
 QFont TFont::ToQFont() const {
   QFont font(QString::fromStdString(FName));
   font.setPixelSize(FPixelSize);
@@ -273,39 +292,118 @@ QFont TFont::ToQFont() const {
 // Canvas
 // ===========================================================================
 
-void LinePixels(TPoint From, TPoint To, std::vector<TPoint>& Pixels) {
-  Pixels.clear();
-  const std::int64_t dx = static_cast<std::int64_t>(To.X) - From.X;
-  const std::int64_t dy = static_cast<std::int64_t>(To.Y) - From.Y;
-  const std::int64_t adx = dx < 0 ? -dx : dx;
-  const std::int64_t ady = dy < 0 ? -dy : dy;
-  const bool xMajor = adx >= ady;
-  const std::int64_t steps = xMajor ? adx : ady;
-  if (steps == 0) return;
-  const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
-  const std::int64_t minorDelta = xMajor ? dy : dx;
-  // The minor offset after i steps is floor((2 i minorDelta + steps) / (2 steps)):
-  // the exact offset rounded half up. Its quotient and remainder are carried
-  // from step to step; |2 minorDelta| <= 2 steps, so one correction at most.
-  const std::int64_t denominator = 2 * steps;
-  std::int64_t offset = 0;
-  std::int64_t remainder = steps;
-  Pixels.reserve(static_cast<std::size_t>(steps));
-  int major = xMajor ? From.X : From.Y;
-  const int minorStart = xMajor ? From.Y : From.X;
-  for (std::int64_t i = 0; i < steps; ++i) {
-    const int minor = static_cast<int>(minorStart + offset);
-    Pixels.push_back(xMajor ? TPoint{major, minor} : TPoint{minor, major});
-    major += majorStep;
-    remainder += 2 * minorDelta;
-    if (remainder >= denominator) {
-      remainder -= denominator;
-      ++offset;
-    } else if (remainder < 0) {
-      remainder += denominator;
-      --offset;
+namespace {
+
+// The line walk of one line: its longer (major) axis, the other (minor)
+// one, and the minor offset after i steps, floor((2 i MinorDelta + Steps) /
+// (2 Steps)): the exact offset rounded half up.
+struct TLineWalk {
+  bool XMajor;
+  std::int64_t Steps;
+  int MajorStep;
+  std::int64_t MinorDelta;
+  std::int64_t MajorStart;
+  std::int64_t MinorStart;
+
+  TLineWalk(TPoint From, TPoint To) {
+    const std::int64_t dx = static_cast<std::int64_t>(To.X) - From.X;
+    const std::int64_t dy = static_cast<std::int64_t>(To.Y) - From.Y;
+    const std::int64_t adx = dx < 0 ? -dx : dx;
+    const std::int64_t ady = dy < 0 ? -dy : dy;
+    XMajor = adx >= ady;
+    Steps = XMajor ? adx : ady;
+    MajorStep = (XMajor ? dx : dy) < 0 ? -1 : 1;
+    MinorDelta = XMajor ? dy : dx;
+    MajorStart = XMajor ? From.X : From.Y;
+    MinorStart = XMajor ? From.Y : From.X;
+  }
+
+  // Products of a step and a delta need 66 bits for lines across the whole
+  // coordinate range.
+  using TWide = __int128;
+  static TWide FloorDivWide(TWide A, TWide B) { return A / B - (A % B != 0 && (A < 0) != (B < 0)); }
+  std::int64_t Minor(std::int64_t I) const {
+    return MinorStart + static_cast<std::int64_t>(FloorDivWide(2 * TWide(I) * MinorDelta + Steps, 2 * TWide(Steps)));
+  }
+  std::int64_t Major(std::int64_t I) const { return MajorStart + I * MajorStep; }
+
+  // Appends the pixels of steps First..Last, carrying the quotient and
+  // remainder of the offset from step to step; |2 MinorDelta| <= 2 Steps,
+  // so one correction at most per step.
+  void Walk(std::int64_t First, std::int64_t Last, std::vector<TPoint>& Pixels) const {
+    const std::int64_t denominator = 2 * Steps;
+    const TWide numerator = 2 * TWide(First) * MinorDelta + Steps;
+    const TWide quotient = FloorDivWide(numerator, denominator);
+    std::int64_t minor = MinorStart + static_cast<std::int64_t>(quotient);
+    std::int64_t remainder = static_cast<std::int64_t>(numerator - quotient * denominator);
+    std::int64_t major = Major(First);
+    for (std::int64_t i = First; i <= Last; ++i) {
+      const int x = static_cast<int>(XMajor ? major : minor), y = static_cast<int>(XMajor ? minor : major);
+      Pixels.push_back({x, y});
+      major += MajorStep;
+      remainder += 2 * MinorDelta;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++minor;
+      } else if (remainder < 0) {
+        remainder += denominator;
+        --minor;
+      }
     }
   }
+};
+
+} // namespace
+
+void LinePixels(TPoint From, TPoint To, std::vector<TPoint>& Pixels) {
+  Pixels.clear();
+  const TLineWalk walk(From, To);
+  if (walk.Steps == 0) return;
+  Pixels.reserve(static_cast<std::size_t>(walk.Steps));
+  walk.Walk(0, walk.Steps - 1, Pixels);
+}
+
+void LinePixels(TPoint From, TPoint To, const TRect& Clip, std::vector<TPoint>& Pixels) {
+  Pixels.clear();
+  const TLineWalk walk(From, To);
+  if (walk.Steps == 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top) return;
+  const std::int64_t majorLo = walk.XMajor ? Clip.Left : Clip.Top;
+  const std::int64_t majorHi = (walk.XMajor ? Clip.Right : Clip.Bottom) - 1;
+  const std::int64_t minorLo = walk.XMajor ? Clip.Top : Clip.Left;
+  const std::int64_t minorHi = (walk.XMajor ? Clip.Bottom : Clip.Right) - 1;
+  // The steps whose major coordinate lies inside: a range, since it moves
+  // by one each step.
+  std::int64_t first = 0, last = walk.Steps - 1;
+  if (walk.MajorStep > 0) {
+    first = std::max(first, majorLo - walk.MajorStart);
+    last = std::min(last, majorHi - walk.MajorStart);
+  } else {
+    first = std::max(first, walk.MajorStart - majorHi);
+    last = std::min(last, walk.MajorStart - majorLo);
+  }
+  if (first > last) return;
+  // The minor coordinate is monotonic in the step, so the steps where it
+  // lies inside form a range too: found by bisection on the exact offset.
+  const bool rising = walk.MinorDelta >= 0;
+  const auto inside = [&](std::int64_t I) { return walk.Minor(I) >= minorLo && walk.Minor(I) <= minorHi; };
+  // Whether step I comes before the inside range (its minor is still short of it).
+  const auto before = [&](std::int64_t I) { return rising ? walk.Minor(I) < minorLo : walk.Minor(I) > minorHi; };
+  std::int64_t lo = first, hi = last + 1; // first step not before the range
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (before(mid)) lo = mid + 1; else hi = mid;
+  }
+  first = lo;
+  if (first > last || !inside(first)) return;
+  lo = first;
+  hi = last; // last step inside
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (inside(mid)) lo = mid; else hi = mid - 1;
+  }
+  last = lo;
+  Pixels.reserve(static_cast<std::size_t>(last - first + 1));
+  walk.Walk(first, last, Pixels);
 }
 
 namespace {
@@ -371,17 +469,37 @@ TColor TCanvas::GetPixel(int X, int Y) {
   return static_cast<TColor>(SwapRedBlue(FImage->pixel(X, Y)));
 }
 
+TRect TCanvas::DeviceRect() const {
+  if (FImage != nullptr) return {0, 0, FImage->width(), FImage->height()};
+  return {0, 0, FDevice->width(), FDevice->height()};
+}
+
 void TCanvas::AddLine(TPoint From, TPoint To) {
-  LinePixels(From, To, FLinePixels);
+  LinePixels(From, To, DeviceRect(), FLinePixels);
   for (const TPoint& p : FLinePixels) FLinePoints.emplace_back(p.X, p.Y);
 }
 
 void TCanvas::PaintLinePoints() {
   if (FLinePoints.empty()) return;
-  QPainter& painter = Painter();
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.setPen(QPen(ColorToQColor(FPen.Color()), 0));
-  painter.drawPoints(FLinePoints.data(), static_cast<int>(FLinePoints.size()));
+  const QColor color = ColorToQColor(FPen.Color());
+  if (!FPainter && FImage != nullptr &&
+      (FImage->format() == QImage::Format_RGB32 || FImage->format() == QImage::Format_ARGB32 ||
+       FImage->format() == QImage::Format_ARGB32_Premultiplied)) {
+    // The pixels the painter's opaque pen would give, written directly: a
+    // one-pixel line is the benchmark's comparison and the controls' most
+    // frequent call. The points lie inside the image (the walk is clipped).
+    // With a painter open the painter draws them, so that whatever state a
+    // caller gave it (a clip) holds for the line too.
+    const QRgb value = color.rgb();
+    uchar* bits = FImage->bits();
+    const qsizetype stride = FImage->bytesPerLine();
+    for (const QPoint& p : FLinePoints) reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = value;
+  } else {
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(QPen(color, 0));
+    painter.drawPoints(FLinePoints.data(), static_cast<int>(FLinePoints.size()));
+  }
   FLinePoints.clear();
 }
 
@@ -432,7 +550,13 @@ void TCanvas::Polygon(std::span<const TPoint> Points) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ColorToQColor(FBrush.Color()));
+    // Our vertices name pixels; Qt's name the corners between pixels. Moved
+    // half a pixel, a pixel is filled when its centre lies inside (an edge
+    // through a centre counts on the left and top only), so a rectangle's
+    // fill stops short of its right and bottom edges as the outline rules do.
+    painter.translate(0.5, 0.5);
     painter.drawPolygon(polygon, Qt::OddEvenFill);
+    painter.translate(-0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
   }
   if (Points.size() == 1) {
@@ -450,9 +574,12 @@ void TCanvas::Rectangle(const TRect& Rect) {
   if (!CanDraw()) return;
   Changing();
   if (FBrush.Style() != bsClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    // Without an outline the inside alone is filled, which ends one pixel
+    // short of the right and bottom edges, as a polygon's fill does.
+    const TRect inside = FPen.Style() == psClear ? TRect{Rect.Left, Rect.Top, Rect.Right - 1, Rect.Bottom - 1} : Rect;
     QPainter& painter = Painter();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+    painter.fillRect(ToQRect(inside), ColorToQColor(FBrush.Color()));
   }
   if (FPen.Style() != psClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
     const int r = Rect.Right - 1, b = Rect.Bottom - 1;
@@ -690,11 +817,36 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
   }
 }
 
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentMode == tmFixed && FTransparentColor != clDefault) return FTransparentColor;
+  if (FImage.isNull()) return clDefault;
+  return static_cast<TColor>(SwapRedBlue(FImage.pixel(0, FHeight - 1)));
+}
+
+void TBitmap::SetTransparentColor(TColor Value) {
+  FTransparentColor = Value;
+  FTransparentMode = Value == clDefault ? tmAuto : tmFixed;
+}
+
 void TBitmap::Draw(TCanvas& Canvas, const TRect& Rect) const {
   if (FImage.isNull()) return;
   QPainter& painter = Canvas.Painter();
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), FImage);
+  const QRect target(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  if (!FTransparent) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, FImage);
+    return;
+  }
+  // The pixels of the transparent colour become fully transparent, every
+  // other one opaque, and the result is laid over the canvas.
+  const QRgb key = SwapRedBlue(ColorToRGB(TransparentColor()));
+  QImage masked = FImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < masked.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(masked.scanLine(y));
+    for (int x = 0; x < masked.width(); ++x) row[x] = (row[x] & 0xFFFFFFu) == key ? 0u : (row[x] | 0xFF000000u);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(target, masked);
 }
 
 void TBitmap::Assign(TPersistent* Source) {
@@ -802,12 +954,12 @@ TClipboard& Clipboard() {
 }
 
 QImage TClipboard::Image() const {
-  if (QGuiApplication::instance() == nullptr) return QImage();
+  if (!HasGuiApplication()) return QImage();
   return QGuiApplication::clipboard()->image();
 }
 
 void TClipboard::Assign(TPersistent* Source) {
-  if (QGuiApplication::instance() == nullptr) throw tesra::Exception("Cannot open clipboard");
+  if (!HasGuiApplication()) throw tesra::Exception("Cannot open clipboard");
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
     QGuiApplication::clipboard()->setImage(bitmap->Image().copy());
     return;

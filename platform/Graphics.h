@@ -1,6 +1,8 @@
 // The platform's bitmaps, canvas, device contexts and image classes, on
 // QImage and QPainter. Everything drawn here goes through Qt's own raster
-// engine, never through Tesra: the benchmark sets it beside the library.
+// engine, except one-pixel lines, which this layer walks itself to keep the
+// classic pixel rules; never through Tesra: the benchmark sets it beside
+// the library.
 #pragma once
 
 #include <QColor>
@@ -201,6 +203,9 @@ public:
   void Assign(TPersistent* Source) override;
   // The same face as Qt draws it.
   QFont ToQFont() const;
+  // Takes a widget's font: face, size (in pixels, as Qt resolves a point
+  // size on this screen) and style; the colour stays.
+  void AssignQFont(const QFont& Font);
   const char* ClassName() const override { return "TFont"; }
 
 private:
@@ -279,7 +284,9 @@ public:
   // with the pen (unless psClear), every vertex painted.
   void Polygon(std::span<const TPoint> Points);
   void Polygon(std::initializer_list<TPoint> Points) { Polygon(std::span<const TPoint>(Points.begin(), Points.size())); }
-  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled with the brush.
+  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled
+  // with the brush; with a clear pen the fill stops one short on the right
+  // and bottom, like a polygon's.
   void Rectangle(const TRect& Rect);
   // Fills the rectangle (right and bottom exclusive) with the brush colour,
   // whatever the brush style.
@@ -296,6 +303,8 @@ public:
   // Text laid out in Rect by the DT_ flags; gives the height of the text.
   // With DT_CALCRECT nothing is drawn and Rect's right and bottom become the
   // text's extent. The text cells are filled with the brush unless bsClear.
+  // Like the window system's own call on the device it sends no notices:
+  // a caller brackets it with Changing and Changed.
   int DrawText(std::string_view Text, TRect& Rect, unsigned Format);
 
   // Draws Graphic at its natural size with its top-left corner at (X, Y).
@@ -316,7 +325,9 @@ public:
   HDC Handle() { return &FContext; }
 
   // The painter on the device, begun on first use and kept until Release;
-  // its pen, brush and font are whatever the last call set.
+  // its pen, brush and font are whatever the last call set. SetPixel,
+  // GetPixel and CopyRect from this canvas end it (they reach the pixels
+  // themselves), so state given to it directly does not outlive them.
   QPainter& Painter();
   // Ends painting, before the image is resized or read directly.
   void Release();
@@ -330,6 +341,8 @@ public:
 
 private:
   bool CanDraw() const;
+  // The device's pixels: what a line walk is clipped to.
+  TRect DeviceRect() const;
   // Appends the pixels of one line walk to FLinePoints.
   void AddLine(TPoint From, TPoint To);
   // Paints FLinePoints with the pen colour and empties it.
@@ -355,6 +368,9 @@ private:
 // coordinate is the exact one rounded to nearest, a tie going to the
 // larger coordinate, so the line's pixels do not depend on its direction.
 void LinePixels(TPoint From, TPoint To, std::vector<TPoint>& Pixels);
+// The same pixels, only those inside Clip (right and bottom exclusive),
+// found without walking the parts outside: a line may be long.
+void LinePixels(TPoint From, TPoint To, const TRect& Clip, std::vector<TPoint>& Pixels);
 
 // The platform's blending call: SourceConstantAlpha scales the source,
 // AlphaFormat 1 (per-pixel alpha) treats the source as premultiplied.
@@ -388,6 +404,7 @@ public:
 
 enum TPixelFormat : std::uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TBitmapHandleType : std::uint8_t { bmDIB, bmDDB };
+enum TTransparentMode : std::uint8_t { tmAuto, tmFixed };
 
 // The platform bitmap. pf32bit keeps four bytes per pixel as they are
 // (blue, green, red, alpha); every other format carries no alpha.
@@ -405,6 +422,15 @@ public:
   void SetPixelFormat(TPixelFormat Value);
   TBitmapHandleType HandleType() const { return FHandleType; }
   void SetHandleType(TBitmapHandleType Value) { FHandleType = Value; }
+  // Drawn transparently, pixels of the transparent colour are left out.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value) { FTransparent = Value; }
+  // The colour left out: in tmAuto the bottom-left pixel's, in tmFixed the
+  // one set (setting it switches to tmFixed).
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor Value);
+  TTransparentMode TransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode Value) { FTransparentMode = Value; }
 
   TCanvas* Canvas() { return &FCanvas; }
   // The pixels; the canvas stops painting first.
@@ -428,6 +454,9 @@ private:
   int FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
   TBitmapHandleType FHandleType = bmDIB;
+  bool FTransparent = false;
+  TTransparentMode FTransparentMode = tmAuto;
+  TColor FTransparentColor = clDefault;
   TCanvas FCanvas;
 };
 

@@ -49,6 +49,10 @@ struct TRect {
 
 enum TDrawMode : std::uint8_t { dmOpaque, dmBlend, dmCustom };
 enum TStretchFilter : std::uint8_t { sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell };
+// One of the five named filters: anything else (a value cast from a
+// number, or read from a stream) must never index the kernel tables.
+inline constexpr bool StretchFilterValid(TStretchFilter Filter) { return Filter <= sfMitchell; }
+inline constexpr const char* InvalidStretchFilterText = "Stretch filter is invalid";
 
 inline constexpr TColor32 MakeColor32(unsigned R, unsigned G, unsigned B, unsigned A) {
   return ((A & 0xFFu) << 24) | ((R & 0xFFu) << 16) | ((G & 0xFFu) << 8) | (B & 0xFFu);
@@ -112,6 +116,11 @@ public:
   const char* ClassName() const override { return "TThreadPersistent"; }
 
 protected:
+  // Returns once every Lock of another thread has been matched by the end
+  // of its Unlock, which releases the lock before it takes its count back.
+  // For destructors, after their own Unlock.
+  void WaitForUnlocks();
+
   std::recursive_mutex FLock;
 };
 
@@ -130,6 +139,11 @@ public:
   TNotifyEvent OnResize;
   const char* ClassName() const override { return "TCustomMap"; }
 };
+
+// Whether TBitmap32::SetSize can hold Width x Height pixels at all (every
+// pixel index fits 32 bits); a size beyond it raises "Can't allocate the
+// DIB handle" without asking for memory.
+bool BitmapSizeAllowed(std::int32_t Width, std::int32_t Height);
 
 // F is the computed source colour, B the destination pixel (updated in
 // place), M the source bitmap's MasterAlpha. An empty callback counts as not assigned.

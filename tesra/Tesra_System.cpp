@@ -216,18 +216,13 @@ void TThemeNexus::OpenThemes() {
 
 void TThemeNexus::CloseThemes() {
   TThemeState& state = Theme();
-  if (ThemesActive()) {
-    if (state.Scrollbar != nullptr) {
-      state.Api.CloseThemeData(state.Scrollbar);
-      state.Scrollbar = nullptr;
-    }
-    if (state.Globals != nullptr) {
-      state.Api.CloseThemeData(state.Globals);
-      state.Globals = nullptr;
-    }
+  // Every handle opened is closed while its library is still bound, also
+  // when themes went off meanwhile: a handle is the library's resource
+  // whether or not themes are still shown, and would leak otherwise.
+  if (state.Library != nullptr) {
+    if (state.Scrollbar != nullptr) state.Api.CloseThemeData(state.Scrollbar);
+    if (state.Globals != nullptr) state.Api.CloseThemeData(state.Globals);
   }
-  // Handles the library can no longer close die with it: never keep one
-  // that would outlive its library.
   state.Scrollbar = nullptr;
   state.Globals = nullptr;
   UnbindThemeApi();

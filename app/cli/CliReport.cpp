@@ -4,18 +4,97 @@
 #include <cmath>
 #include <cstdio>
 
+#include <ctime>
+
+#include "app/cli/BuildFacts.h"
+#include "app/cli/peers/Peer.h"
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Transforms.h"
 
 namespace tesrabench {
 
+std::string SimdLevelText() {
+  // The one place that names the chosen level; a single dispatch level
+  // for every unit will replace the two unit variants here.
+  const char* transforms = "scalar";
+  switch (tesra::detail::TransformSimd()) {
+  case tesra::detail::tsScalar:
+    break;
+  case tesra::detail::tsSse2:
+    transforms = "SSE2";
+    break;
+  case tesra::detail::tsAvx2:
+    transforms = "AVX2";
+    break;
+  }
+  return std::string("spans ") + tesra::mmx::SpanVariant() + ", transfers " + transforms +
+         (tesra::MmxSetActive() ? ", blend MMX" : ", blend plain");
+}
+
+namespace {
+
+std::string FeaturesText() {
+  std::string out;
+  auto add = [&](bool Has, const char* Name) {
+    if (Has) out += (out.empty() ? "" : " ") + std::string(Name);
+  };
+  add(tesra::MmxPresent, "mmx");
+  add(tesra::CpuHasSse2(), "sse2");
+  add(tesra::CpuHasSsse3(), "ssse3");
+  add(tesra::CpuHasAvx2(), "avx2");
+  return out;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+} // namespace
+
 TReportFacts CurrentFacts(int Repeat) {
-  return {tesra::LibraryVersion,      BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
-          tesra::MmxPresent,          tesra::MmxSetActive(),
-          tesra::ProcessorName(),     Repeat};
+  TReportFacts facts{tesra::LibraryVersion,  BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
+                     tesra::MmxPresent,      tesra::MmxSetActive(),
+                     tesra::ProcessorName(), Repeat};
+  facts.Features = FeaturesText();
+  facts.SimdLevel = SimdLevelText();
+  facts.Compiler = BuildCompiler();
+  facts.CompilerFlags = BuildFlags();
+  facts.BuildType = BuildType();
+  for (const auto& peer : MakePeers())
+    if (std::string(peer->Name()) != "memcpy") facts.Versions.emplace_back(peer->Name(), peer->Version());
+  facts.Date = UtcNow();
+  return facts;
+}
+
+std::string RecordKey(const TReportRecord& Record) {
+  std::string key = Record.Page + '|' + Record.Test + '|';
+  for (const TReportSetting& setting : Record.Settings)
+    if (setting.IsCheck) key += setting.Name + (setting.Checked ? "=on;" : "=off;");
+  key += '|';
+  if (!Record.SweepInput.empty()) key += Record.SweepInput + '=' + ReportNumber(Record.SweepValue);
+  return key + '|' + Record.Peer;
+}
+
+std::string RecordLabel(const TReportRecord& Record) {
+  std::string label = Record.Test;
+  for (const TReportSetting& setting : Record.Settings)
+    if (setting.IsCheck && setting.Checked) label += setting.Name == "Blend" ? " +blend" : " +random";
+  return label;
 }
 
 TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
   TReportRecord record{PageCaption(Result.Page), Result.Name, Result.Run, Result.Count, Result.Seconds, Result.Rate, {}};
+  if (Result.Page == bpTransfer) {
+    const long double side = std::nearbyint(Pages.DstSize.Value());
+    record.PixelsPerSecond = Result.Rate * side * side;
+  }
   for (const auto& entry : Pages.Inputs())
     if (entry.Page == Result.Page) record.Settings.push_back({entry.Name, false, entry.Input->Value(), false});
   for (const auto& entry : Pages.Checks())
@@ -79,6 +158,9 @@ std::string JsonString(const std::string& Text) {
   return out + '"';
 }
 
+// Value, or Missing where it is 0 (not measured).
+std::string OptionalNumber(long double Value, const char* Missing) { return Value == 0 ? Missing : ReportNumber(Value); }
+
 std::string SettingText(const TReportSetting& Setting) {
   return Setting.IsCheck ? (Setting.Checked ? "on" : "off") : ReportNumber(Setting.Value);
 }
@@ -87,7 +169,8 @@ std::string SettingText(const TReportSetting& Setting) {
 
 std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records) {
   std::string out =
-      "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings\n";
+      "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings,peer,"
+      "ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n";
   const std::string facts = CsvField(Facts.LibraryVersion) + ',' + (Facts.MmxPresent ? "true" : "false") + ',' +
                             BlendSetName(Facts) + ',' + CsvField(Facts.Processor) + ',';
   for (const TReportRecord& record : Records) {
@@ -98,7 +181,9 @@ std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord
     }
     out += facts + CsvField(record.Page) + ',' + CsvField(record.Test) + ',' + std::to_string(record.Run) + ',' +
            std::to_string(record.Count) + ',' + ReportNumber(record.Seconds) + ',' + ReportNumber(record.Rate) + ',' +
-           CsvField(settings) + '\n';
+           CsvField(settings) + ',' + CsvField(record.Peer) + ',' + OptionalNumber(record.RatioToBestPeer, "") +
+           ',' + CsvField(record.SweepInput) + ',' + (record.SweepInput.empty() ? "" : ReportNumber(record.SweepValue)) +
+           ',' + OptionalNumber(record.PixelsPerSecond, "") + '\n';
   }
   return out;
 }
@@ -111,6 +196,17 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
   out += std::string("  \"blend_set\": \"") + BlendSetName(Facts) + "\",\n";
   out += "  \"processor\": " + JsonString(Facts.Processor) + ",\n";
   out += "  \"repeat\": " + std::to_string(Facts.Repeat) + ",\n";
+  out += "  \"min_time\": " + ReportNumber(Facts.MinTime) + ",\n";
+  out += "  \"features\": " + JsonString(Facts.Features) + ",\n";
+  out += "  \"simd_level\": " + JsonString(Facts.SimdLevel) + ",\n";
+  out += "  \"compiler\": " + JsonString(Facts.Compiler) + ",\n";
+  out += "  \"compiler_flags\": " + JsonString(Facts.CompilerFlags) + ",\n";
+  out += "  \"build_type\": " + JsonString(Facts.BuildType) + ",\n";
+  out += "  \"versions\": {";
+  for (std::size_t i = 0; i < Facts.Versions.size(); ++i)
+    out += (i ? ", " : "") + JsonString(Facts.Versions[i].first) + ": " + JsonString(Facts.Versions[i].second);
+  out += "},\n";
+  out += "  \"date\": " + JsonString(Facts.Date) + ",\n";
   out += "  \"results\": [";
   for (std::size_t i = 0; i < Records.size(); ++i) {
     const TReportRecord& record = Records[i];
@@ -125,7 +221,12 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
       out += JsonString(setting.Name) + ": " +
              (setting.IsCheck ? (setting.Checked ? "true" : "false") : ReportNumber(setting.Value));
     }
-    out += "}}";
+    out += "}, \"peer\": " + JsonString(record.Peer) +
+           ", \"ratio_to_best_peer\": " + OptionalNumber(record.RatioToBestPeer, "null") + ", \"sweep\": ";
+    out += record.SweepInput.empty() ? std::string("null")
+                                     : "{\"input\": " + JsonString(record.SweepInput) +
+                                           ", \"value\": " + ReportNumber(record.SweepValue) + "}";
+    out += ", \"pixels_per_second\": " + OptionalNumber(record.PixelsPerSecond, "null") + "}";
   }
   out += Records.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

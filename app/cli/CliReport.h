@@ -17,10 +17,25 @@ struct TReportFacts {
   bool MmxSetActive;
   std::string Processor;
   int Repeat;
+  // The processor's features the library may use, and the instruction sets
+  // its routines run now.
+  std::string Features = "";
+  std::string SimdLevel = "";
+  std::string Compiler = "";
+  std::string CompilerFlags = "";
+  std::string BuildType = "";
+  // Name and version of Qt, pixman and Cairo.
+  std::vector<std::pair<std::string, std::string>> Versions = {};
+  // When the run started, UTC, ISO 8601.
+  std::string Date = "";
+  long double MinTime = 0;
 };
 
 // The facts of this process.
 TReportFacts CurrentFacts(int Repeat);
+
+// The instruction sets the library's routines run now, in words.
+std::string SimdLevelText();
 
 struct TReportSetting {
   std::string Name;
@@ -37,7 +52,23 @@ struct TReportRecord {
   long double Seconds;
   long double Rate;
   std::vector<TReportSetting> Settings;
+  // Empty for our library, else the peer's name.
+  std::string Peer = "";
+  // Rate over the best peer's in the same round; 0 when no peer ran.
+  long double RatioToBestPeer = 0;
+  // The swept input (as --sweep names it) and its value; empty: no sweep.
+  std::string SweepInput = "";
+  long double SweepValue = 0;
+  // Transfers: destination pixels per second (0 for the other pages).
+  long double PixelsPerSecond = 0;
 };
+
+// The identity of a measurement across runs: page, test, the page's check
+// boxes, the swept value and the peer.
+std::string RecordKey(const TReportRecord& Record);
+// The test's name with its page's check boxes where they change the work
+// ("StretchTransfer (Linear) +blend").
+std::string RecordLabel(const TReportRecord& Record);
 
 // Result with the values its page's inputs and check boxes hold now.
 TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages);

@@ -68,7 +68,34 @@ std::string LimitsText(const TValueBox& Box) {
   return NumberText(Box.MinValue()) + " to " + NumberText(Box.MaxValue());
 }
 
+bool EndsWith(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+TCliOptions::TSweep ParseSweep(const std::string& Text) {
+  const std::size_t equals = Text.find('=');
+  const std::string name = Text.substr(0, equals);
+  const auto input = std::find_if(std::begin(InputOptions), std::end(InputOptions),
+                                  [&](const TInputOption& o) { return SweepName(o.Option) == name; });
+  if (equals == std::string::npos || input == std::end(InputOptions)) {
+    std::string names;
+    for (const TInputOption& o : InputOptions) names += (names.empty() ? "" : ", ") + SweepName(o.Option);
+    throw ECommandLineError("--sweep: '" + Text + "' is not INPUT=V1,V2,... with INPUT one of " + names);
+  }
+  TCliOptions::TSweep sweep{input->Option, input->Control, {}};
+  std::size_t start = equals + 1;
+  while (true) {
+    const std::size_t comma = Text.find(',', start);
+    sweep.Values.push_back(ParseNumber("--sweep " + name, Text.substr(start, comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return sweep;
+}
+
 } // namespace
+
+std::string SweepName(const std::string& Option) { return Option.rfind("--", 0) == 0 ? Option.substr(2) : Option; }
 
 long double ParseNumber(const std::string& Option, const std::string& Text) {
   const char* first = Text.data();
@@ -122,6 +149,43 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       options.PlainBlend = true;
       continue;
     }
+    if (argument == "--peers" || argument == "--list-peers") {
+      noValue();
+      (argument == "--peers" ? options.Peers : options.ListPeers) = true;
+      continue;
+    }
+    if (argument == "--no-warm-up") {
+      noValue();
+      options.WarmUp = false;
+      continue;
+    }
+    if (argument == "--min-time") {
+      const std::string text = takeValue();
+      const long double seconds = ParseNumber(argument, text);
+      // An hour a run is far beyond any use and keeps the doubling finite.
+      if (seconds < 0 || seconds > 3600)
+        throw ECommandLineError("--min-time: '" + text + "' is not a time from 0 to 3600 seconds");
+      options.MinTime = seconds;
+      continue;
+    }
+    if (argument == "--sweep") {
+      options.Sweeps.push_back(ParseSweep(takeValue()));
+      continue;
+    }
+    if (argument == "--plot" || argument == "--baseline") {
+      std::string& file = argument == "--plot" ? options.PlotFile : options.BaselineFile;
+      file = takeValue();
+      if (file.empty()) throw ECommandLineError(argument + " needs a file name");
+      if (argument == "--plot" && !EndsWith(file, ".svg") && !EndsWith(file, ".png"))
+        throw ECommandLineError("--plot: '" + file + "' ends neither in .svg nor in .png");
+      continue;
+    }
+    if (argument == "--fail-above") {
+      const std::string text = takeValue();
+      options.FailAbove = ParseNumber(argument, text);
+      if (options.FailAbove < 0) throw ECommandLineError("--fail-above: '" + text + "' is below 0");
+      continue;
+    }
     if (argument == "--page" || argument == "--test") {
       options.Runs.push_back({argument == "--page", takeValue()});
       continue;
@@ -171,6 +235,9 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       throw ECommandLineError("unknown option '" + argument + "' (see --help)");
     throw ECommandLineError("unexpected argument '" + argument + "' (tests are chosen with --page or --test)");
   }
+  if (options.FailAbove >= 0 && options.BaselineFile.empty())
+    throw ECommandLineError("--fail-above needs --baseline");
+  if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
   return options;
 }
 
@@ -275,16 +342,40 @@ std::string HelpText(TBenchPages& Pages) {
          "Report:\n"
          "  --format FORMAT      text (default): the log; csv or json: one record per run\n"
          "                       of a test with its count, time, rate and page settings\n"
-         "  --repeat N           run each test N times and log the median rate (default 1;\n"
-         "                       csv and json give every run)\n"
+         "  --repeat N           run each test N times and log the median rate with the\n"
+         "                       spread below it, warning above 10 % (default 1; csv and\n"
+         "                       json give every run)\n"
          "  --save FILE          also write the log to FILE as the window's Save does\n"
          "                       (default: none)\n"
          "  --plain-blend        use the plain blend routines even where MMX is present\n"
          "                       (default: MMX where the processor has it)\n"
+         "\n"
+         "Peers, timing and comparison:\n"
+         "  --peers              after each test, the same work in Qt's raster engine,\n"
+         "                       pixman and Cairo (and memcpy for the flips), round by\n"
+         "                       round; one line per peer with its rate and ours as a\n"
+         "                       multiple of it (default off)\n"
+         "  --list-peers         print the table of equivalent work, then exit\n"
+         "  --no-warm-up         time each test's first run, as the window does (default:\n"
+         "                       one unlogged run first, so cold code and caches are not\n"
+         "                       timed)\n"
+         "  --min-time SECONDS   double each test's count until one run lasts that long;\n"
+         "                       a \"Test Cycles\" line names a count that changed (default 0:\n"
+         "                       the count as set)\n"
+         "  --sweep INPUT=V1,... run the tests once per value of an input named as its\n"
+         "                       option without the dashes, e.g. dst-size=32,64,128\n"
+         "                       (default: none)\n"
+         "  --plot FILE          draw the rates (a bar chart, or rate against the swept\n"
+         "                       value) into FILE.svg or FILE.png (default: none)\n"
+         "  --baseline FILE      compare with an earlier --format json run: per test the\n"
+         "                       ratio new/old and whether it lies beyond both spreads\n"
+         "  --fail-above PERCENT with --baseline: exit 3 when a test is slower by more\n"
+         "                       than PERCENT beyond the larger of the two spreads\n"
          "  -h, --help           show this text and exit\n"
          "\n"
-         "Exit status: 0 when every test ran, 1 when a test or the save failed, 2 for a\n"
-         "command line that cannot be used.\n";
+         "Exit status: 0 when every test ran, 1 when a test, the save or the plot\n"
+         "failed, 2 for a command line or a baseline that cannot be used, 3 when\n"
+         "--fail-above found a slower test.\n";
   return out.str();
 }
 

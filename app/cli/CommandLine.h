@@ -44,6 +44,24 @@ struct TCliOptions {
   bool PlainBlend = false;
   bool Help = false;
   bool List = false;
+  // The same work in Qt, pixman and Cairo after each test, round by round.
+  bool Peers = false;
+  // An unlogged run before each test (off: the window's protocol exactly).
+  bool WarmUp = true;
+  bool ListPeers = false;
+  // Seconds one run of each test lasts at least (0: the count as set).
+  long double MinTime = 0;
+  // --sweep INPUT=V1,V2,...: the tests run once per value of the input.
+  struct TSweep {
+    std::string Option;
+    std::string Control;
+    std::vector<long double> Values;
+  };
+  std::vector<TSweep> Sweeps;
+  std::string PlotFile;
+  std::string BaselineFile;
+  // Slowdown beyond the noise, in percent, that makes the run fail (-1: none).
+  long double FailAbove = -1;
 };
 
 // Arguments without the program name. Raises ECommandLineError.
@@ -70,6 +88,9 @@ struct TRunItem {
 // nothing was asked for; "misc" gives both flips. Raises ECommandLineError
 // for an unknown page or caption.
 std::vector<TRunItem> ResolveRuns(const TCliOptions& Options, TBenchPages& Pages);
+
+// "dst-size" for "--dst-size": how --sweep names an input.
+std::string SweepName(const std::string& Option);
 
 // The usage text, with the defaults and limits of Pages.
 std::string HelpText(TBenchPages& Pages);

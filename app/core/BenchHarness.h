@@ -14,6 +14,7 @@
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchLog.h"
 #include "app/core/BenchRandom.h"
+#include "app/core/BenchSuites.h"
 #include "app/core/Chron.h"
 #include "platform/Graphics.h"
 #include "tesra/Tesra.h"
@@ -31,6 +32,18 @@ struct TBenchResult {
   long double Rate;
   // 1 to Repeats.
   int Run;
+};
+
+// The machine's physical memory in bytes (the largest value where it cannot be told).
+std::uint64_t PhysicalMemory();
+
+// One test once its line is in the log: every run's rate, in run order.
+struct TBenchTestDone {
+  TBenchPage Page;
+  const TBenchCommand* Sender;
+  std::string Name;
+  int Count;
+  std::vector<long double> Rates;
 };
 
 class TBenchHarness : public TBenchControls {
@@ -76,6 +89,10 @@ public:
   std::unique_ptr<platform::TBitmap> DstBitmap;
   std::unique_ptr<tesra::TBitmap32> DstBitmap32;
 
+  // What the four test bitmaps may take together at most: a pair larger
+  // than this is refused before it is allocated.
+  std::uint64_t MemoryLimit = PhysicalMemory();
+
   // The user's thousands separator, read once.
   std::string ThousandSeparator = LocaleThousandSeparator();
   // How often each test runs; the log shows the median rate. The window
@@ -83,6 +100,24 @@ public:
   int Repeats = 1;
   // Told of every run of every test, before its line is logged.
   std::function<void(const TBenchResult&)> OnResult;
+  // Told once a test's line (the median's, with Repeats) is in the log.
+  std::function<void(const TBenchTestDone&)> OnTestDone;
+
+  // The terminal runner's timing aids; the window leaves both off, so its
+  // protocol stays one measured run per click. WarmUp runs each test once
+  // unlogged first, so that cold code and caches are paid outside the
+  // measurement. MinTime (seconds, 0 for none) doubles the page's count
+  // from its set value, through unlogged runs, until one run lasts that
+  // long; the count goes back to its set value after the test. Unlogged
+  // runs draw the same random numbers as the measured run that follows.
+  bool WarmUp = false;
+  long double MinTime = 0.0L;
+  // The count the page's count box holds for Page.
+  TBenchInput* CountInput(TBenchPage Page) const;
+
+  // The coordinate tables of the last pixel test, so that a comparison
+  // drawn beside it can use the same points.
+  TPixelTables PixelTables;
 
 private:
   // Runs one test Repeats times; Measure does the whole test, LogResult included.
@@ -91,12 +126,18 @@ private:
   void MeasureLine(TBenchCommand* Sender);
   void MeasureTransfer(TBenchCommand* Sender);
   void MeasureFlip(TBenchCommand* Sender);
+  // Runs Measure unlogged for WarmUp and MinTime (BenchTiming.cpp).
+  void SettleCount(const std::function<void()>& Measure);
+  // "Test Cycles: N" below the page's header, where MinTime changed the count.
+  void AddCyclesLine(int Count);
 
   TBenchRandom& FRandom;
   TBenchPage FPage = bpPixels;
   TBenchCommand* FSender = nullptr;
   int FRun = 1;
   bool FCollecting = false;
+  bool FSilent = false;
+  int FCyclesShown = -1;
   std::vector<long double> FRates;
   std::string FName;
 };

@@ -98,7 +98,7 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
 void TBenchHarness::bAllLinesClick(TBenchCommand*) {
   LogMemo.Add(" ");
   LogMemo.Add("*** Line Tests ***");
-  LogMemo.Add("Test Cycles: " + std::to_string(RoundValue(Count2->Value())));
+  AddCyclesLine(RoundValue(Count2->Value()));
   LogMemo.Add("Line Length: " + std::to_string(RoundValue(Length2->Value())));
   for (TBenchCommand* button : {bDrawLine, bDrawLineS, bDrawLineT, bDrawLineTS, bDrawLineA, bDrawLineAS, bDrawLineF,
                                 bDrawLineFS, bLineToS, bCanvasLineTo})

@@ -56,7 +56,7 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
   const bool randomize = Randomize1->Checked();
   const int size = RoundValue(Size1->Value());
   PrepareSource(size);
-  TPixelTables tables;
+  TPixelTables& tables = PixelTables;
   BuildPixelTables(FRandom, size, tables);
 
   tesra::TBitmap32& bitmap = *SrcBitmap32;
@@ -102,7 +102,7 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
 void TBenchHarness::bAllPixelClick(TBenchCommand*) {
   LogMemo.Add(" ");
   LogMemo.Add("*** Pixel Tests ***");
-  LogMemo.Add("Test Cycles: " + std::to_string(RoundValue(Count1->Value())));
+  AddCyclesLine(RoundValue(Count1->Value()));
   LogMemo.Add(Randomize1->Checked() ? "Randomize: ON" : "Randomize: OFF");
   for (TBenchCommand* button :
        {bSetPixel, bSetPixelS, bSetPixelT, bSetPixelTS, bSetPixelF, bSetPixelFs, bBitmapCanvasPixel})

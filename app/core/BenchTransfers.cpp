@@ -85,7 +85,7 @@ void TBenchHarness::bAllTransferClick(TBenchCommand*) {
   const std::string d = std::to_string(RoundValue(DstSize->Value()));
   LogMemo.Add(" ");
   LogMemo.Add("*** Transfer Tests ***");
-  LogMemo.Add("Test Cycles: " + std::to_string(RoundValue(Count3->Value())));
+  AddCyclesLine(RoundValue(Count3->Value()));
   LogMemo.Add("Source Size: " + s + " x " + s);
   LogMemo.Add("Destination Size: " + d + " x " + d);
   for (bool on : {false, true}) {

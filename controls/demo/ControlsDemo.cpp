@@ -5,10 +5,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "controls/WinXPThemes.h"
 #include "controls/demo/DemoSections.h"
+#include "platform/ThemeNotifier.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
+  platform::AttachThemeNotifier();
+  controls::LoadThemeLibrary();
 
   QScrollArea Window;
   Window.setWindowTitle("Controls demo");
@@ -16,9 +20,13 @@ int main(int argc, char** argv) {
   auto* Content = new QWidget;
   auto* Sections = new QVBoxLayout(Content);
   Sections->addWidget(MakeDragSpinsSection(Content));
+  Sections->addWidget(MakeXTabsSection(Content));
   Sections->addStretch(1);
   Window.setWidget(Content);
   Window.resize(720, 560);
   Window.show();
-  return App.exec();
+  const int Result = App.exec();
+  controls::UnloadThemeLibrary();
+  platform::DetachThemeNotifier();
+  return Result;
 }

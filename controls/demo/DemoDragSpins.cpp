@@ -62,6 +62,49 @@ QWidget* MakeDragSpinsSection(QWidget* Parent) {
     Grid->addWidget(MakeButton(Section, TDragBtnKind(K), false, false, Log), K + 1, 3);
   }
   Grid->addWidget(Log, 6, 0, 1, 4);
+
+  // The boxes: a count like the main window's, a decimal with snapping, a
+  // hexadecimal one, a left-hand button, a slider box and a locked editor.
+  struct Box {
+    const char* Caption;
+    TDragBtnKind Kind;
+    TValueType Type;
+    long double Min, Max, Increment, Value;
+    TButtonAlign Align;
+    bool EditorEnabled;
+    const char* Units;
+  };
+  const Box Boxes[] = {
+      {"count (bkCenter, 16..512)", bkCenter, vtInteger, 16, 512, 1, 256, baRight, true, ""},
+      {"decimal (bkUpDown, by 0.25)", bkUpDown, vtFloat, 0, 10, 0.25L, 1.3L, baRight, true, "px"},
+      {"hexadecimal (bkNative)", bkNative, vtHex, 0, 65535, 1, 255, baRight, true, ""},
+      {"button at the left (bkLeftRight)", bkLeftRight, vtInteger, -100, 100, 5, 0, baLeft, true, ""},
+      {"slider (bkPopup, 10..110)", bkPopup, vtInteger, 10, 110, 1, 60, baRight, true, ""},
+      {"editor locked (bkCenter)", bkCenter, vtInteger, 0, 1000, 10, 500, baRight, false, ""},
+  };
+  int Row = 7;
+  for (const Box& B : Boxes) {
+    auto* Edit = new TDragSpinEdit(Section);
+    Edit->SetButtonKind(B.Kind);
+    Edit->SetValueType(B.Type);
+    Edit->SetMinValue(B.Min);
+    Edit->SetMaxValue(B.Max);
+    Edit->SetIncrement(B.Increment);
+    Edit->SetUnits(QString::fromLatin1(B.Units));
+    Edit->SetValue(B.Value);
+    Edit->SetButtonAlign(B.Align);
+    Edit->SetEditorEnabled(B.EditorEnabled);
+    Edit->setFixedSize(120, 21);
+    Grid->addWidget(new QLabel(B.Caption, Section), Row, 0);
+    Grid->addWidget(Edit, Row, 1, 1, 3);
+    ++Row;
+  }
+  auto* Disabled = new TDragSpinEdit(Section);
+  Disabled->SetButtonKind(bkUpDown);
+  Disabled->setEnabled(false);
+  Disabled->setFixedSize(120, 21);
+  Grid->addWidget(new QLabel("disabled box", Section), Row, 0);
+  Grid->addWidget(Disabled, Row, 1, 1, 3);
   Grid->setColumnStretch(5, 1);
   return Section;
 }

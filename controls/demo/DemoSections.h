@@ -7,3 +7,5 @@ class QWidget;
 
 // The drag spin buttons in every kind and state, and drag spin edits.
 QWidget* MakeDragSpinsSection(QWidget* Parent);
+// The tab strips: the window's two, a vetoing one, upwards, stretched and squeezed.
+QWidget* MakeXTabsSection(QWidget* Parent);

@@ -116,6 +116,32 @@ TEST(DragSpinButton, DragReportsTotalStepsWithThePointerHiddenAndPinned) {
   }
 }
 
+// A window system that keeps programs from moving the pointer.
+class UnpinnedButton : public TDragSpinButton {
+public:
+  using TDragSpinButton::TDragSpinButton;
+
+protected:
+  bool PutPointerBack(QPoint) override { return false; }
+};
+
+TEST(DragSpinButton, WithoutPointerWarpingMotionIsMeasuredMoveByMove) {
+  App();
+  QWidget Window;
+  auto* Button = new UnpinnedButton(&Window);
+  Button->setGeometry(50, 10, 16, 20);
+  Button->SetKind(bkCenter);
+  std::vector<int> Reported;
+  Button->OnShift = [&](QObject*, std::int32_t D) { Reported.push_back(D); };
+  Window.show();
+  // The same 4, 4, 7 up and 10 down, now as a pointer that really travels.
+  Press(Button, {8, 10});
+  for (int Y : {6, 2, -5, 5}) Move(Button, {8, Y});
+  EXPECT_EQ(Reported, (std::vector<int>{1, 2, 0}));
+  Release(Button, {8, 5});
+  RestoreDragCursor();
+}
+
 TEST(DragSpinButton, RightPressEndsADrag) {
   ButtonFixture F(bkCenter);
   Press(F.Button, {8, 10});

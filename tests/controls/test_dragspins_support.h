@@ -9,14 +9,8 @@
 
 namespace dragspins_test {
 
-inline QApplication& App() {
-  static int Argc = 1;
-  static char Name[] = "controls_dragspins_tests";
-  static char* Argv[] = {Name, nullptr};
-  static QApplication Application(Argc, Argv);
-  return Application;
-}
-
+// The program's main has made it before any test runs.
+inline QApplication& App() { return *qApp; }
 // Sends one mouse event to Target at P (Target's coordinates) with Held the
 // buttons down after the event.
 inline void SendMouse(QWidget* Target, QEvent::Type Type, QPoint P, Qt::MouseButton Button,

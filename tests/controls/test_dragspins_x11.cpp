@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QProcess>
 #include <QTest>
@@ -13,18 +14,21 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "controls/DragSpins.h"
 
 using namespace controls;
+
+// The desktop services Qt reaches over D-Bus on X11 keep a buffer the leak
+// checker would blame on this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -58,13 +62,7 @@ private:
       FWhy = "Xvfb or xdotool is not installed";
       return;
     }
-    for (int N = 70 + getpid() % 100; N < 400 && FServer <= 0; N += 7) {
-      const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(N);
-      const std::string Lock = "/tmp/.X" + std::to_string(N) + "-lock";
-      if (std::filesystem::exists(Socket) || std::filesystem::exists(Lock)) continue;
-      FDisplay = ":" + std::to_string(N);
-      StartServer();
-    }
+    StartServer();
     if (FServer <= 0) {
       if (FWhy.empty()) FWhy = "no Xvfb display could be started";
       return;
@@ -81,29 +79,38 @@ private:
     return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
   }
 
+  // Xvfb picks a free display itself and writes its number to a pipe, so
+  // test programs started side by side never share a server.
   void StartServer() {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) return;
     const pid_t Pid = fork();
     if (Pid == 0) {
-      execlp("Xvfb", "Xvfb", FDisplay.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      close(Pipe[0]);
+      // The server goes with this program, even when the program crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const std::string Fd = std::to_string(Pipe[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (Pid < 0) return;
-    // Wait until the server answers a connection, or has died.
-    for (int Try = 0; Try < 100; ++Try) {
-      if (waitpid(Pid, nullptr, WNOHANG) == Pid) return;
-      xcb_connection_t* C = xcb_connect(FDisplay.c_str(), nullptr);
-      const bool Up = !xcb_connection_has_error(C);
-      xcb_disconnect(C);
-      if (Up) {
-        FServer = Pid;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(Pipe[1]);
+    if (Pid < 0) {
+      close(Pipe[0]);
+      return;
     }
-    kill(Pid, SIGKILL);
-    waitpid(Pid, nullptr, 0);
-    FWhy = "Xvfb did not answer on " + FDisplay;
+    std::string Number;
+    char C;
+    while (read(Pipe[0], &C, 1) == 1 && C != '\n') Number += C;
+    close(Pipe[0]);
+    if (Number.empty()) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+      FWhy = "Xvfb did not start";
+      return;
+    }
+    FDisplay = ":" + Number;
+    FServer = Pid;
   }
 
   pid_t FServer = 0;
@@ -238,6 +245,99 @@ TEST(DragSpinButtonX11, PopupGrabsThePointerAndReleasesIt) {
   EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{30, true}}));
   EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs)) << "the grab is given back";
   EXPECT_FALSE(Popup->isVisible());
+
+  // The keys reach the open popup wherever the keyboard focus is.
+  XDoTool({"mousemove", Num(OnButton.x()), Num(OnButton.y())});
+  XDoTool({"click", "1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return F.Button->PopupShown; }, EventTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !PointerFree(); }, EventTimeoutMs));
+  XDoTool({"key", "Right"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Popup->Position() == 31; }, EventTimeoutMs));
+  XDoTool({"key", "Escape"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !F.Button->PopupShown; }, EventTimeoutMs));
+  EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{30, true}, {30, true}}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs));
+}
+
+} // namespace
+
+namespace {
+
+// Another client's window, which takes the keyboard focus from this
+// application: what a click into another program does.
+class ForeignWindow {
+public:
+  ForeignWindow() {
+    FConnection = xcb_connect(XSession::Get().Display().c_str(), nullptr);
+    xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    FWindow = xcb_generate_id(FConnection);
+    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, Screen->root, 500, 400, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, 0, nullptr);
+    xcb_map_window(FConnection, FWindow);
+    xcb_flush(FConnection);
+  }
+  ~ForeignWindow() { xcb_disconnect(FConnection); }
+  void TakeFocus() {
+    xcb_set_input_focus(FConnection, XCB_INPUT_FOCUS_POINTER_ROOT, FWindow, XCB_CURRENT_TIME);
+    xcb_flush(FConnection);
+  }
+
+private:
+  xcb_connection_t* FConnection;
+  xcb_window_t FWindow;
+};
+
+TEST(DragSpinButtonX11, PopupClosesWhenTheApplicationIsDeactivated) {
+  REQUIRE_X();
+  XFixture F(bkPopup);
+  std::vector<std::pair<int, bool>> Ends;
+  F.Button->OnPosChanging = [](QObject*, std::int32_t& Position, std::int32_t& Max) {
+    Position = 5;
+    Max = 10;
+  };
+  F.Button->OnPosChangeEnd = [&](QObject*, std::int32_t P, bool Cancelled) { Ends.push_back({P, Cancelled}); };
+  ForeignWindow Other;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Window.get()));
+  F.Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                              EventTimeoutMs));
+  const QPoint OnButton = F.Button->mapToGlobal(QPoint(8, 10));
+  XDoTool({"mousemove", Num(OnButton.x()), Num(OnButton.y())});
+  XDoTool({"click", "1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return F.Button->PopupShown; }, EventTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !PointerFree(); }, EventTimeoutMs));
+  Other.TakeFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !F.Button->PopupShown; }, EventTimeoutMs));
+  EXPECT_EQ(Ends, (std::vector<std::pair<int, bool>>{{5, true}}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return PointerFree(); }, EventTimeoutMs));
+}
+
+TEST(DragSpinEditX11, MiddleButtonPasteOnlyWhileTheEditorIsEnabled) {
+  REQUIRE_X();
+  for (bool EditorEnabled : {false, true}) {
+    QWidget Window;
+    Window.setGeometry(100, 100, 240, 80);
+    auto* Edit = new TDragSpinEdit(&Window);
+    Edit->setGeometry(10, 10, 120, 21);
+    Edit->SetValue(42);
+    Edit->SetEditorEnabled(EditorEnabled);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+    QGuiApplication::clipboard()->setText("7", QClipboard::Selection);
+    Edit->setCursorPosition(2);
+    const QPoint Target = Edit->mapToGlobal(QPoint(40, 10));
+    XDoTool({"mousemove", Num(Target.x()), Num(Target.y())});
+    XDoTool({"click", "2"});
+    if (EditorEnabled) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Edit->text() != "42"; }, EventTimeoutMs));
+      EXPECT_TRUE(Edit->text().contains('7')) << Edit->text().toStdString();
+    } else {
+      // Nothing to wait for: give the click time to arrive, then look.
+      QTest::qWait(300);
+      EXPECT_EQ(Edit->text(), "42");
+    }
+  }
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
 #include <vector>
 
 #include "controls/XTabs.h"
+#include "test_xtabs_app.h"
+#include "ui_test_xtabs_form.h"
 
 namespace {
 
@@ -16,15 +20,7 @@ using controls::TXTabControl;
 using platform::TColor;
 using tesra::TRect;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "controls_xtabs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app =
-      QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                               : new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return XTabsTestApp(); }
 
 // The pointer's position is whatever the test says it is: the hover poll is
 // driven directly rather than by moving a real cursor.
@@ -97,6 +93,27 @@ TEST(XTabsControl, MousePickAlwaysReportsItself) {
   }
 }
 
+// The strip keeps its clicks, as a window of its own would.
+TEST(XTabsControl, ClicksStopAtTheStrip) {
+  App();
+  struct Panel : QWidget {
+    int Presses = 0;
+    void mousePressEvent(QMouseEvent*) override { ++Presses; }
+  } panel;
+  panel.resize(300, 60);
+  auto* tabs = new TXTabControl(&panel);
+  tabs->setGeometry(0, 0, 237, 21);
+  tabs->SetTabCaptions({"Pixels", "Lines"});
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, CentreOf(tabs->TabRect(1)));
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(230, 10));
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(panel.Presses, 0);
+  QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(100, 40));
+  EXPECT_EQ(panel.Presses, 1);
+}
+
 TEST(XTabsControl, CodeAsksButNeverReportsChange) {
   struct Case {
     bool Veto;
@@ -152,6 +169,42 @@ TEST(XTabsControl, HoverFollowsEnabledTabsAndThePollClearsIt) {
   EXPECT_EQ(s.Tabs->HotTab(), 0);
   QTest::mouseMove(s.Tabs.get(), QPoint(234, 12));
   EXPECT_EQ(s.Tabs->HotTab(), -1);
+}
+
+// The window's form through uic: its two strips in plain panels, whose tabs
+// take the button face, and a strip with every other property set.
+TEST(XTabsControl, FormBuiltByUicSetsTheStrips) {
+  App();
+  QWidget form;
+  Ui::XTabsForm ui;
+  ui.setupUi(&form);
+  EXPECT_EQ(ui.Tabs->TabCaptions(), (QStringList{"Pixels", "Lines", "Transfer", "Misc."}));
+  EXPECT_EQ(ui.Tabs->TabHeight(), 17);
+  EXPECT_FALSE(ui.Tabs->BoldSelection());
+  EXPECT_EQ(ui.Tabs->TabIndex(), 0);
+  EXPECT_EQ(ui.Tabs->TabArea(), (TRect{0, 4, 237, 21}));
+  EXPECT_EQ(ui.Tabs2->TabCaptions(), QStringList{"Resuts"});
+  for (TXTabControl* strip : {ui.Tabs, ui.Tabs2}) {
+    EXPECT_EQ(strip->Color(), platform::clBtnFace);
+    for (int i = 0; i < strip->Tabs().Count(); ++i) EXPECT_EQ(strip->Tabs()[i].Color(), platform::clBtnFace);
+  }
+  TXTabControl& other = *ui.Other;
+  EXPECT_EQ(other.Color(), 0x808080);
+  EXPECT_FALSE(other.ParentColor());
+  EXPECT_EQ(other.Tabs()[0].Color(), 0x808080);
+  EXPECT_EQ(other.BgColor(), 0x604020);
+  EXPECT_EQ(other.FontColor(), 0x000080);
+  EXPECT_EQ(other.LineColor(), 0x0000FF);
+  EXPECT_EQ(other.BorderWidth(), 1);
+  EXPECT_EQ(other.MarginLeft(), 5);
+  EXPECT_EQ(other.MarginRight(), 9);
+  EXPECT_TRUE(other.StretchTabs());
+  EXPECT_TRUE(other.BoldSelection());
+  EXPECT_EQ(other.TabPosition(), controls::tpBottom);
+  EXPECT_EQ(other.TabIndex(), 2);
+  // Stretched over 300 - 5 - 9 = 286 pixels.
+  EXPECT_EQ(other.TabRect(0).Left, 5);
+  EXPECT_EQ(other.TabRect(2).Right, 5 + 286);
 }
 
 TEST(XTabsControl, NewTabsTakeTheControlsColourOfTheMoment) {
@@ -252,6 +305,31 @@ TEST(XTabsControl, ChangesReLayOutTheRow) {
   EXPECT_EQ(tabs.HitTestTab(tabs.TabRect(0).Right, 20), -1);
 }
 
+TEST(XTabsControl, TabsAreMeasuredInTheControlsFont) {
+  App();
+  TXTabControl tabs;
+  QFont font(QString::fromLatin1(platform::DefaultFontName));
+  font.setPixelSize(15);
+  tabs.setFont(font);
+  tabs.resize(600, 21);
+  tabs.SetTabCaptions({"", "&&", "Lines", "&Misc."});
+  tabs.SetTabIndex(2);
+  tabs.SetBoldSelection(true);
+
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  platform::TCanvas canvas(&scratch);
+  canvas.Font().SetPixelSize(15);
+  const int amp = canvas.TextWidth("&");
+  const int misc = canvas.TextWidth("&Misc.");
+  canvas.Font().SetStyle(platform::fsBold);
+  const int boldLines = canvas.TextWidth("Lines");
+  const int expected[] = {13, 13 + amp, 13 + boldLines, 13 + misc};
+  for (int i = 0; i < 4; ++i) {
+    const TRect r = tabs.TabRect(i);
+    EXPECT_EQ(r.Right - r.Left, expected[i]) << i;
+  }
+}
+
 TEST(XTabsControl, RightAlignedChildrenNarrowTheRow) {
   App();
   TXTabControl tabs;
@@ -285,6 +363,34 @@ TEST(XTabsControl, AssigningTabsCopiesTheItems) {
   EXPECT_EQ(to.Tabs()[1].DisplayName(), "two");
   to.Tabs()[1].SetCaption("");
   EXPECT_EQ(to.Tabs()[1].DisplayName(), "TXTab");
+}
+
+} // namespace
+
+namespace {
+
+// The real pointer query: the offscreen platform keeps a cursor position
+// that QCursor::setPos moves, and the poll asks which widget lies under it.
+TEST(XTabsControl, PollAsksForTheWidgetUnderThePointer) {
+  App();
+  TXTabControl tabs;
+  tabs.SetTabCaptions({"Pixels", "Lines"});
+  tabs.setGeometry(50, 50, 200, 21);
+  tabs.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+  const TRect r = tabs.TabRect(1);
+  const QPoint inside((r.Left + r.Right) / 2, 12);
+  QCursor::setPos(tabs.mapToGlobal(inside));
+  if (QCursor::pos() != tabs.mapToGlobal(inside))
+    GTEST_SKIP() << "this platform cannot move the pointer";
+  QTest::mouseMove(&tabs, inside);
+  ASSERT_EQ(tabs.HotTab(), 1);
+  tabs.TabHoverCheck();
+  EXPECT_EQ(tabs.HotTab(), 1);
+  QCursor::setPos(tabs.mapToGlobal(QPoint(400, 400)));
+  tabs.TabHoverCheck();
+  EXPECT_EQ(tabs.HotTab(), -1);
+  EXPECT_FALSE(tabs.TabHoverTimer().isActive());
 }
 
 } // namespace

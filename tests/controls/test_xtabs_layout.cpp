@@ -48,6 +48,12 @@ TEST(XTabsLayout, FitsTheRowIntoTheWidth) {
       {"natural equals minimums", 35, 0, false, {13, 23}, {{3, 21}, {21, 39}}},
       {"narrow tabs", 30, 0, false, {13, 13, 40}, {{3, 21}, {21, 39}, {39, 57}}},
       {"no tabs", 200, 0, false, {}, {}},
+      // Rows with an edge one pixel off when the widths and their sums are
+      // kept in double precision instead of single.
+      {"single-precision sums, stretched", 489, 7, true, {36, 88, 51, 14, 78, 81, 19, 28, 19},
+       {{3, 45}, {45, 148}, {148, 207}, {207, 223}, {223, 314}, {314, 409}, {409, 431}, {431, 464}, {464, 486}}},
+      {"single-precision sums, shrunk", 289, 1, false, {70, 34, 79, 60, 70, 51, 66},
+       {{3, 46}, {46, 80}, {80, 128}, {128, 167}, {167, 210}, {210, 244}, {244, 286}}},
   };
   for (const FitCase& c : cases) {
     TTabLayoutParams p;

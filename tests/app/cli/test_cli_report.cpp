@@ -7,27 +7,48 @@
 #include <sstream>
 
 #include "app/cli/CliReport.h"
+#include "../../support/TempFolder.h"
 #include "app/cli/CliRunner.h"
 
 namespace tesrabench {
 namespace {
 
-TReportFacts Facts() { return {"1.5", "Tesra v1.5, MMX-accelerated", true, true, "Some CPU, 8 \"cores\"", 1}; }
+TReportFacts Facts() {
+  TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "Some CPU, 8 \"cores\"", 1};
+  facts.Features = "mmx sse2";
+  facts.SimdLevel = "spans SSE2";
+  facts.Compiler = "GNU 12.2.0";
+  facts.CompilerFlags = "-O2 -Wall";
+  facts.BuildType = "Release";
+  facts.Versions = {{"Qt raster", "6.4.2"}, {"pixman", "0.42.2"}};
+  facts.Date = "2026-12-21T12:00:00Z";
+  facts.MinTime = 0.25L;
+  return facts;
+}
 
 std::vector<TReportRecord> Records() {
-  return {
+  std::vector<TReportRecord> records = {
       {"Pixels", "SetPixel", 1, 1000000, 0.0025L, 4e8L, {{"Count1", false, 1000000, false}, {"Randomize1", true, 0, true}}},
       {"Transfer", "StretchTransfer (Nearest)", 2, 100, 0.5L, 200, {{"SrcSize", false, 128, false}}},
   };
+  // A peer's measurement of a swept transfer, with its pixels per second.
+  records[1].Peer = "pixman";
+  records[1].RatioToBestPeer = 0.5L;
+  records[1].SweepInput = "dst-size";
+  records[1].SweepValue = 64;
+  records[1].PixelsPerSecond = 819200;
+  return records;
 }
 
 TEST(CsvReport, OneLinePerRecordWithTheFacts) {
   const std::string csv = CsvReport(Facts(), Records());
   EXPECT_EQ(csv,
-            "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings\n"
+            "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings,peer,"
+            "ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n"
             "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
-            "Count1=1000000;Randomize1=on\n"
-            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128\n");
+            "Count1=1000000;Randomize1=on,,,,,\n"
+            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128,"
+            "pixman,0.5,dst-size,64,819200\n");
 }
 
 TEST(JsonReport, FactsAndOneObjectPerRecord) {
@@ -40,11 +61,22 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
             "  \"blend_set\": \"mmx\",\n"
             "  \"processor\": \"Some CPU, 8 \\\"cores\\\"\",\n"
             "  \"repeat\": 1,\n"
+            "  \"min_time\": 0.25,\n"
+            "  \"features\": \"mmx sse2\",\n"
+            "  \"simd_level\": \"spans SSE2\",\n"
+            "  \"compiler\": \"GNU 12.2.0\",\n"
+            "  \"compiler_flags\": \"-O2 -Wall\",\n"
+            "  \"build_type\": \"Release\",\n"
+            "  \"versions\": {\"Qt raster\": \"6.4.2\", \"pixman\": \"0.42.2\"},\n"
+            "  \"date\": \"2026-12-21T12:00:00Z\",\n"
             "  \"results\": [\n"
             "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
-            "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}},\n"
+            "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}, \"peer\": \"\", "
+            "\"ratio_to_best_peer\": null, \"sweep\": null, \"pixels_per_second\": null},\n"
             "    {\"page\": \"Transfer\", \"test\": \"StretchTransfer (Nearest)\", \"run\": 2, \"count\": 100, "
-            "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}}\n"
+            "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}, \"peer\": \"pixman\", "
+            "\"ratio_to_best_peer\": 0.5, \"sweep\": {\"input\": \"dst-size\", \"value\": 64}, "
+            "\"pixels_per_second\": 819200}\n"
             "  ]\n"
             "}\n");
   const std::string empty = JsonReport(Facts(), {});
@@ -78,7 +110,8 @@ TEST(RunTerminal, JsonGivesEveryRunOfEveryTest) {
 }
 
 TEST(RunTerminal, TextPrintsTheLogAndSavesIt) {
-  const std::string file = ::testing::TempDir() + "tesrabench-cli-save.txt";
+  const tesratest::TempFolder folder;
+  const std::string file = folder.File("saved.txt");
   std::ostringstream out, err;
   const int status = RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
   EXPECT_EQ(status, 0) << err.str();

@@ -195,7 +195,8 @@ TEST(HelpText, ListsEveryOptionWithItsDefault) {
   for (const char* option : {"--page", "--test", "--list", "--pixel-count", "--pixel-size", "--randomize",
                              "--line-count", "--line-size", "--line-length", "--transfer-count", "--src-size",
                              "--dst-size", "--blend", "--misc-count", "--misc-size", "--format", "--repeat", "--save",
-                             "--plain-blend", "--help"})
+                             "--plain-blend", "--help", "--peers", "--list-peers", "--no-warm-up", "--min-time", "--sweep",
+                             "--plot", "--baseline", "--fail-above"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const char* text : {"(default 1000000; 10 to 100000000)", "(default 256; 16 to 512)", "(default 100; 1 to 127)",
                            "(default 1000; no limits)", "(default 128; no limits)", "(default 1000; 1 to 100000)",

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/cli/Baseline.h"
+#include "app/cli/CliRunner.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/JsonReader.h"
+#include "app/cli/Plot.h"
+
+namespace tesrabench {
+namespace {
+
+struct TerminalRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+TerminalRun RunCli(const std::vector<std::string>& Arguments) {
+  std::ostringstream out, err;
+  const int status = RunTerminal(Arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A folder of the test's own, removed with the fixture.
+class CliRunTest : public ::testing::Test {
+protected:
+  CliRunTest() {
+    std::string pattern = ::testing::TempDir() + "tesrabench-cli-XXXXXX";
+    Folder = mkdtemp(pattern.data());
+  }
+  ~CliRunTest() override { std::filesystem::remove_all(Folder); }
+  std::string PathOf(const std::string& Name) const { return Folder + "/" + Name; }
+  static std::string Read(const std::string& File) {
+    std::ifstream in(File, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  void Write(const std::string& File, const std::string& Text) const { std::ofstream(File, std::ios::binary) << Text; }
+
+  std::string Folder;
+};
+
+// Small counts, so that a whole page with its peers runs in a moment.
+const std::vector<std::string> Quick = {"--pixel-count", "10",  "--line-count", "4",  "--transfer-count", "1",
+                                        "--src-size",    "16",  "--dst-size",   "24", "--misc-count",     "1",
+                                        "--misc-size",   "16"};
+
+std::vector<std::string> With(std::vector<std::string> Arguments) {
+  Arguments.insert(Arguments.end(), Quick.begin(), Quick.end());
+  return Arguments;
+}
+
+std::vector<std::string> LinesOf(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string NameOf(const std::string& Line) {
+  std::string name = Line.substr(0, Line.find('\t'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
+  EXPECT_TRUE(ParseCommandLine({}).WarmUp);
+  EXPECT_FALSE(ParseCommandLine({"--no-warm-up"}).WarmUp);
+  const TCliOptions options = ParseCommandLine({"--peers", "--min-time", "0.2", "--sweep", "dst-size=32,64,128",
+                                                "--plot", "p.svg", "--baseline=old.json", "--fail-above", "5"});
+  EXPECT_TRUE(options.Peers);
+  EXPECT_EQ(options.MinTime, 0.2L);
+  ASSERT_EQ(options.Sweeps.size(), 1u);
+  EXPECT_EQ(options.Sweeps[0].Control, "DstSize");
+  EXPECT_EQ(options.Sweeps[0].Values, (std::vector<long double>{32, 64, 128}));
+  EXPECT_EQ(options.PlotFile, "p.svg");
+  EXPECT_EQ(options.BaselineFile, "old.json");
+  EXPECT_EQ(options.FailAbove, 5);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--min-time", "-1"},
+           {"--min-time", "soon"},
+           {"--sweep", "dst-size"},
+           {"--sweep", "colour=1,2"},
+           {"--sweep", "dst-size=32,,64"},
+           {"--sweep", "dst-size=32", "--sweep", "src-size=8"},
+           {"--plot", "p.pdf"},
+           {"--fail-above", "5"},
+           {"--baseline", "b.json", "--fail-above", "-2"},
+           {"--peers=yes"}})
+    EXPECT_THROW(ParseCommandLine(bad), ECommandLineError) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+}
+
+TEST_F(CliRunTest, PeersFollowEachTestAndTheWindowsLogStaysAsItWas) {
+  const TerminalRun plain = RunCli(With({"--page", "transfer"}));
+  const TerminalRun peers = RunCli(With({"--page", "transfer", "--peers"}));
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  ASSERT_EQ(peers.Status, 0) << peers.Err;
+  const std::vector<std::string> names = {"", "*** Transfer Tests ***", "Test Cycles: 1", "Source Size: 16 x 16",
+                                          "Destination Size: 24 x 24", "Blending: OFF", "StretchTransfer (Nearest)",
+                                          "StretchTransfer (Linear)", "StretchTransfer (Spline)", "Canvas.StretchDraw",
+                                          "Blending: ON", "StretchTransfer (Nearest)", "StretchTransfer (Linear)",
+                                          "StretchTransfer (Spline)", "AlphaBlend"};
+  std::vector<std::string> plainNames;
+  for (const std::string& line : LinesOf(plain.Out)) plainNames.push_back(NameOf(line));
+  ASSERT_GE(plainNames.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(plainNames.begin() + 2, plainNames.end()), names);
+
+  // Under every test's line, one per peer in the table's order, memcpy only beside flips.
+  const std::vector<std::string> lines = LinesOf(peers.Out);
+  EXPECT_EQ(lines[2].rfind("Peers: Qt raster ", 0), 0u);
+  std::vector<std::string> tests;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("StretchTransfer", 0) != 0 && lines[i].rfind("AlphaBlend", 0) != 0 &&
+        lines[i].rfind("Canvas.", 0) != 0)
+      continue;
+    tests.push_back(NameOf(lines[i]));
+    ASSERT_LT(i + 3, lines.size());
+    EXPECT_EQ(NameOf(lines[i + 1]), "  Qt raster");
+    EXPECT_EQ(NameOf(lines[i + 2]), "  pixman");
+    EXPECT_EQ(NameOf(lines[i + 3]), "  Cairo");
+    EXPECT_NE(lines[i + 1].find("\tTesra x"), std::string::npos) << lines[i + 1];
+  }
+  EXPECT_EQ(tests.size(), 8u);
+  EXPECT_EQ(peers.Out.find("memcpy C library;") != std::string::npos, true);
+  EXPECT_EQ(peers.Out.find("  memcpy "), std::string::npos);
+}
+
+TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
+  // Enough flips that no peer's run can time as zero after its calibration.
+  const TerminalRun run = RunCli({"--test", "FlipVert", "--peers", "--repeat", "2", "--format", "json", "--misc-count",
+                                  "200", "--misc-size", "64"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TJsonValue json = ParseJson(run.Out);
+  EXPECT_EQ(json["versions"]["pixman"].Kind, TJsonValue::jkString);
+  EXPECT_FALSE(json["compiler"].String.empty());
+  EXPECT_FALSE(json["date"].String.empty());
+  const auto& results = json["results"].Items;
+  // Two rounds of ours and the four peers.
+  ASSERT_EQ(results.size(), 10u);
+  for (int round = 0; round < 2; ++round) {
+    const TJsonValue& ours = results[static_cast<std::size_t>(round * 5)];
+    EXPECT_EQ(ours["peer"].String, "");
+    EXPECT_EQ(ours["run"].Number, round + 1);
+    long double best = 0;
+    // memcpy is the limit of a flip, not a peer to be measured against.
+    for (int peer = 1; peer <= 3; ++peer) best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
+    EXPECT_NEAR(static_cast<double>(ours["ratio_to_best_peer"].Number), static_cast<double>(ours["rate"].Number / best),
+                1e-9 * static_cast<double>(ours["ratio_to_best_peer"].Number));
+    EXPECT_EQ(results[static_cast<std::size_t>(round * 5 + 4)]["peer"].String, "memcpy");
+  }
+}
+
+TEST_F(CliRunTest, ASweepRunsThePageOncePerValue) {
+  const TerminalRun text = RunCli(With({"--page", "lines", "--sweep", "line-length=2,5"}));
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  EXPECT_NE(text.Out.find("*** Sweep: line-length = 2 ***\n \n*** Line Tests ***\nTest Cycles: 4\nLine Length: 2\n"),
+            std::string::npos)
+      << text.Out;
+  EXPECT_NE(text.Out.find("*** Sweep: line-length = 5 ***"), std::string::npos);
+
+  const TerminalRun json = RunCli(With({"--test", "StretchTransfer (Linear)", "--sweep", "dst-size=8,32", "--format", "json"}));
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const auto results = ParseJson(json.Out)["results"].Items;
+  ASSERT_EQ(results.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const long double side = i == 0 ? 8 : 32;
+    EXPECT_EQ(results[i]["sweep"]["input"].String, "dst-size");
+    EXPECT_EQ(results[i]["sweep"]["value"].Number, side);
+    // A transfer's natural unit: destination pixels per second.
+    EXPECT_NEAR(static_cast<double>(results[i]["pixels_per_second"].Number),
+                static_cast<double>(results[i]["rate"].Number * side * side),
+                1e-9 * static_cast<double>(results[i]["pixels_per_second"].Number));
+  }
+}
+
+TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
+  const std::string svg = PathOf("peers.svg");
+  const TerminalRun run = RunCli(With({"--page", "misc", "--peers", "--plot", svg}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::string content = Read(svg);
+  EXPECT_EQ(content.rfind("<?xml", 0), 0u);
+  EXPECT_NE(content.find("<svg"), std::string::npos);
+  EXPECT_NE(content.find("</svg>"), std::string::npos);
+  for (const char* series : {"Tesra", "Qt raster", "pixman", "Cairo", "memcpy", "FlipHorz", "FlipVert"})
+    EXPECT_NE(content.find(series), std::string::npos) << series;
+
+  const std::string png = PathOf("sweep.png");
+  const TerminalRun sweep = RunCli(With({"--test", "FlipHorz", "--peers", "--sweep", "misc-size=8,16", "--plot", png}));
+  ASSERT_EQ(sweep.Status, 0) << sweep.Err;
+  EXPECT_EQ(Read(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  const TerminalRun unwritable = RunCli(With({"--test", "FlipHorz", "--plot", PathOf("no/such/folder/p.png")}));
+  EXPECT_EQ(unwritable.Status, 1);
+  EXPECT_NE(unwritable.Err.find("--plot: cannot write the plot"), std::string::npos) << unwritable.Err;
+}
+
+TEST(PlotData, OneSeriesPerPeerOrPerTestAndPeer) {
+  std::vector<TReportRecord> records;
+  for (long double side : {8.0L, 16.0L})
+    for (const char* peer : {"", "Cairo"}) {
+      TReportRecord record{"Misc.", "FlipHorz", 1, 1, 1, side * 10, {}};
+      record.Peer = peer;
+      record.SweepInput = "misc-size";
+      record.SweepValue = side;
+      records.push_back(record);
+    }
+  const TPlotData sweep = PlotDataOf(Summarize(records));
+  EXPECT_TRUE(sweep.Sweep);
+  ASSERT_EQ(sweep.Series.size(), 2u);
+  EXPECT_EQ(sweep.Series[0].Name, "FlipHorz / Tesra");
+  EXPECT_EQ(sweep.Series[1].Name, "FlipHorz / Cairo");
+  EXPECT_EQ(sweep.Series[1].Points, (std::vector<std::pair<double, double>>{{8, 80}, {16, 160}}));
+
+  for (TReportRecord& record : records) record.SweepInput.clear();
+  const TPlotData bars = PlotDataOf(Summarize(records));
+  EXPECT_FALSE(bars.Sweep);
+  EXPECT_EQ(bars.Categories, std::vector<std::string>{"FlipHorz"});
+  ASSERT_EQ(bars.Series.size(), 2u);
+  // Without a sweep both runs are one measurement: the median of 80 and 160.
+  EXPECT_EQ(bars.Series[1].Points, (std::vector<std::pair<double, double>>{{0, 120}}));
+}
+
+TEST(ParseJson, ReadsTheWholeGrammarAndRefusesTheRest) {
+  const TJsonValue v = ParseJson(R"( {"a": [1, -2.5e3, true, false, null], "b": {"c": "x\"\\\n\u0041"}} )");
+  ASSERT_EQ(v["a"].Items.size(), 5u);
+  EXPECT_EQ(v["a"].Items[1].Number, -2500);
+  EXPECT_TRUE(v["a"].Items[2].Bool);
+  EXPECT_EQ(v["a"].Items[4].Kind, TJsonValue::jkNull);
+  EXPECT_EQ(v["b"]["c"].String, "x\"\\\nA");
+  EXPECT_EQ(v["missing"].Kind, TJsonValue::jkNull);
+  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "{\"a\": \"\\q\"}",
+                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"})
+    EXPECT_THROW(ParseJson(bad), EJsonError) << bad;
+}
+
+TSummary Runs(const std::string& Key, std::vector<long double> Rates) {
+  std::vector<TReportRecord> records;
+  for (long double rate : Rates) records.push_back({"Lines", Key, 1, 1, 1, rate, {}});
+  return Summarize(records).front();
+}
+
+TEST(CompareWithBaseline, RatioAndNoiseOfEachTest) {
+  struct Case {
+    std::vector<long double> Old, New;
+    long double Ratio, Noise;
+    bool Beyond;
+    bool SlowerThanFive;
+  } cases[] = {
+      {{100, 100, 100}, {100, 100, 100}, 1.0L, 0, false, false},
+      {{100, 101, 99}, {80, 81, 79}, 0.8L, 0.025L, true, true},       // 20 % slower, tight runs
+      {{100, 130, 70}, {90, 120, 60}, 0.9L, 0.6667L, false, false},    // slower, but within the noise
+      {{100, 100}, {200, 200}, 2.0L, 0, true, false},                 // faster
+      {{100, 102, 98}, {96, 97, 95}, 0.96L, 0.04L, true, false},      // slower, but not by 5 % beyond the noise
+  };
+  for (const Case& c : cases) {
+    const TBaselineComparison comparison = CompareWithBaseline({Runs("LineA", c.Old)}, {Runs("LineA", c.New)});
+    ASSERT_EQ(comparison.Rows.size(), 1u);
+    const TBaselineRow& row = comparison.Rows[0];
+    EXPECT_NEAR(static_cast<double>(row.Ratio), static_cast<double>(c.Ratio), 1e-9);
+    EXPECT_NEAR(static_cast<double>(row.Noise), static_cast<double>(c.Noise), 1e-4);
+    EXPECT_EQ(row.BeyondNoise, c.Beyond) << c.Ratio;
+    EXPECT_EQ(SlowerThan(row, 5), c.SlowerThanFive) << c.Ratio;
+  }
+  const TBaselineComparison missing = CompareWithBaseline({Runs("LineA", {1})}, {Runs("LineS", {1})});
+  EXPECT_TRUE(missing.Rows.empty());
+  EXPECT_EQ(missing.New, std::vector<std::string>{"LineS"});
+}
+
+TEST_F(CliRunTest, FailAboveExitsThreeOnlyForASlowerTest) {
+  const std::string baseline = PathOf("old.json");
+  const TerminalRun first = RunCli(With({"--test", "FlipHorz", "--format", "json"}));
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  // The same run, once far faster and once far slower than this machine can be.
+  auto scaled = [&](const char* Rate) {
+    std::string json = first.Out;
+    const std::size_t at = json.find("\"rate\": ") + 8;
+    json.replace(at, json.find(',', at) - at, Rate);
+    return json;
+  };
+  struct Case {
+    const char* Rate;
+    int Status;
+  } cases[] = {{"1e15", 3}, {"1e-3", 0}};
+  for (const Case& c : cases) {
+    Write(baseline, scaled(c.Rate));
+    const TerminalRun run = RunCli(With({"--test", "FlipHorz", "--baseline", baseline, "--fail-above", "10"}));
+    EXPECT_EQ(run.Status, c.Status) << c.Rate << run.Err;
+    EXPECT_NE(run.Out.find("Baseline: " + baseline), std::string::npos);
+    EXPECT_NE(run.Out.find("beyond noise"), std::string::npos) << run.Out;
+  }
+  Write(baseline, "{\"results\": [");
+  EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", baseline})).Status, 2);
+  EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", PathOf("none.json")})).Status, 2);
+}
+
+TEST(RunTerminal, ListPeersPrintsTheTable) {
+  const TerminalRun run = RunCli({"--list-peers"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out.rfind("Equivalent work of the peers", 0), 0u);
+  EXPECT_NE(run.Out.find("StretchTransfer (Spline), blending on\n"), std::string::npos);
+}
+
+TEST(RunTerminal, RepeatLogsTheSpreadBelowTheMedian) {
+  const TerminalRun run = RunCli(With({"--test", "FlipVert", "--repeat", "3"}));
+  ASSERT_EQ(run.Status, 0);
+  const std::vector<std::string> lines = LinesOf(run.Out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(NameOf(lines[2]), "FlipVert");
+  EXPECT_EQ(lines[3].rfind("  spread                      \t", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(" %"), std::string::npos);
+}
+
+} // namespace
+} // namespace tesrabench
