@@ -1,4 +1,5 @@
-// The application object the window's tests share, with the form's font.
+// What the window's tests share: the application (made by the test main)
+// with the form's font and title.
 #pragma once
 
 #include <QApplication>
@@ -10,17 +11,13 @@
 
 namespace tesrabench::testing {
 
-inline QApplication& WindowApp() {
-  static int argc = 1;
-  static char name[] = "tesrabench_window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
+inline void UseFormFont() {
+  static const bool done = [] {
     QApplication::setApplicationDisplayName(QStringLiteral("Tesra Bench"));
-    a->setFont(LoadFormFont(TahomaCandidates(), nullptr));
-    return a;
+    QApplication::setFont(LoadFormFont(TahomaCandidates(), nullptr));
+    return true;
   }();
-  return *app;
+  (void)done;
 }
 
 } // namespace tesrabench::testing

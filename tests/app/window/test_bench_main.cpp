@@ -104,7 +104,7 @@ const char* const PageNames[] = {"pPixels", "pLines", "pTransfer", "pMisc"};
 
 class WindowTest : public ::testing::Test {
 protected:
-  explicit WindowTest(TPerformanceCounter Counter = testing::GrowingCounter()) : Form((testing::WindowApp(), nullptr), Counter) {
+  explicit WindowTest(TPerformanceCounter Counter = testing::GrowingCounter()) : Form((testing::UseFormFont(), nullptr), Counter) {
     ExceptionDialog() = [this](const QString& Text) { Errors.push_back(Text); };
   }
   ~WindowTest() override { ExceptionDialog() = [](const QString&) {}; }
