@@ -64,6 +64,11 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
 
+// The palette and the clipboard need a QGuiApplication; a plain
+// QCoreApplication (the command-line program) has neither, and
+// QGuiApplication::instance() would still return it.
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 // Division rounding towards minus infinity, for centring that stays the same
 // whichever side of zero the leftover lies.
 int FloorDiv(int A, int B) { return A / B - (A % B != 0 && (A < 0) != (B < 0)); }
@@ -130,7 +135,7 @@ COLORREF DefaultSysColor(int Index) { return Index >= 0 && Index < SysColorCount
 COLORREF GetSysColor(int Index) {
   if (Index < 0 || Index >= SysColorCount) return 0;
   const TSysColorSource& source = SystemColorSources[Index];
-  if (!source.FromPalette || QGuiApplication::instance() == nullptr) return SystemColors[Index];
+  if (!source.FromPalette || !HasGuiApplication()) return SystemColors[Index];
   const QColor color = QGuiApplication::palette().color(source.Group, source.Role);
   return static_cast<COLORREF>(color.red()) | static_cast<COLORREF>(color.green()) << 8 |
          static_cast<COLORREF>(color.blue()) << 16;
@@ -569,9 +574,12 @@ void TCanvas::Rectangle(const TRect& Rect) {
   if (!CanDraw()) return;
   Changing();
   if (FBrush.Style() != bsClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    // Without an outline the inside alone is filled, which ends one pixel
+    // short of the right and bottom edges, as a polygon's fill does.
+    const TRect inside = FPen.Style() == psClear ? TRect{Rect.Left, Rect.Top, Rect.Right - 1, Rect.Bottom - 1} : Rect;
     QPainter& painter = Painter();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+    painter.fillRect(ToQRect(inside), ColorToQColor(FBrush.Color()));
   }
   if (FPen.Style() != psClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
     const int r = Rect.Right - 1, b = Rect.Bottom - 1;
@@ -946,12 +954,12 @@ TClipboard& Clipboard() {
 }
 
 QImage TClipboard::Image() const {
-  if (QGuiApplication::instance() == nullptr) return QImage();
+  if (!HasGuiApplication()) return QImage();
   return QGuiApplication::clipboard()->image();
 }
 
 void TClipboard::Assign(TPersistent* Source) {
-  if (QGuiApplication::instance() == nullptr) throw tesra::Exception("Cannot open clipboard");
+  if (!HasGuiApplication()) throw tesra::Exception("Cannot open clipboard");
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
     QGuiApplication::clipboard()->setImage(bitmap->Image().copy());
     return;

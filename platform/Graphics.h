@@ -1,6 +1,8 @@
 // The platform's bitmaps, canvas, device contexts and image classes, on
 // QImage and QPainter. Everything drawn here goes through Qt's own raster
-// engine, never through Tesra: the benchmark sets it beside the library.
+// engine, except one-pixel lines, which this layer walks itself to keep the
+// classic pixel rules; never through Tesra: the benchmark sets it beside
+// the library.
 #pragma once
 
 #include <QColor>
@@ -282,7 +284,9 @@ public:
   // with the pen (unless psClear), every vertex painted.
   void Polygon(std::span<const TPoint> Points);
   void Polygon(std::initializer_list<TPoint> Points) { Polygon(std::span<const TPoint>(Points.begin(), Points.size())); }
-  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled with the brush.
+  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled
+  // with the brush; with a clear pen the fill stops one short on the right
+  // and bottom, like a polygon's.
   void Rectangle(const TRect& Rect);
   // Fills the rectangle (right and bottom exclusive) with the brush colour,
   // whatever the brush style.

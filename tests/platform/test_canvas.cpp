@@ -76,6 +76,16 @@ TEST_F(CanvasFixture, RectangleIsOutlinedByThePenAndFilledByTheBrush) {
   EXPECT_EQ(Result(), (std::vector<std::string>{"PPPPP...", "PBBBPPPP", "PBBBPP.P", "PPPPPP.P", ".....P.P", ".....PPP"}));
 }
 
+TEST_F(CanvasFixture, RectangleWithoutAPenFillsLikeAPolygon) {
+  {
+    TCanvas canvas(&Image);
+    Tools(canvas);
+    canvas.Pen().SetStyle(psClear);
+    canvas.Rectangle({1, 1, 6, 5});
+  }
+  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".BBBB...", ".BBBB...", ".BBBB...", "........", "........"}));
+}
+
 TEST_F(CanvasFixture, PolygonFillStopsShortOfTheRightAndBottomWithoutAPen) {
   {
     TCanvas canvas(&Image);
