@@ -26,7 +26,7 @@ using TReverseCopyColorsProc = void (*)(const std::uint32_t* Src, std::uint32_t*
 
 // Mirrors Count words in place: word i trades places with word Count - 1 - i
 // (the middle one of an odd count stays). Nothing when Count <= 1.
-// Dispatched to the vector set when the processor has it, chosen on first use.
+// Runs the routine of the instruction-set level in force (Tesra_Dispatch.h).
 void ReverseColors(std::uint32_t* Row, int Count);
 // Dst[Count - 1 - i] = Src[i] for i = 0 to Count - 1; the ranges must not overlap.
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
@@ -42,14 +42,18 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 } // namespace plain
 
 #if defined(__x86_64__) || defined(__i386__)
-// Four pixels per instruction; callable only when CpuHasSse2 is true. A
-// mirror of a bitmap in the second-level cache runs at the speed of a block
-// copy with it, so wider vectors buy nothing (and on processors that split
-// them in two, the lane-crossing permute makes them slower).
+// Four pixels per instruction (Tesra_DrawingEx_sse2.cpp); callable only
+// when DetectedSimdLevel() is slSse2 or higher.
 namespace sse2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 } // namespace sse2
+// Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
+// when DetectedSimdLevel() is slAvx2.
+namespace avx2 {
+void ReverseColors(std::uint32_t* Row, int Count);
+void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+} // namespace avx2
 #endif
 
 } // namespace tesra
