@@ -789,12 +789,8 @@ void TBitmap32::FlipVert(TBitmap32* Dst) {
   if (Dst == nullptr || Dst == this) {
     TAtExit changed{[this] { Changed(); }};
     if (Bits == nullptr || Height < 2) return;
-    const std::unique_ptr<TColor32[]> row(new TColor32[static_cast<std::size_t>(Width)]);
-    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) {
-      MoveColors(RowPtr(top), row.get(), Width);
-      MoveColors(RowPtr(bottom), RowPtr(top), Width);
-      MoveColors(row.get(), RowPtr(bottom), Width);
-    }
+    const TSwapColorsProc swap = SwapColorsRoutine();
+    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) swap(RowPtr(top), RowPtr(bottom), Width);
     return;
   }
   // No update bracket: a Dst of another size hears OnChange from SetSize

@@ -112,6 +112,10 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
   for (int i = 0; i < Count; ++i) *--d = Src[i];
 }
 
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
+  for (int i = 0; i < Count; ++i) std::swap(A[i], B[i]);
+}
+
 } // namespace plain
 
 // ===========================================================================
@@ -122,8 +126,9 @@ namespace {
 struct TDrawingRoutines {
   TReverseColorsProc Reverse;
   TReverseCopyColorsProc ReverseCopy;
+  TSwapColorsProc Swap;
 };
-constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors};
+constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors};
 // Scalar until the start-up selection.
 constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
@@ -134,10 +139,10 @@ void SelectDrawingRoutines(TSimdLevel Level) {
   if (Level >= slSse2) {
     table.Reverse = sse2::ReverseColors;
     table.ReverseCopy = sse2::ReverseCopyColors;
+    table.Swap = sse2::SwapColors;
   }
   if (Level >= slAvx2) {
-    table.Reverse = avx2::ReverseColors;
-    table.ReverseCopy = avx2::ReverseCopyColors;
+    table.Swap = avx2::SwapColors;
   }
 #else
   (void)Level;
@@ -147,11 +152,14 @@ void SelectDrawingRoutines(TSimdLevel Level) {
 
 TReverseColorsProc ReverseColorsRoutine() { return routines.Reverse; }
 TReverseCopyColorsProc ReverseCopyColorsRoutine() { return routines.ReverseCopy; }
+TSwapColorsProc SwapColorsRoutine() { return routines.Swap; }
 
 void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, Count); }
 
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
   ReverseCopyColorsRoutine()(Src, Dst, Count);
 }
+
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapColorsRoutine()(A, B, Count); }
 
 } // namespace tesra

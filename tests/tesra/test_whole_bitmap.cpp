@@ -58,6 +58,33 @@ TEST(PixelReversal, EverySetMirrorsLikeTheNaiveLoop) {
   }
 }
 
+// Both rows of every count and alignment, guard words around each.
+TEST(RowSwap, EveryLevelSwapsLikeTheNaiveLoop) {
+  std::mt19937 rng(5);
+  constexpr std::uint32_t GuardWord = 0xDEADBEEF;
+  for (TSimdLevel level : simdtest::AvailableLevels()) {
+    simdtest::LevelScope scope(level);
+    const TSwapColorsProc swap = SwapColorsRoutine();
+    for (int count = 0; count <= 70; ++count)
+      for (int offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " count " << count << " offset " << offset);
+        std::vector<std::uint32_t> a(count + 16, GuardWord), b(count + 16, GuardWord);
+        for (int i = 0; i < count; ++i) {
+          a[offset + i] = static_cast<std::uint32_t>(rng());
+          b[7 - offset + i] = static_cast<std::uint32_t>(rng());
+        }
+        const std::vector<std::uint32_t> a0 = a, b0 = b;
+        swap(a.data() + offset, b.data() + 7 - offset, count);
+        for (int i = 0; i < count + 16; ++i) {
+          const bool inA = i >= offset && i < offset + count;
+          const bool inB = i >= 7 - offset && i < 7 - offset + count;
+          ASSERT_EQ(a[i], inA ? b0[i - offset + 7 - offset] : GuardWord) << "row A, word " << i;
+          ASSERT_EQ(b[i], inB ? a0[i - (7 - offset) + offset] : GuardWord) << "row B, word " << i;
+        }
+      }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Flips
 // ---------------------------------------------------------------------------
