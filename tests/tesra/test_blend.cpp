@@ -438,6 +438,49 @@ TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
 }
 
 // ---------------------------------------------------------------------------
+// One colour into many pixels
+// ---------------------------------------------------------------------------
+
+// The inline forms the lines use, against the set's own routines: every
+// alpha with every master, over backgrounds whose channels are often 0 or 255.
+template <typename TBlender>
+void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
+  Random random(Seed);
+  int failures = 0;
+  for (TColor32 alpha = 0; alpha < 256; ++alpha) {
+    const TColor32 F = (alpha << 24) | (random.Colour() & 0x00FFFFFFu);
+    const TBlender blender(F);
+    for (int k = 0; k < 64; ++k) {
+      const TColor32 B = random.Colour();
+      TColor32 want = B, got = B;
+      Set.BlendColorTo(F, want);
+      blender.Over(got);
+      if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Over F " << F << " B " << B;
+    }
+    for (TColor32 M = 0; M < 256; ++M) {
+      const TColor32 B = random.Colour();
+      TColor32 want = B, got = B;
+      Set.BlendColorMasterTo(F, want, M);
+      blender.Master(got, M);
+      if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Master F " << F << " B " << B << " M " << M;
+    }
+  }
+  BlendFinish();
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_P(BlendSetTest, ColourBlendersGiveTheRoutinesBits) {
+  if (GetParam().UsesMmx) {
+#if defined(TESRA_X86)
+    if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
+    CheckColourBlender<mmx::TColourBlender>(GetParam().Actual, 11);
+#endif
+  } else {
+    CheckColourBlender<plain::TColourBlender>(GetParam().Actual, 12);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The examples the routines are known by
 // ---------------------------------------------------------------------------
 
