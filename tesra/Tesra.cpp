@@ -421,6 +421,8 @@ struct TCallingBlender {
   void Master(TColor32& B, TColor32 M) const { MasterProc(F, B, M); }
 };
 
+// The walks take their blender by value: a copy of their own, which no
+// store into a pixel can alias, stays in registers.
 template <typename TDraw>
 void WithBlender(TColor32 Value, TDraw Draw) {
   if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
@@ -437,7 +439,7 @@ void WithBlender(TColor32 Value, TDraw Draw) {
 // Value blended over the run in ascending order; the caller ends the
 // series with BlendFinish.
 template <typename TBlender>
-void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender& Blender) {
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender Blender) {
   std::ptrdiff_t i = 0;
   for (; Count >= 4; Count -= 4, i += 4 * Stride) {
     Blender.Over(P[i]);
@@ -507,7 +509,7 @@ struct TStorer {
 // without the notification.
 template <bool Blended, typename TBlender>
 void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L,
-                   const TBlender& Blender) {
+                   const TBlender Blender) {
   auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
     if (Count <= 0) return;
     if constexpr (Blended)
@@ -579,7 +581,7 @@ namespace {
 // sum wraps or does not grow; the weight is the accumulator's top byte.
 template <typename TAccumulator, typename TBlender>
 void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t StepMajor,
-                     std::ptrdiff_t StepMinor, const TBlender& Blender, bool L) {
+                     std::ptrdiff_t StepMinor, const TBlender Blender, bool L) {
   constexpr int AccumulatorBits = 8 * sizeof(TAccumulator);
   const auto EA = static_cast<TAccumulator>(Q32 >> (32 - AccumulatorBits));
   TAccumulator E = 0;
