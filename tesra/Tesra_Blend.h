@@ -89,17 +89,19 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M);
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
-// The span routines above run one of these, chosen once at start-up from
-// what the processor has; every one gives each pixel exactly as the
-// one-pixel routines would. The Sse2 forms need CpuHasSse2, the Avx2 forms
-// CpuHasAvx2.
+// The span routines above run one of these, the one of the instruction-set
+// level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
+// one gives each pixel exactly as the one-pixel routines would. The Sse2
+// forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
+// forms (Tesra_Blend_avx2.cpp) slAvx2.
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanSse2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
-// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run.
+// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
+// now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
 } // namespace mmx
 #endif
