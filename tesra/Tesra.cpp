@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <new>
@@ -85,53 +86,6 @@ void BuildGammaTable(float Gamma) {
 }
 
 // ===========================================================================
-// Root classes and streams
-// ===========================================================================
-
-void TStream::ReadBuffer(void* Buffer, std::size_t Count) {
-  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
-}
-
-void TStream::WriteBuffer(const void* Buffer, std::size_t Count) {
-  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
-}
-
-std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {
-  const std::size_t left = Position < Data.size() ? Data.size() - Position : 0;
-  const std::size_t n = Count < left ? Count : left;
-  if (n != 0) std::memcpy(Buffer, Data.data() + Position, n);
-  Position += n;
-  return n;
-}
-
-std::size_t TMemoryStream::Write(const void* Buffer, std::size_t Count) {
-  if (Count == 0) return 0;
-  if (Position + Count > Data.size()) Data.resize(Position + Count);
-  std::memcpy(Data.data() + Position, Buffer, Count);
-  Position += Count;
-  return Count;
-}
-
-std::int64_t TMemoryStream::Remaining() const {
-  return Position < Data.size() ? static_cast<std::int64_t>(Data.size() - Position) : 0;
-}
-
-void TPersistent::Assign(TPersistent* Source) {
-  if (Source != nullptr) {
-    Source->AssignTo(this);
-    return;
-  }
-  throw EConvertError(std::string("Cannot assign a nil to a ") + ClassName());
-}
-
-void TPersistent::AssignTo(TPersistent* Dest) {
-  throw EConvertError(std::string("Cannot assign a ") + ClassName() + " to a " +
-                      (Dest != nullptr ? Dest->ClassName() : "nil"));
-}
-
-void TPersistent::DefineProperties(TFiler&) {}
-
-// ===========================================================================
 // Change notification
 // ===========================================================================
 
@@ -154,6 +108,16 @@ void TThreadPersistent::Unlock() {
   FLock.unlock();
   std::lock_guard<std::recursive_mutex> guard(LockCountGuard());
   --LockCount;
+}
+
+void TThreadPersistent::WaitForUnlocks() {
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(LockCountGuard());
+      if (LockCount == 0) return;
+    }
+    std::this_thread::yield();
+  }
 }
 
 void TThreadPersistent::EndUpdate() {
@@ -219,6 +183,15 @@ namespace {
 constexpr std::uint64_t MaxPixels = std::min<std::uint64_t>(
     std::numeric_limits<std::int32_t>::max(),
     (std::numeric_limits<std::size_t>::max() - detail::PixelAlignment) / sizeof(TColor32));
+
+} // namespace
+
+bool BitmapSizeAllowed(std::int32_t Width, std::int32_t Height) {
+  if (Width <= 0 || Height <= 0) return true;
+  return static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) <= MaxPixels;
+}
+
+namespace {
 
 // The stand-in of the device-independent section. calloc hands out large
 // blocks as fresh zero pages without writing them, so a big bitmap costs
@@ -292,14 +265,20 @@ TBitmap32::TBitmap32() {
 }
 
 TBitmap32::~TBitmap32() {
-  // The bracket keeps the resize below from firing OnChange.
-  BeginUpdate();
-  Lock();
-  TAtExit unlocker{[this] { Unlock(); }};
-  // The font object dies with the bitmap's members; from here on it is as
-  // good as freed, so its change event no longer reaches the bitmap.
-  Font.OnChange = nullptr;
-  SetSize(0, 0);
+  {
+    // The bracket keeps the resize below from firing OnChange.
+    BeginUpdate();
+    Lock();
+    TAtExit unlocker{[this] { Unlock(); }};
+    // The font object dies with the bitmap's members; from here on it is as
+    // good as freed, so its change event no longer reaches the bitmap.
+    Font.OnChange = nullptr;
+    SetSize(0, 0);
+  }
+  // A thread that held the lock while we waited for it has released the
+  // lock but may not yet have taken its count back: the object must
+  // outlive that last step of its Unlock.
+  WaitForUnlocks();
 }
 
 void TBitmap32::DeselectFont() {
@@ -342,8 +321,7 @@ bool TBitmap32::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
     if (NewWidth > 0 && NewHeight > 0) {
       BitmapInfo.biWidth = NewWidth;
       BitmapInfo.biHeight = -NewHeight;
-      const std::uint64_t pixels = static_cast<std::uint64_t>(NewWidth) * static_cast<std::uint64_t>(NewHeight);
-      if (pixels <= MaxPixels) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
+      if (BitmapSizeAllowed(NewWidth, NewHeight)) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
       if (Bits == nullptr) {
         ReleaseStorage();
         throw Exception("Can't allocate the DIB handle");
@@ -387,6 +365,7 @@ void TBitmap32::SetMasterAlpha(std::uint32_t Value) {
 }
 
 void TBitmap32::SetStretchFilter(TStretchFilter Value) {
+  if (!StretchFilterValid(Value)) throw Exception(InvalidStretchFilterText);
   if (Value != FStretchFilter) {
     FStretchFilter = Value;
     Changed();

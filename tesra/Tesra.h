@@ -1,6 +1,7 @@
-// The library's vocabulary (colours, fixed point, points, rectangles, the
-// gamma table) and its bitmap classes: change notification, storage, pixel
-// access, lines and whole-bitmap operations.
+// The library's vocabulary (points, rectangles, the gamma table) and its
+// bitmap classes: change notification, storage, pixel access, lines and
+// whole-bitmap operations. The colour word is in Tesra_Types.h, the class
+// library's root classes, streams and exceptions in Tesra_Classes.h.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Classes.h"
 #include "tesra/Tesra_LowLevel.h"
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Types.h"
 
 namespace tesra {
 
@@ -22,13 +25,6 @@ inline constexpr const char* LibraryVersion = "1.5";
 // ---------------------------------------------------------------------------
 // Colours, fixed point, points and rectangles
 // ---------------------------------------------------------------------------
-
-// Alpha in bits 24..31, red 16..23, green 8..15, blue 0..7; in memory the
-// bytes run blue, green, red, alpha.
-using TColor32 = std::uint32_t;
-using TArrayOfColor32 = std::vector<TColor32>;
-// 16 integer and 16 fraction bits.
-using TFixed16 = std::int32_t;
 
 struct TPoint {
   std::int32_t X;
@@ -53,6 +49,10 @@ struct TRect {
 
 enum TDrawMode : std::uint8_t { dmOpaque, dmBlend, dmCustom };
 enum TStretchFilter : std::uint8_t { sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell };
+// One of the five named filters: anything else (a value cast from a
+// number, or read from a stream) must never index the kernel tables.
+inline constexpr bool StretchFilterValid(TStretchFilter Filter) { return Filter <= sfMitchell; }
+inline constexpr const char* InvalidStretchFilterText = "Stretch filter is invalid";
 
 inline constexpr TColor32 MakeColor32(unsigned R, unsigned G, unsigned B, unsigned A) {
   return ((A & 0xFFu) << 24) | ((R & 0xFFu) << 16) | ((G & 0xFFu) << 8) | (B & 0xFFu);
@@ -80,132 +80,6 @@ inline constexpr bool RectIsEmpty(const TRect& R) {
 // Entry i = Round(255 x (i / 255) ^ Gamma); filled at start-up with 0.7.
 extern std::uint8_t GammaTable[256];
 void BuildGammaTable(float Gamma);
-
-// ---------------------------------------------------------------------------
-// Exceptions
-// ---------------------------------------------------------------------------
-
-// The general exception class (storage failures and the like).
-class Exception : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-// An internal consistency check that failed ("Unpaired TThreadPersistent.EndUpdate").
-class EAssertionFailed : public Exception {
-public:
-  using Exception::Exception;
-};
-
-// A conversion between two classes that do not know each other.
-class EConvertError : public Exception {
-public:
-  using Exception::Exception;
-};
-
-// A stream that could not be read or written as asked.
-class EReadError : public Exception {
-public:
-  using Exception::Exception;
-};
-class EWriteError : public Exception {
-public:
-  using Exception::Exception;
-};
-
-// ---------------------------------------------------------------------------
-// Root classes, streams and the font stand-in
-// ---------------------------------------------------------------------------
-
-class TObject {
-public:
-  virtual ~TObject() = default;
-  virtual const char* ClassName() const { return "TObject"; }
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-class TPersistent;
-
-// A byte stream: the payload of the "Data" property is read from and written to one.
-class TStream : public TObject {
-public:
-  // Reads up to Count bytes; returns how many were read.
-  virtual std::size_t Read(void* Buffer, std::size_t Count) = 0;
-  // Writes up to Count bytes; returns how many were written.
-  virtual std::size_t Write(const void* Buffer, std::size_t Count) = 0;
-  // Bytes left to read from the current position, or -1 when the stream cannot tell.
-  virtual std::int64_t Remaining() const { return -1; }
-
-  // Exactly Count bytes, or EReadError "Stream read error".
-  void ReadBuffer(void* Buffer, std::size_t Count);
-  // Exactly Count bytes, or EWriteError "Stream write error".
-  void WriteBuffer(const void* Buffer, std::size_t Count);
-  const char* ClassName() const override { return "TStream"; }
-};
-
-// A stream over a growable block of memory.
-class TMemoryStream : public TStream {
-public:
-  std::vector<std::uint8_t> Data;
-  std::size_t Position = 0;
-
-  std::size_t Read(void* Buffer, std::size_t Count) override;
-  std::size_t Write(const void* Buffer, std::size_t Count) override;
-  std::int64_t Remaining() const override;
-  const char* ClassName() const override { return "TMemoryStream"; }
-};
-
-// The streaming system's side of DefineProperties: it is handed each binary
-// property with its reader, its writer and whether it has data to store.
-class TFiler {
-public:
-  virtual ~TFiler() = default;
-  // The inherited form's instance of the component being streamed, or null.
-  TPersistent* Ancestor = nullptr;
-  virtual void DefineBinaryProperty(const std::string& Name,
-                                    std::function<void(TStream&)> ReadData,
-                                    std::function<void(TStream&)> WriteData,
-                                    bool HasData) = 0;
-};
-
-class TPersistent : public TObject {
-public:
-  // Makes this object a copy of Source; the base asks Source to do it
-  // (AssignTo), which fails with EConvertError when neither knows the other.
-  virtual void Assign(TPersistent* Source);
-  const char* ClassName() const override { return "TPersistent"; }
-
-protected:
-  // Makes Dest a copy of this object; the base raises
-  // "Cannot assign a <this class> to a <Dest class>".
-  virtual void AssignTo(TPersistent* Dest);
-  virtual void DefineProperties(TFiler& Filer);
-  friend class TPersistentAccess;
-};
-
-// Lets the platform's image classes call the protected AssignTo and
-// DefineProperties of another persistent object, as the class library's
-// own classes may.
-class TPersistentAccess {
-public:
-  static void AssignTo(TPersistent& Source, TPersistent* Dest) { Source.AssignTo(Dest); }
-  static void DefineProperties(TPersistent& Object, TFiler& Filer) {
-    Object.DefineProperties(Filer);
-  }
-};
-
-// A platform font object: this library never draws text, so it keeps only
-// what the bitmap relies on (its change event and its owner lock).
-class TFont : public TPersistent {
-public:
-  TNotifyEvent OnChange;
-  std::recursive_mutex* OwnerLock = nullptr;
-  void Changed() {
-    if (OnChange) OnChange(this);
-  }
-  const char* ClassName() const override { return "TFont"; }
-};
 
 // Platform handles: placeholders, non-null while the storage they stand for exists.
 using HBITMAP = void*;
@@ -242,6 +116,11 @@ public:
   const char* ClassName() const override { return "TThreadPersistent"; }
 
 protected:
+  // Returns once every Lock of another thread has been matched by the end
+  // of its Unlock, which releases the lock before it takes its count back.
+  // For destructors, after their own Unlock.
+  void WaitForUnlocks();
+
   std::recursive_mutex FLock;
 };
 
@@ -260,6 +139,11 @@ public:
   TNotifyEvent OnResize;
   const char* ClassName() const override { return "TCustomMap"; }
 };
+
+// Whether TBitmap32::SetSize can hold Width x Height pixels at all (every
+// pixel index fits 32 bits); a size beyond it raises "Can't allocate the
+// DIB handle" without asking for memory.
+bool BitmapSizeAllowed(std::int32_t Width, std::int32_t Height);
 
 // F is the computed source colour, B the destination pixel (updated in
 // place), M the source bitmap's MasterAlpha. An empty callback counts as not assigned.

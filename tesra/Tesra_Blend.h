@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Types.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TESRA_X86 1
@@ -11,10 +12,6 @@
 #endif
 
 namespace tesra {
-
-// The colour word of the library (the same alias as in Tesra.h, repeated so
-// that this unit stands alone).
-using TColor32 = std::uint32_t;
 
 using TCombineColorProc = TColor32 (*)(TColor32 X, TColor32 Y, TColor32 W);
 using TCombineColorToProc = void (*)(TColor32 F, TColor32& B, TColor32 W);

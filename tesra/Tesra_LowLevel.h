@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Types.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -20,10 +21,6 @@
 #endif
 
 namespace tesra {
-
-// The colour word of the library (the same alias as in Tesra.h, repeated so
-// that this unit stands alone).
-using TColor32 = std::uint32_t;
 
 // Stores Value into Count consecutive words from Dest upward; nothing when Count <= 0.
 inline void FillColors(TColor32* Dest, int Count, TColor32 Value) {

@@ -240,6 +240,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
 TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
                                 std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
                                 TStretchFilter Filter) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
   const TFlatMapping Flat = BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
   TMappingTable Table(static_cast<std::size_t>(Flat.Count()));
   for (std::int32_t k = 0; k < Flat.Count(); ++k)
@@ -1170,6 +1171,7 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
 
   if (Src != nullptr && Src->IsEmpty()) return;
   CheckBitmaps(Dst, Src);
+  if (!StretchFilterValid(StretchFilter)) throw ETransformError(InvalidStretchFilterText);
   if (!CheckSrcRect(Src, SrcRect)) return;
 
   IntersectRects(DstClip, DstClip, MakeRect(0, 0, Dst->Width, Dst->Height));

@@ -1,5 +1,8 @@
 #include "app/cli/CliRunner.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <exception>
 
 #include "app/core/BenchHarness.h"
@@ -63,7 +66,9 @@ void RunItem(TBenchHarness& Harness, const TRunItem& Item) {
 
 } // namespace
 
-int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
+namespace {
+
+int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
   TBenchPages pages;
   TCliOptions options;
   std::vector<TRunItem> runs;
@@ -125,6 +130,20 @@ int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, st
       Err << ProgramName << ": " << e.what() << "\n";
       status = 1;
     }
+  }
+  return status;
+}
+
+} // namespace
+
+int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
+  const int status = RunCommands(Arguments, Out, Err);
+  // Output that could not be written (a full disk, a closed pipe, /dev/full)
+  // is a failure, not a run that said nothing.
+  Out.flush();
+  if (!Out) {
+    Err << ProgramName << ": cannot write the output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
+    return 1;
   }
   return status;
 }

@@ -2,6 +2,7 @@
 // its standard error dialog; the terminal runner prints them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tesra/Tesra.h"
@@ -30,6 +31,24 @@ public:
 class EFCreateError : public tesra::Exception {
 public:
   explicit EFCreateError(const std::string& FileName) : tesra::Exception("Cannot create file " + FileName) {}
+};
+
+// Test bitmaps larger than the machine's memory, refused before any is allocated.
+class EOutOfMemory : public tesra::Exception {
+public:
+  EOutOfMemory(int Size, long double Bytes, std::uint64_t Limit)
+      : tesra::Exception("Not enough memory for two bitmaps of " + std::to_string(Size) + " x " +
+                         std::to_string(Size) + " pixels (" + Amount(Bytes) + "; the machine has " +
+                         Amount(static_cast<long double>(Limit)) + ")") {}
+
+private:
+  // "12.5 GiB", "8.0 MiB".
+  static std::string Amount(long double Bytes) {
+    const bool gib = Bytes >= 1024.0L * 1024.0L * 1024.0L;
+    const long double unit = gib ? 1024.0L * 1024.0L * 1024.0L : 1024.0L * 1024.0L;
+    const long long tenths = static_cast<long long>(Bytes / unit * 10.0L + 0.5L);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (gib ? " GiB" : " MiB");
+  }
 };
 
 } // namespace tesrabench

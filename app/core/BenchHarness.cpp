@@ -1,8 +1,12 @@
 #include "app/core/BenchHarness.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "app/core/BenchErrors.h"
 
 namespace tesrabench {
 
@@ -41,7 +45,20 @@ void TBenchHarness::FormDestroy() {
 
 namespace {
 
-void Prepare(std::unique_ptr<platform::TBitmap>& Bitmap, std::unique_ptr<tesra::TBitmap32>& Bitmap32, int Size) {
+// Bytes of one square bitmap of 32-bit pixels.
+long double BitmapBytes(int Size) {
+  return 4.0L * static_cast<long double>(Size) * static_cast<long double>(Size);
+}
+
+void Prepare(std::unique_ptr<platform::TBitmap>& Bitmap, std::unique_ptr<tesra::TBitmap32>& Bitmap32, int Size,
+             std::uint64_t MemoryLimit) {
+  // Both bitmaps are checked before either asks for memory: the platform
+  // bitmap fills its pixels as it allocates them, and a size the library
+  // refuses, or two bitmaps larger than the machine's memory, would first
+  // cost that fill (or end the process) before the error.
+  if (!tesra::BitmapSizeAllowed(Size, Size)) throw tesra::Exception("Can't allocate the DIB handle");
+  if (Size > 0 && 2.0L * BitmapBytes(Size) > static_cast<long double>(MemoryLimit))
+    throw EOutOfMemory(Size, 2.0L * BitmapBytes(Size), MemoryLimit);
   if (!Bitmap) Bitmap = std::make_unique<platform::TBitmap>();
   Bitmap->SetWidth(Size);
   Bitmap->SetHeight(Size);
@@ -53,9 +70,16 @@ void Prepare(std::unique_ptr<platform::TBitmap>& Bitmap, std::unique_ptr<tesra::
 
 } // namespace
 
-void TBenchHarness::PrepareSource(int Size) { Prepare(SrcBitmap, SrcBitmap32, Size); }
+void TBenchHarness::PrepareSource(int Size) { Prepare(SrcBitmap, SrcBitmap32, Size, MemoryLimit); }
 
-void TBenchHarness::PrepareDest(int Size) { Prepare(DstBitmap, DstBitmap32, Size); }
+void TBenchHarness::PrepareDest(int Size) { Prepare(DstBitmap, DstBitmap32, Size, MemoryLimit); }
+
+std::uint64_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
 
 void TBenchHarness::LogResult(const std::string& Name, int Count, long double Seconds) {
   const long double rate = RateOf(static_cast<long double>(Count), Seconds);

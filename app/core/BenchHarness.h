@@ -32,6 +32,9 @@ struct TBenchResult {
   int Run;
 };
 
+// The machine's physical memory in bytes (the largest value where it cannot be told).
+std::uint64_t PhysicalMemory();
+
 class TBenchHarness : public TBenchControls {
 public:
   explicit TBenchHarness(const TBenchControls& Controls, TPerformanceCounter Counter = SteadyClockCounter(),
@@ -74,6 +77,10 @@ public:
   std::unique_ptr<tesra::TBitmap32> SrcBitmap32;
   std::unique_ptr<platform::TBitmap> DstBitmap;
   std::unique_ptr<tesra::TBitmap32> DstBitmap32;
+
+  // What the four test bitmaps may take together at most: a pair larger
+  // than this is refused before it is allocated.
+  std::uint64_t MemoryLimit = PhysicalMemory();
 
   // The user's thousands separator, read once.
   std::string ThousandSeparator = LocaleThousandSeparator();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/cli/CliReport.h"
+#include "../../support/TempFolder.h"
 #include "app/cli/CliRunner.h"
 #include "tesra/Tesra_Dispatch.h"
 
@@ -83,7 +84,8 @@ TEST(RunTerminal, JsonGivesEveryRunOfEveryTest) {
 }
 
 TEST(RunTerminal, TextPrintsTheLogAndSavesIt) {
-  const std::string file = ::testing::TempDir() + "tesrabench-cli-save.txt";
+  const tesratest::TempFolder folder;
+  const std::string file = folder.File("saved.txt");
   std::ostringstream out, err;
   const int status = RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
   EXPECT_EQ(status, 0) << err.str();

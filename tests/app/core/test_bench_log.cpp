@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
+#include "../../support/TempFolder.h"
 #include "app/core/BenchErrors.h"
 #include "app/core/BenchLog.h"
 
@@ -23,14 +33,6 @@ std::string ReadFile(const fs::path& Path) {
 
 class LogFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Folder = fs::temp_directory_path() /
-             ("tesrabench-log-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-  }
-  void TearDown() override { fs::remove_all(Folder); }
   // Nothing but the files named is left in the folder (no temporary).
   void ExpectOnly(std::initializer_list<const char*> Names) {
     std::size_t count = 0;
@@ -42,7 +44,8 @@ protected:
     EXPECT_EQ(count, Names.size());
   }
 
-  fs::path Folder;
+  const tesratest::TempFolder Temp;
+  const fs::path Folder = Temp.Path();
   TBenchLog Log;
 };
 
@@ -140,6 +143,120 @@ TEST_F(LogFileTest, SaveConvertsToTheGivenEncoding) {
   Log.Add("SetPixel\t1\u00A0234");
   Log.SaveToFile(file.string(), "ISO-8859-1");
   EXPECT_EQ(ReadFile(file), "SetPixel\t1\xA0" "234\r\n");
+}
+
+} // namespace
+} // namespace tesrabench
+
+namespace tesrabench {
+namespace {
+
+// Targets that are not plain files of their own: each keeps what it is.
+TEST_F(LogFileTest, LinksKeepPointingWhereTheyPointed) {
+  const fs::path target = Folder / "target.txt";
+  const fs::path other = Folder / "other-name.txt";
+  { std::ofstream(target) << "old"; }
+  fs::create_hard_link(target, other);
+  Log.Add("new");
+  Log.SaveToFile(target.string());
+  // Both names still name one file, which holds the new log.
+  EXPECT_EQ(fs::hard_link_count(target), 2u);
+  EXPECT_EQ(ReadFile(other), "new\r\n");
+
+  // A dangling link: the file it names is created, the link stays.
+  const fs::path dangling = Folder / "dangling.txt";
+  fs::create_symlink("created-through-the-link.txt", dangling);
+  Log.SaveToFile(dangling.string());
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(ReadFile(Folder / "created-through-the-link.txt"), "new\r\n");
+  ExpectOnly({"target.txt", "other-name.txt", "dangling.txt", "created-through-the-link.txt"});
+}
+
+TEST_F(LogFileTest, APipeIsWrittenNotReplaced) {
+  const fs::path fifo = Folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  Log.Add("through the pipe");
+  // The reader may not have opened its end yet: then the writer sees no reader.
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    try {
+      Log.SaveToFile(fifo.string());
+      break;
+    } catch (const EFCreateError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  reader.join();
+  EXPECT_EQ(received, "through the pipe\r\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  ExpectOnly({"pipe"});
+}
+
+TEST_F(LogFileTest, ADeviceIsWrittenNotReplaced) {
+  // A null device of our own, never the machine's /dev/null.
+  const fs::path device = Folder / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "skipped: creating a device node needs root (mknod: " << std::strerror(errno) << ")";
+  Log.Add("into the void");
+  Log.SaveToFile(device.string());
+  EXPECT_TRUE(fs::is_character_file(device));
+  ExpectOnly({"null"});
+
+  // A device that refuses the bytes: the error is reported.
+  const fs::path full = Folder / "full";
+  ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  EXPECT_THROW(Log.SaveToFile(full.string()), EFCreateError);
+  EXPECT_TRUE(fs::is_character_file(full));
+}
+
+TEST_F(LogFileTest, AReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "skipped: root may write any file, so nothing is refused";
+  const fs::path file = Folder / "read-only.txt";
+  { std::ofstream(file) << "keep me"; }
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Log.Add("new");
+  EXPECT_THROW(Log.SaveToFile(file.string()), EFCreateError);
+  EXPECT_EQ(ReadFile(file), "keep me");
+}
+
+TEST_F(LogFileTest, ALongNameIsSaved) {
+  const fs::path file = Folder / (std::string(246, 'n') + ".txt");
+  ASSERT_EQ(file.filename().string().size(), 250u);
+  Log.Add("line");
+  Log.SaveToFile(file.string());
+  EXPECT_EQ(ReadFile(file), "line\r\n");
+}
+
+// A write that fails part-way (here: the file size limit) leaves the old
+// file intact and reports the error. Run in a child so that the limit and
+// its signal stay there.
+TEST_F(LogFileTest, AFailedWriteLeavesTheOldFile) {
+  const fs::path file = Folder / "results.txt";
+  { std::ofstream(file) << "the old results"; }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TBenchLog big;
+    for (int i = 0; i < 200; ++i) big.Add("a line of the results that is long enough");
+    try {
+      big.SaveToFile(file.string());
+    } catch (const EFCreateError&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no error was reported";
+  EXPECT_EQ(ReadFile(file), "the old results");
+  ExpectOnly({"results.txt"});
 }
 
 } // namespace

@@ -1,74 +1,199 @@
-// Rates measured on this machine against what a processor can physically
-// do: a timed loop that the optimiser removed, or a stopwatch read in the
-// wrong place, shows up as a rate no machine reaches.
+// Each test of the four pages does the work it claims, counted on the
+// bitmap after the run rather than timed: a loop that the optimiser
+// removed, or one that draws less or more than its count says, shows in the
+// pixels whatever the machine's load. (The rates themselves are checked for
+// physical plausibility by the benchmark program, bench_plausible.)
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
-#include <string>
+#include <set>
+#include <utility>
 
 #include "BenchTestSupport.h"
+#include "app/core/BenchSuites.h"
+#include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_LowLevel.h"
 
 namespace tesrabench {
 namespace {
 
-// A generous clock: no test loop does better than one iteration per cycle
-// of a 6 GHz core.
-constexpr long double CyclesPerSecond = 6e9L;
+using PixelSet = std::set<std::pair<int, int>>;
 
-class PlausibleRateTest : public testing::HarnessTest {
+class WorkDoneTest : public testing::HarnessTest {
 protected:
-  PlausibleRateTest() {
-    Harness.OnResult = [this](const TBenchResult& Result) { Results.push_back(Result); };
-  }
-  // Every result so far: positive, and Units (pixels a test operation
-  // writes at least) x rate within PerCycle units per cycle.
-  void ExpectPlausible(long double Units, long double PerCycle) {
-    ASSERT_FALSE(Results.empty());
-    for (const TBenchResult& result : Results) {
-      EXPECT_GT(result.Rate, 0) << result.Name;
-      EXPECT_LE(result.Rate * Units, CyclesPerSecond * PerCycle)
-          << result.Name << ": " << static_cast<double>(result.Rate) << " per second";
-    }
-    Results.clear();
-  }
+  WorkDoneTest() : HarnessTest(testing::GrowingCounter()) {}
 
-  std::vector<TBenchResult> Results;
+  // Runs Button's test on bitmaps cleared to 0 first.
+  void RunCleared(void (TBenchHarness::*Click)(TBenchCommand*), TBenchCommand& Button, int Size) {
+    Harness.PrepareSource(Size);
+    tesra::FillColors(Harness.SrcBitmap32->Bits, Size * Size, 0);
+    Harness.SrcBitmap->Image().fill(0);
+    (Harness.*Click)(&Button);
+  }
+  static PixelSet Changed(const tesra::TBitmap32& B) {
+    PixelSet changed;
+    for (int y = 0; y < B.Height; ++y)
+      for (int x = 0; x < B.Width; ++x)
+        if (B.GetPixel(x, y) != 0) changed.insert({x, y});
+    return changed;
+  }
+  static PixelSet Changed(const QImage& Image) {
+    PixelSet changed;
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 0; x < Image.width(); ++x)
+        if (Image.pixel(x, y) != 0) changed.insert({x, y});
+    return changed;
+  }
 };
 
-TEST_F(PlausibleRateTest, PixelWrites) {
-  Pages.Count1.SetValue(200000);
-  Harness.bAllPixelClick(&Pages.Button1);
+// With coordinates randomised, the integer setters change exactly the
+// table's first Count entries (the table rebuilt here from a copy of the
+// generator); the sub-pixel ones each entry's 2 x 2 footprint.
+TEST_F(WorkDoneTest, PixelSettersChangeTheirTablesPixels) {
+  constexpr int count = 300;
+  constexpr int size = 64;
+  Pages.Count1.SetValue(count);
+  Pages.Size1.SetValue(size);
   Pages.Randomize1.SetChecked(true);
-  Harness.bAllPixelClick(&Pages.Button1);
-  ExpectPlausible(1, 1);
-}
-
-TEST_F(PlausibleRateTest, Lines) {
-  // A line test runs barely longer than its calibration, so a calibration
-  // that the system interrupts for a time slice gives one run a negative
-  // rate; a loop the optimiser removed is implausible in every run. Each
-  // test has to be plausible in one of three runs of the page.
-  std::map<std::string, bool> plausible;
-  for (int run = 0; run < 3; ++run) {
-    Harness.bAllLinesClick(&Pages.Button2);
-    ASSERT_FALSE(Results.empty());
-    for (const TBenchResult& result : Results)
-      // A line of length 100 steps through at least 100 / sqrt(2) pixels, one per cycle at best.
-      plausible[result.Name] |= result.Rate > 0 && result.Rate * 70 <= CyclesPerSecond;
-    Results.clear();
+  TBenchCommand* integerTests[] = {&Pages.bSetPixel, &Pages.bSetPixelS, &Pages.bSetPixelT, &Pages.bSetPixelTS};
+  TBenchCommand* floatTests[] = {&Pages.bSetPixelF, &Pages.bSetPixelFs};
+  for (TBenchCommand* button : integerTests) {
+    TBenchRandom copy = Random;
+    TPixelTables tables;
+    BuildPixelTables(copy, size, tables);
+    PixelSet expected;
+    for (int i = 0; i < count; ++i) expected.insert({tables.Points[i].X, tables.Points[i].Y});
+    RunCleared(&TBenchHarness::bPixelClick, *button, size);
+    EXPECT_EQ(Changed(*Harness.SrcBitmap32), expected) << button->Caption();
   }
-  for (const auto& [name, ok] : plausible) EXPECT_TRUE(ok) << name;
+  for (TBenchCommand* button : floatTests) {
+    TBenchRandom copy = Random;
+    TPixelTables tables;
+    BuildPixelTables(copy, size, tables);
+    PixelSet footprint;
+    for (int i = 0; i < count; ++i) {
+      const int x = static_cast<int>(tables.FloatPoints[i].X), y = static_cast<int>(tables.FloatPoints[i].Y);
+      footprint.insert({{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}});
+    }
+    RunCleared(&TBenchHarness::bPixelClick, *button, size);
+    const PixelSet changed = Changed(*Harness.SrcBitmap32);
+    // A splat's weight can round to 0 for a neighbour; nothing outside the footprints.
+    EXPECT_GE(changed.size(), static_cast<std::size_t>(count) / 2) << button->Caption();
+    for (const auto& p : changed) EXPECT_TRUE(footprint.count(p)) << button->Caption();
+  }
+  TBenchRandom copy = Random;
+  TPixelTables tables;
+  BuildPixelTables(copy, size, tables);
+  PixelSet expected;
+  for (int i = 0; i < count; ++i) expected.insert({tables.Points[i].X, tables.Points[i].Y});
+  RunCleared(&TBenchHarness::bPixelClick, Pages.bBitmapCanvasPixel, size);
+  EXPECT_EQ(Changed(Harness.SrcBitmap->Image()), expected);
 }
 
-TEST_F(PlausibleRateTest, TransfersAndFlips) {
-  Pages.Count3.SetValue(20);
-  Harness.bAllTransferClick(&Pages.Button3);
-  // Even a wide vector copy moves at most 16 pixels (64 bytes) a cycle.
-  ExpectPlausible(128 * 128, 16);
-  Pages.eMiscCount.SetValue(50);
-  Harness.bMiscClick(&Pages.Button4);
-  Harness.bMiscClick(&Pages.Button5);
-  ExpectPlausible(256 * 256, 16);
+// A blending setter blends once per iteration, no more and no fewer: over
+// twice the table, each pixel holds the test colour blended into 0 as often
+// as the table names it (a pixel named twice differs from one named once,
+// or twenty times).
+TEST_F(WorkDoneTest, BlendingSettersBlendOncePerIteration) {
+  constexpr int size = 64;
+  Pages.Count1.SetValue(2 * PixelTableSize);
+  Pages.Size1.SetValue(size);
+  Pages.Randomize1.SetChecked(true);
+  for (TBenchCommand* button : {&Pages.bSetPixelT, &Pages.bSetPixelTS}) {
+    TBenchRandom copy = Random;
+    TPixelTables tables;
+    BuildPixelTables(copy, size, tables);
+    std::map<std::pair<int, int>, int> hits;
+    for (const tesra::TPoint& p : tables.Points) hits[{p.X, p.Y}] += 2;
+    RunCleared(&TBenchHarness::bPixelClick, *button, size);
+    for (const auto& [point, n] : hits) {
+      tesra::TColor32 expected = 0;
+      for (int i = 0; i < n; ++i) tesra::BlendColorTo(TestColor, expected);
+      tesra::BlendFinish();
+      ASSERT_EQ(Harness.SrcBitmap32->GetPixel(point.first, point.second), expected)
+          << button->Caption() << " at " << point.first << "," << point.second << ", " << n << " blends";
+    }
+    EXPECT_EQ(Changed(*Harness.SrcBitmap32).size(), hits.size());
+  }
+}
+
+// One line of the fan: a run of Max(|dx|, |dy|) pixels from the centre
+// without its end point for the opaque and blended forms; the anti-aliased
+// and sub-pixel forms touch at most two (or a 2 x 2 splat of) pixels per step.
+TEST_F(WorkDoneTest, LinesChangeThePixelsOfTheirRun) {
+  constexpr int size = 64, length = 20;
+  Pages.Count2.SetValue(1);
+  Pages.Size2.SetValue(size);
+  Pages.Length2.SetValue(length);
+  const tesra::TPoint offset = LineOffset(0, length);
+  const std::size_t steps = static_cast<std::size_t>(std::max(std::abs(offset.X), std::abs(offset.Y)));
+  ASSERT_EQ(steps, 20u);
+  struct Case {
+    TBenchCommand* Button;
+    std::size_t Min, Max;
+  };
+  const Case cases[] = {
+      {&Pages.bDrawLine, steps, steps},       {&Pages.bDrawLineS, steps, steps},
+      {&Pages.bDrawLineT, steps, steps},      {&Pages.bDrawLineTS, steps, steps},
+      {&Pages.bLineToS, steps, steps},        {&Pages.bDrawLineA, steps, 2 * (steps + 1)},
+      {&Pages.bDrawLineAS, steps, 2 * (steps + 1)}, {&Pages.bDrawLineF, steps, 4 * (steps + 1)},
+      {&Pages.bDrawLineFS, steps, 4 * (steps + 1)},
+  };
+  for (const Case& c : cases) {
+    RunCleared(&TBenchHarness::bLineClick, *c.Button, size);
+    const std::size_t changed = Changed(*Harness.SrcBitmap32).size();
+    EXPECT_GE(changed, c.Min) << c.Button->Caption();
+    EXPECT_LE(changed, c.Max) << c.Button->Caption();
+  }
+  RunCleared(&TBenchHarness::bLineClick, Pages.bCanvasLineTo, size);
+  EXPECT_EQ(Changed(Harness.SrcBitmap->Image()).size(), steps);
+}
+
+// Every stretch fills the whole destination from a random source.
+TEST_F(WorkDoneTest, StretchesFillTheDestination) {
+  Pages.Count3.SetValue(1);
+  Pages.SrcSize.SetValue(16);
+  Pages.DstSize.SetValue(40);
+  Pages.Blend.SetChecked(false);
+  for (TBenchCommand* button : {&Pages.bStretchNearest, &Pages.bStretchLinear, &Pages.bStretchSpline}) {
+    Harness.PrepareDest(40);
+    tesra::FillColors(Harness.DstBitmap32->Bits, 40 * 40, 0);
+    Harness.bTransferClick(button);
+    EXPECT_EQ(Changed(*Harness.DstBitmap32).size(), 40u * 40u) << button->Caption();
+  }
+}
+
+// An odd number of flips mirrors the bitmap, an even one gives it back: a
+// loop that flipped twice as often would show.
+TEST_F(WorkDoneTest, FlipsRunCountTimes) {
+  constexpr int size = 8;
+  Pages.eMiscSize.SetValue(size);
+  struct Case {
+    TBenchCommand* Button;
+    int Count;
+    bool Mirrored;
+    bool Horizontal;
+  };
+  const Case cases[] = {{&Pages.Button4, 3, true, true},
+                        {&Pages.Button4, 4, false, true},
+                        {&Pages.Button5, 5, true, false},
+                        {&Pages.Button5, 2, false, false}};
+  for (const Case& c : cases) {
+    Harness.PrepareSource(size);
+    tesra::TBitmap32& b = *Harness.SrcBitmap32;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) b.SetPixel(x, y, static_cast<tesra::TColor32>(1 + x + 16 * y));
+    Pages.eMiscCount.SetValue(c.Count);
+    Harness.bMiscClick(c.Button);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const int sx = c.Mirrored && c.Horizontal ? size - 1 - x : x;
+        const int sy = c.Mirrored && !c.Horizontal ? size - 1 - y : y;
+        ASSERT_EQ(b.GetPixel(x, y), static_cast<tesra::TColor32>(1 + sx + 16 * sy))
+            << c.Button->Caption() << " x" << c.Count << " at " << x << "," << y;
+      }
+  }
 }
 
 } // namespace

@@ -171,3 +171,48 @@ TEST_F(FlipSuiteTest, FlipHorzMirrorsTheRows) {
 
 } // namespace
 } // namespace tesrabench
+
+namespace tesrabench {
+namespace {
+
+// Sizes the bitmaps cannot have are refused before either bitmap asks for
+// memory: the bitmaps keep their old size, and the error comes at once.
+class AbsurdSizeTest : public testing::HarnessTest {};
+
+TEST_F(AbsurdSizeTest, ASizeTheLibraryRefusesTouchesNoBitmap) {
+  Pages.Count3.SetValue(1);
+  Pages.SrcSize.SetValue(8);
+  Pages.DstSize.SetValue(8);
+  Harness.bTransferClick(&Pages.bStretchNearest);
+  const std::size_t lines = Lines().size();
+  for (int size : {65536, 100000, 2147483647}) {
+    Pages.SrcSize.SetValue(size);
+    try {
+      Harness.bTransferClick(&Pages.bStretchNearest);
+      ADD_FAILURE() << "no error for " << size;
+    } catch (const tesra::Exception& e) {
+      EXPECT_STREQ(e.what(), "Can't allocate the DIB handle");
+    }
+    EXPECT_EQ(Harness.SrcBitmap->Width(), 8) << size;
+    EXPECT_EQ(Harness.SrcBitmap32->Width, 8) << size;
+  }
+  EXPECT_EQ(Lines().size(), lines);
+}
+
+TEST_F(AbsurdSizeTest, BitmapsLargerThanTheMachinesMemoryAreRefused) {
+  Harness.MemoryLimit = 8u << 20; // 8 MiB: two bitmaps of 1024 x 1024 take exactly that
+  Pages.eMiscCount.SetValue(1);
+  Pages.eMiscSize.SetValue(1024);
+  Harness.bMiscClick(&Pages.Button4);
+  Pages.eMiscSize.SetValue(1025);
+  try {
+    Harness.bMiscClick(&Pages.Button4);
+    ADD_FAILURE() << "no error";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_STREQ(e.what(), "Not enough memory for two bitmaps of 1025 x 1025 pixels (8.0 MiB; the machine has 8.0 MiB)");
+  }
+  EXPECT_EQ(Harness.SrcBitmap32->Width, 1024);
+}
+
+} // namespace
+} // namespace tesrabench

@@ -41,46 +41,47 @@ void TimeAt(TChronograph& Timer, std::int64_t Start, std::int64_t CalibStart, st
 
 TEST(Chronograph, CreationReadsTheFrequencyOnceAndStarts) {
   TChronograph timer(nullptr, ManualCounter::Make(1000, 4242));
-  EXPECT_EQ(timer.FFrequency, 1000);
-  EXPECT_EQ(timer.FStartCount, 4242);
-  EXPECT_EQ(timer.FOverhead, 0.0L);
-  ManualCounter::Ticks = 9999;
+  // Stopped without a Start: timed from creation, 1500 ticks at 1000 a second.
+  ManualCounter::Ticks = 5742;
   timer.Stop();
+  EXPECT_EQ(timer.RawElapsed(), 1.5L);
+  EXPECT_EQ(timer.Elapsed(), 1.5L);
+  ManualCounter::Ticks = 6000;
   timer.Start();
+  ManualCounter::Ticks = 6250;
+  timer.Stop();
+  EXPECT_EQ(timer.RawElapsed(), 0.25L);
   EXPECT_EQ(ManualCounter::FrequencyReads, 1);
-  EXPECT_EQ(timer.FStopCount, 9999);
-  EXPECT_EQ(timer.FStartCount, 9999);
 }
 
 TEST(Chronograph, TimesAreTickDifferencesOverTheFrequency) {
   struct Case {
     std::int64_t Rate, Start, CalibStart, CalibStop, Stop;
-    long double Raw, Overhead;
+    long double Raw, Elapsed;
   };
   constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
   const Case cases[] = {
-      {1000, 100, 0, 100, 1600, 1.5L, 0.1L},
-      {1000000000, 0, 10, 10, 1, 1e-9L, 0.0L},
-      {3, 0, 0, 1, 1, 1.0L / 3.0L, 1.0L / 3.0L},
+      // 1500 ticks of run, 250 of calibration, at 1000 a second.
+      {1000, 100, 0, 250, 1600, 1.5L, 1.25L},
+      {1000000000, 0, 10, 10, 1, 1e-9L, 1e-9L},
+      // A third of a second, less the same third.
+      {3, 0, 0, 1, 1, 1.0L / 3.0L, 0.0L},
       // Calibration longer than the run: a negative elapsed time.
-      {10, 0, 0, 20, 5, 0.5L, 2.0L},
+      {10, 0, 0, 20, 5, 0.5L, -1.5L},
       // A counter running backwards gives negative differences.
-      {10, 50, 0, 0, 40, -1.0L, 0.0L},
+      {10, 50, 0, 0, 40, -1.0L, -1.0L},
+      {10, 0, 30, 10, 0, 0.0L, 2.0L},
       // The difference is a signed 64-bit one, also across the wrap.
-      {1, max, 0, 0, min, 1.0L, 0.0L},
-      {1, min, 0, 0, max, -1.0L, 0.0L},
+      {1, max, 0, 0, min, 1.0L, 1.0L},
+      {1, min, 0, 0, max, -1.0L, -1.0L},
+      {2, 0, max, min, 0, 0.0L, -0.5L},
   };
   for (const Case& c : cases) {
     TChronograph timer(nullptr, ManualCounter::Make(c.Rate, 0));
     TimeAt(timer, c.Start, c.CalibStart, c.CalibStop, c.Stop);
-    EXPECT_EQ(timer.FStartCount, c.Start);
-    EXPECT_EQ(timer.FCalibStart, c.CalibStart);
-    EXPECT_EQ(timer.FCalibStop, c.CalibStop);
-    EXPECT_EQ(timer.FStopCount, c.Stop);
     EXPECT_EQ(timer.RawElapsed(), c.Raw) << c.Rate << ' ' << c.Start << ' ' << c.Stop;
-    EXPECT_EQ(timer.FOverhead, c.Overhead);
-    EXPECT_EQ(timer.Elapsed(), c.Raw - c.Overhead);
+    EXPECT_EQ(timer.Elapsed(), c.Elapsed) << c.Rate << ' ' << c.CalibStart << ' ' << c.CalibStop;
   }
 }
 
@@ -88,7 +89,6 @@ TEST(Chronograph, FrequencyZeroGivesZeroTimes) {
   TChronograph timer(nullptr, ManualCounter::Make(0, 0));
   TimeAt(timer, 10, 20, 30, 1000);
   EXPECT_EQ(timer.RawElapsed(), 0.0L);
-  EXPECT_EQ(timer.FOverhead, 0.0L);
   EXPECT_EQ(timer.Elapsed(), 0.0L);
 }
 
@@ -108,7 +108,6 @@ TEST(Chronograph, TheSteadyClockCounterIsNanosecondsAndMonotonic) {
   const std::int64_t first = counter.Count();
   EXPECT_GE(counter.Count(), first);
   TChronograph timer;
-  EXPECT_EQ(timer.FFrequency, 1000000000);
   timer.Stop();
   EXPECT_GE(timer.RawElapsed(), 0.0L);
 }
