@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_LowLevel.h"
 #include "tesra/Tesra_System.h"
 
@@ -271,6 +272,12 @@ TTransformSimd SelectTransformSimd(TTransformSimd Wanted) {
 }
 
 } // namespace detail
+
+void SelectTransformRoutines(TSimdLevel Level) {
+  detail::SelectTransformSimd(Level >= slAvx2   ? detail::tsAvx2
+                              : Level >= slSse2 ? detail::tsSse2
+                                                : detail::tsScalar);
+}
 
 using detail::TTransformSimd;
 using detail::tsAvx2;
