@@ -834,3 +834,68 @@ TEST(StretchTransferProperties, StretchWithinOneBitmapIgnoresTheSet) {
 
 } // namespace
 } // namespace tesra
+
+// ---------------------------------------------------------------------------
+// Stored results
+// ---------------------------------------------------------------------------
+
+namespace tesra {
+namespace {
+
+// FNV-1a over the words of a bitmap, chained.
+std::uint64_t HashPixels(std::uint64_t H, const TBitmap32& B) {
+  for (int i = 0; i < B.Width * B.Height; ++i) {
+    H ^= B.Bits[i];
+    H *= 0x100000001B3ull;
+  }
+  return H;
+}
+
+// Many random transfers, and the benchmark's 128-pixel stretches with every
+// filter and mode, hashed together. The stored values were taken from the
+// first version of every path; any change in a single pixel changes them, so
+// a faster routine must keep the exact arithmetic of the one it replaces.
+std::uint64_t HashOfManyTransfers() {
+  std::uint64_t H = 0xCBF29CE484222325ull;
+  for (std::uint32_t Seed = 0; Seed < 3000; ++Seed) {
+    TransferCase C = RandomCase(Seed + 20000);
+    if (Seed % 4 == 0) {
+      // Rows wide enough for every vector loop's full steps.
+      C.SrcRect.Right += 40;
+      C.SrcWidth = C.SrcRect.Right + 1;
+      C.DstRect.Right += static_cast<int>(Seed % 3) * 30;
+      C.DstWidth += 70;
+    }
+    Bitmap Src = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed);
+    Src->SetMasterAlpha(C.Master);
+    Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 1);
+    RunCase(C, Dst.get(), Src.get());
+    H = HashPixels(H, *Dst);
+  }
+  Bitmap Src = RandomBitmap(128, 128, 77);
+  for (const int Side : {256, 64, 128, 200, 100})
+    for (const TStretchFilter Filter : AllFilters)
+      for (const TDrawMode Mode : {dmOpaque, dmBlend, dmCustom})
+        for (const std::uint32_t Master : {255u, 100u}) {
+          Src->SetMasterAlpha(Master);
+          Bitmap Dst = RandomBitmap(Side, Side + 3, Side);
+          StretchTransfer(Dst.get(), MakeRect(0, 1, Side, Side + 1), MakeRect(0, 0, Side, Side + 3),
+                          Src.get(), BoundsOf(*Src), Filter, Mode, Custom);
+          H = HashPixels(H, *Dst);
+        }
+  return H;
+}
+
+TEST(StretchTransferStored, EveryLevelAndBlendSetGivesTheStoredPixels) {
+  for (const bool UseMmx : BlendSets()) {
+    BlendSetScope Blend(UseMmx);
+    for (TTransformSimd Set : AvailableSets()) {
+      SimdScope Scope(Set);
+      EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0x0674FCF5CD59C615ull : 0x3E7FB466C42AE7E8ull)
+          << std::hex << "blend set " << (UseMmx ? "mmx" : "plain") << ", level " << int(Set);
+    }
+  }
+}
+
+} // namespace
+} // namespace tesra
