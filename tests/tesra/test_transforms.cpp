@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
 
 #if defined(TESRA_ADDRESS_SANITIZER)
@@ -19,7 +20,6 @@
 namespace tesra {
 namespace {
 
-using detail::TTransformSimd;
 
 const TStretchFilter AllFilters[] = {sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell};
 const TPixelCombineEvent NoCallBack;
@@ -66,25 +66,23 @@ void Transfer(TBitmap32* Dst, TRect DstRect, TBitmap32* Src, TRect SrcRect, TStr
   StretchTransfer(Dst, DstRect, DstRect, Src, SrcRect, Filter, Mode, CallBack);
 }
 
-std::vector<TTransformSimd> AvailableSets() {
-  std::vector<TTransformSimd> Sets;
-  for (int s = detail::tsScalar; s <= detail::BestTransformSimd(); ++s)
-    Sets.push_back(static_cast<TTransformSimd>(s));
+// Every level the processor has, from the plain routines up.
+std::vector<TSimdLevel> AvailableSets() {
+  std::vector<TSimdLevel> Sets;
+  for (int s = slScalar; s <= DetectedSimdLevel(); ++s) Sets.push_back(static_cast<TSimdLevel>(s));
   return Sets;
 }
 
-// Runs a block with one instruction set, then puts the previous one back.
+// Runs a block with one instruction-set level, then puts the previous one back.
 class SimdScope {
 public:
-  explicit SimdScope(TTransformSimd Set) : Saved(detail::TransformSimd()) {
-    detail::SelectTransformSimd(Set);
-  }
-  ~SimdScope() { detail::SelectTransformSimd(Saved); }
+  explicit SimdScope(TSimdLevel Set) : Saved(SimdLevel()) { SelectSimdLevel(Set); }
+  ~SimdScope() { SelectSimdLevel(Saved); }
   SimdScope(const SimdScope&) = delete;
   SimdScope& operator=(const SimdScope&) = delete;
 
 private:
-  TTransformSimd Saved;
+  TSimdLevel Saved;
 };
 
 // Both blend sets the processor has; the tests that depend on the blend
@@ -282,7 +280,7 @@ TEST(StretchTransferNearest, OnePixelDestinationTakesTheMiddle) {
 TEST(StretchTransferLinear, TwoByTwoToThreeByThreeAveragesTheCentre) {
   for (std::uint32_t Seed = 0; Seed < 20; ++Seed) {
     Bitmap Src = RandomBitmap(2, 2, 100 + Seed);
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Dst = MakeBitmap(3, 3);
       Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), sfLinear);
@@ -314,7 +312,7 @@ TEST(StretchTransferEdges, OnePixelSourceFillsTheDestination) {
     for (int y = S.Top; y < S.Bottom; ++y)
       for (int x = S.Left; x < S.Right; ++x) Src->SetPixel(x, y, 0x80C0FF20);
     for (TStretchFilter F : AllFilters)
-      for (TTransformSimd Set : AvailableSets()) {
+      for (TSimdLevel Set : AvailableSets()) {
         SimdScope Scope(Set);
         Bitmap Dst = MakeBitmap(7, 6);
         Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), S, F);
@@ -392,7 +390,7 @@ TEST(StretchTransferCombine, CallBackSeesEachPixelInOrder) {
   Bitmap Src = RandomBitmap(3, 3, 17);
   Src->SetMasterAlpha(300);
   for (TStretchFilter F : AllFilters) {
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Opaque = MakeBitmap(5, 4);
       Transfer(Opaque.get(), BoundsOf(*Opaque), Src.get(), BoundsOf(*Src), F);
@@ -474,7 +472,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
             BlendSpanMaster(O, E, P.DstW, Master);
         }
         BlendFinish();
-        for (TTransformSimd Set : AvailableSets()) {
+        for (TSimdLevel Set : AvailableSets()) {
           SimdScope Simd(Set);
           Bitmap Result = CopyOf(*Dst);
           Transfer(Result.get(), BoundsOf(*Result), Src.get(), BoundsOf(*Src), P.Filter, dmBlend);
@@ -536,7 +534,7 @@ TEST(StretchTransferKernels, EveryPixelIsTheWeightedSumOfTheTables) {
     const TMappingTable MY = BuildMappingTable(R.Top, R.Bottom, Visible.Top, Visible.Bottom,
                                                SrcRect.Top, SrcRect.Bottom, F);
     const bool Clamp = F == sfLanczos || F == sfMitchell;
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Dst = MakeBitmap(40, 40);
       StretchTransfer(Dst.get(), R, Clip, Src.get(), SrcRect, F, dmOpaque, NoCallBack);
@@ -562,7 +560,7 @@ TEST(StretchTransferKernels, ClippedLanczosStartingOnAWholePosition) {
   Bitmap Src = RandomBitmap(4, 1, 25);
   Bitmap Whole = MakeBitmap(7, 1);
   Transfer(Whole.get(), BoundsOf(*Whole), Src.get(), BoundsOf(*Src), sfLanczos);
-  for (TTransformSimd Set : AvailableSets()) {
+  for (TSimdLevel Set : AvailableSets()) {
     SimdScope Scope(Set);
     Bitmap Dst = MakeBitmap(7, 1);
     StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(2, 0, 7, 1), Src.get(), BoundsOf(*Src),
@@ -767,7 +765,7 @@ TEST(StretchTransferProperties, NoSourcePixelOutsideSrcRectIsRead) {
     Bitmap Reference = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 4);
     Bitmap Dst = CopyOf(*Reference);
     RunCase(C, Reference.get(), OtherNoise.get());
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Result = CopyOf(*Dst);
       {
@@ -794,10 +792,10 @@ TEST(StretchTransferProperties, VectorPathsEqualTheScalarOne) {
     Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 6);
     Bitmap Scalar = CopyOf(*Dst);
     {
-      SimdScope Scope(detail::tsScalar);
+      SimdScope Scope(slScalar);
       RunCase(C, Scalar.get(), Src.get());
     }
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Result = CopyOf(*Dst);
       RunCase(C, Result.get(), Src.get());
@@ -819,10 +817,10 @@ TEST(StretchTransferProperties, StretchWithinOneBitmapIgnoresTheSet) {
     Bitmap Scalar = CopyOf(*Original);
     Scalar->SetMasterAlpha(C.Master);
     {
-      SimdScope Scope(detail::tsScalar);
+      SimdScope Scope(slScalar);
       RunCase(C, Scalar.get(), Scalar.get());
     }
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap B = CopyOf(*Original);
       B->SetMasterAlpha(C.Master);
@@ -889,7 +887,7 @@ std::uint64_t HashOfManyTransfers() {
 TEST(StretchTransferStored, EveryLevelAndBlendSetGivesTheStoredPixels) {
   for (const bool UseMmx : BlendSets()) {
     BlendSetScope Blend(UseMmx);
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0x0674FCF5CD59C615ull : 0x3E7FB466C42AE7E8ull)
           << std::hex << "blend set " << (UseMmx ? "mmx" : "plain") << ", level " << int(Set);

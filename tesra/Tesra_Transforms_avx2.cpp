@@ -1,0 +1,166 @@
+// The AVX2 loops of the transfers: the SSE2 ones twice as wide where the
+// width pays. Compiled with AVX2 enabled; reached only through the routine
+// table, which holds them only where the processor and the operating
+// system support AVX2.
+#include "tesra/Tesra_Transforms_Routines.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Transforms_x86.h"
+
+namespace tesra {
+namespace transforms {
+namespace {
+
+// ===========================================================================
+// The per-pixel blend of a finished row
+// ===========================================================================
+
+// Eight pixels as two halves of four: the rules' arithmetic is the SSE2
+// one, and a 256-bit form would change nothing but the shuffles.
+template <__m128i (*BlendFour)(__m128i, __m128i, __m128i)>
+void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
+  const __m128i MPlusOne = _mm_set1_epi32(static_cast<int>(M + 1));
+  int i = 0;
+  for (; i + 8 <= Count; i += 8) {
+    const __m128i S0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
+    const __m128i S1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i + 4));
+    __m128i* P = reinterpret_cast<__m128i*>(D + i);
+    const __m128i D0 = _mm_loadu_si128(P), D1 = _mm_loadu_si128(P + 1);
+    _mm_storeu_si128(P, BlendFour(S0, D0, MPlusOne));
+    _mm_storeu_si128(P + 1, BlendFour(S1, D1, MPlusOne));
+  }
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
+    __m128i* P = reinterpret_cast<__m128i*>(D + i);
+    _mm_storeu_si128(P, BlendFour(S, _mm_loadu_si128(P), MPlusOne));
+  }
+  for (; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
+}
+
+void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
+  switch (ActivePixelBlendRule()) {
+  case pbPlain:
+    BlendRowMasterWith<BlendFourPlain>(Row, D, Count, M);
+    break;
+  case pbMmx:
+    BlendRowMasterWith<BlendFourMmx>(Row, D, Count, M);
+    break;
+  case pbOther:
+    for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
+    break;
+  }
+}
+
+// ===========================================================================
+// Bilinear enlargement
+// ===========================================================================
+
+void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
+                        TColor32 W) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i W0 = _mm256_set1_epi16(static_cast<short>(W));
+  const __m256i W1 = _mm256_set1_epi16(static_cast<short>(256 - W));
+  int x = 0;
+  for (; x + 8 <= Count; x += 8) {
+    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row0 + x));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + x));
+    // Unpacking and packing both stay within 128-bit lanes, so the pixel
+    // order comes out as it went in.
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
+  }
+  for (; x < Count; ++x) V[x] = LinearVerticalPixel(Row0[x], Row1[x], W);
+}
+
+// ===========================================================================
+// The kernel resampler
+// ===========================================================================
+
+inline __m256i SplitSums256(__m256i S) {
+  return _mm256_packs_epi32(_mm256_srai_epi32(S, 8), _mm256_and_si256(S, _mm256_set1_epi32(255)));
+}
+
+void ResampleVerticalAvx2(const TRowPair* Pairs, int PairCount, int Columns, std::int16_t* Split) {
+  const __m256i Zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= Columns; x += 8) {
+    // Unpacking works within 128-bit halves: S0 holds columns 0 | 4,
+    // S1 1 | 5, S2 2 | 6, S3 3 | 7; they are put in order when stored.
+    __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
+    for (int p = 0; p < PairCount; ++p) {
+      const TRowPair& P = Pairs[p];
+      const __m256i W = _mm256_set1_epi32(P.Weights);
+      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row0 + x));
+      const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row1 + x));
+      const __m256i Lo = _mm256_unpacklo_epi8(A, B);
+      const __m256i Hi = _mm256_unpackhi_epi8(A, B);
+      S0 = _mm256_add_epi32(S0, _mm256_madd_epi16(_mm256_unpacklo_epi8(Lo, Zero), W));
+      S1 = _mm256_add_epi32(S1, _mm256_madd_epi16(_mm256_unpackhi_epi8(Lo, Zero), W));
+      S2 = _mm256_add_epi32(S2, _mm256_madd_epi16(_mm256_unpacklo_epi8(Hi, Zero), W));
+      S3 = _mm256_add_epi32(S3, _mm256_madd_epi16(_mm256_unpackhi_epi8(Hi, Zero), W));
+    }
+    S0 = SplitSums256(S0);
+    S1 = SplitSums256(S1);
+    S2 = SplitSums256(S2);
+    S3 = SplitSums256(S3);
+    __m256i* C = reinterpret_cast<__m256i*>(Split + SplitLanes * x);
+    _mm256_storeu_si256(C + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
+    _mm256_storeu_si256(C + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
+    _mm256_storeu_si256(C + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
+    _mm256_storeu_si256(C + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
+  }
+  ResampleVerticalTail(Pairs, PairCount, x, Columns, Split);
+}
+
+// Highs in the lower half, lows in the upper one.
+inline __m128i ClusterSum(const TPairedView& Map, const std::int16_t* Paired, int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights);
+  __m256i Acc = _mm256_setzero_si256();
+  const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
+    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
+                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
+  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
+                       _mm256_extracti128_si256(Acc, 1));
+}
+
+template <bool Clamp>
+void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
+                            int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
+}
+
+} // namespace
+
+void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
+  R.BlendRowMaster = BlendRowMasterAvx2;
+  R.LinearVertical = LinearVerticalAvx2;
+  R.ResampleVertical = ResampleVerticalAvx2;
+  R.ResampleHorizontal[0] = ResampleHorizontalAvx2<false>;
+  R.ResampleHorizontal[1] = ResampleHorizontalAvx2<true>;
+}
+
+} // namespace transforms
+} // namespace tesra
+
+#else
+
+namespace tesra::transforms {
+void UpgradeTransformRoutinesAvx2(TTransformRoutines&) {}
+} // namespace tesra::transforms
+
+#endif
