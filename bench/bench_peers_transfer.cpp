@@ -3,8 +3,8 @@
 // (pixman_image_composite32 with a scale transform) and Cairo (a surface
 // pattern with a scale matrix). The work is the Transfer page's: a 128 x 128
 // source of random colours into a square of 256 (up), 64 (down) or 128
-// (copy), with each library's nearest, bilinear and smooth filters, copying
-// (source) or blending (source over).
+// (copy), with each library's nearest, bilinear and cubic filters (Qt has
+// no cubic one), copying (source) or blending (source over).
 //
 // The rounds run interleaved (every benchmark once per repetition, in a
 // random order), so that the load of a shared machine falls on all of them
@@ -240,7 +240,7 @@ TRun CairoRun(const TTest& T) {
   cairo_pattern_set_matrix(R->Pattern, &M);
   cairo_pattern_set_filter(R->Pattern, T.Filter == fkNearest  ? CAIRO_FILTER_NEAREST
                                        : T.Filter == fkLinear ? CAIRO_FILTER_BILINEAR
-                                                              : CAIRO_FILTER_GOOD);
+                                                              : CAIRO_FILTER_BEST);
   R->Cr = cairo_create(R->Dst);
   cairo_set_operator(R->Cr, T.Blend ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
   cairo_set_source(R->Cr, R->Pattern);
@@ -280,10 +280,12 @@ void RegisterAll() {
       Register(T, "pixman_blt", PixmanBltRun(T));
       continue;
     }
-    Register(T, T.Filter == fkNearest ? "Qt" : "Qt smooth", QtRun(T));
+    // Qt's smooth transform is bilinear whatever the scale: no match for a
+    // cubic kernel.
+    if (T.Filter != fkSpline) Register(T, T.Filter == fkNearest ? "Qt" : "Qt smooth", QtRun(T));
     Register(T, T.Filter == fkNearest ? "pixman nearest" : T.Filter == fkLinear ? "pixman bilinear" : "pixman separable cubic",
              PixmanRun(T));
-    Register(T, T.Filter == fkNearest ? "Cairo nearest" : T.Filter == fkLinear ? "Cairo bilinear" : "Cairo good",
+    Register(T, T.Filter == fkNearest ? "Cairo nearest" : T.Filter == fkLinear ? "Cairo bilinear" : "Cairo best",
              CairoRun(T));
   }
 }

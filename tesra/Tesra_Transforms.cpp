@@ -195,9 +195,22 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   const std::int64_t Taps = Radius < 30.0f ? 2 * static_cast<std::int64_t>(Radius) + 3 : 64;
   Map.Entries.reserve(static_cast<std::size_t>(ClipW * Taps));
 
+  // No kernel exceeds 1 in magnitude, so below this every weight rounds to
+  // 0 and each cluster is its nearest pixel: the support, which grows with
+  // the reduction, need not be visited at all. (Above it the support spans
+  // at most 2 x 3 x 512 taps, since weights reach 0.5 only while
+  // 256 x Scale does.) The margin keeps rounding of the kernels' values
+  // from ever deciding.
+  const bool NoWeights = 256.0L * WeightScale < 0.5L * (1.0L - 1e-6L);
+
   for (std::int64_t k = 0; k < ClipW; ++k) {
     const float Center = static_cast<float>(
         static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
+    if (NoWeights) {
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+      CloseCluster();
+      continue;
+    }
     const std::size_t First = Map.Entries.size();
     std::int32_t Sum = -256;
     const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
