@@ -271,7 +271,8 @@ void FillNearestPlain(const TColor32* SrcRow, const std::int32_t* Map, TColor32*
 // Constant-initialised, so that a transfer made before the dispatch has run
 // (from another unit's start-up) still finds routines.
 constexpr TTransformRoutines PlainRoutines = {
-    BlendRowMasterPlain, FillNearestPlain, nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr}};
+    BlendRowMasterPlain, FillNearestPlain, nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr},
+    nullptr,             nullptr};
 constinit const TTransformRoutines PlainTransformRoutines = PlainRoutines;
 constinit TTransformRoutines TransformRoutines = PlainRoutines;
 
@@ -812,7 +813,111 @@ void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int 
   }
 }
 
+void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
+                                         std::int16_t* Records) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int t = 0; t < TapCount; ++t) {
+      const TColor32 P = Taps[t].Row[x];
+      for (int Lane = 0; Lane < SumLanes; ++Lane)
+        R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+    }
+    std::int16_t* C = Records + transforms::RecordLanes * (x / 2) + (x & 1);
+    for (int Lane = 0; Lane < SumLanes; ++Lane)
+      C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+  }
+}
+
 namespace {
+
+// The 16-bit passes' condition: no negative weight, and at most 257 in all
+// per cluster (then 255 x 257 = 65535 bounds every vertical sum).
+bool FitsUnsignedPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      if (Map.Entries[e].Weight < 0) return false;
+      Total += Map.Entries[e].Weight;
+      if (Total > 257) return false;
+    }
+  }
+  return true;
+}
+
+struct TPackedMapping {
+  std::vector<std::int32_t> Record, Weights, Bias;
+  int Pairs = 0;
+  transforms::TPackedColumns View() const {
+    return {Record.data(), Weights.data(), Bias.data(), Pairs};
+  }
+};
+
+TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  const std::int32_t Count = Map.Count();
+  TPackedMapping P;
+  P.Record.resize(static_cast<std::size_t>(Count));
+  std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos - XLo);
+      Hi = std::max(Hi, Map.Entries[e].Pos - XLo);
+    }
+    Start[k] = Lo & ~1;
+    P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
+    P.Pairs = std::max(P.Pairs, (Hi - Start[k]) / 2 + 1);
+  }
+  const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
+  P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
+  P.Bias.assign(Slots * 4, 0);
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      const std::int32_t Offset = Map.Entries[e].Pos - XLo - Start[k];
+      // The weight's half of its record's word: low for the even column.
+      std::int32_t& Word = W[8 * (Offset / 2)];
+      const std::uint32_t Half = static_cast<std::uint32_t>(Word) >> (16 * (Offset & 1)) & 0xFFFFu;
+      const std::uint32_t Sum = (Half + static_cast<std::uint32_t>(Map.Entries[e].Weight)) & 0xFFFFu;
+      Word = static_cast<std::int32_t>((static_cast<std::uint32_t>(Word) & ~(0xFFFFu << (16 * (Offset & 1)))) |
+                                       (Sum << (16 * (Offset & 1))));
+      Total += Map.Entries[e].Weight;
+    }
+    for (int q = 0; q < P.Pairs; ++q)
+      for (int c = 1; c < 4; ++c) W[8 * q + c] = W[8 * q];
+    std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
+    for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
+  }
+  return P;
+}
+
+void ResampleRowsU16(const TResampleJob& Job) {
+  const TFlatMapping& MapY = *Job.MapY;
+  const TCombine& C = *Job.C;
+  const TTransformRoutines& R = *C.R;
+  const int ClipW = Job.MapX->Count();
+  const TPackedMapping MapX = PackColumns(*Job.MapX, Job.XLo);
+  const transforms::TPackedColumns View = MapX.View();
+  // Room for the padded records a cluster near the right end reads (with weight 0).
+  std::vector<std::int16_t> Records(
+      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + 1) / 2 + MapX.Pairs), 0);
+  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
+  std::int32_t Longest = 0;
+  for (std::int32_t k = 0; k < MapY.Count(); ++k)
+    Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+
+  for (std::int32_t j = 0; j < MapY.Count(); ++j) {
+    int TapCount = 0;
+    for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
+      Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
+    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, Records.data());
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
+    R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);
+    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+  }
+}
 
 // Per destination pixel: the offset of its first pair in Paired, and its
 // pairs' weights, each pair as four copies of its WeightPair.
@@ -911,6 +1016,11 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     XHi = std::max(XHi, E.Pos);
   }
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
+  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
+      FitsUnsignedPasses(MapY)) {
+    ResampleRowsU16(Job);
+    return;
+  }
   if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
     ResampleRowsVector(Job);
     return;

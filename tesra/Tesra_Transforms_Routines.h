@@ -55,12 +55,41 @@ struct TLinearColumns {
   const std::int16_t* Lanes;
 };
 
+// Kernel resampler for tables without negative weights, whose clusters
+// each sum to at most 257: a vertical sum v = sum of W x byte is then at
+// most 65535 and fits a 16-bit lane, which halves the work of both passes.
+//
+// Vertical: one tap per source row of the cluster.
+struct TRowTap {
+  const TColor32* Row;
+  std::int32_t Weight;
+};
+// The vertical sums are stored in records of two neighbouring columns c, c + 1
+// (c - XLo even), channel by channel: [b c, b c+1, g c, g c+1, r .., a ..], each
+// as v - 32768 (v xor 0x8000), so that a signed multiply-add takes them; the
+// horizontal pass adds 32768 x (its weights' sum) back.
+constexpr int RecordLanes = 8;
+// Horizontal: every cluster made dense from an even column on and padded to
+// the same number of records, Pairs; the weights of a record as four
+// copies of their weight word. Pixels i and i + 1 (i even) are laid out side
+// by side, so that a 256-bit step takes both: pixel i's record q weights at
+// ((i / 2) x Pairs + q) x 8 + (i and 1) x 4, its bias (four copies) at
+// (i / 2) x 8 + (i and 1) x 4.
+struct TPackedColumns {
+  const std::int32_t* Record; // per pixel: the first record's offset in lanes
+  const std::int32_t* Weights;
+  const std::int32_t* Bias;
+  int Pairs;
+};
+
 // The plain arithmetic of single pixels, for the vector loops' tails.
 TColor32 LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W);
 TColor32 LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W);
 // Columns From .. Columns - 1 of the vertical pass.
 void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns,
                           std::int16_t* Split);
+void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
+                             std::int16_t* Records);
 
 // ---------------------------------------------------------------------------
 // The table
@@ -88,6 +117,11 @@ struct TTransformRoutines {
   // Indexed by whether the kernel clamps its channels (negative lobes).
   void (*ResampleHorizontal[2])(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
                                 int Count);
+
+  void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns,
+                              std::int16_t* Records);
+  void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records,
+                                TColor32* Line, int Count);
 };
 
 // The table in force, and the plain one (for transfers within one bitmap).

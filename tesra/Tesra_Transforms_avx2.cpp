@@ -144,9 +144,130 @@ void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, 
   if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
 }
 
+// ---------------------------------------------------------------------------
+// Tables without negative weights: 16-bit vertical sums
+// ---------------------------------------------------------------------------
+
+// The taps' weights broadcast once per row rather than once per step;
+// clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
+constexpr int HeldTaps = 32;
+
+void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns,
+                             std::int16_t* Records) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  __m256i Held[HeldTaps];
+  const bool Hold = TapCount <= HeldTaps;
+  if (Hold)
+    for (int t = 0; t < TapCount; ++t) Held[t] = _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
+  // Stores the sums of eight columns from x on: Lo holds columns 0, 1 | 4, 5
+  // and Hi 2, 3 | 6, 7 (unpacking works within 128-bit halves).
+  auto Store = [Records, Flip](int x, __m256i Lo, __m256i Hi) {
+    Lo = _mm256_xor_si256(_mm256_unpacklo_epi16(Lo, _mm256_srli_si256(Lo, 8)), Flip);
+    Hi = _mm256_xor_si256(_mm256_unpacklo_epi16(Hi, _mm256_srli_si256(Hi, 8)), Flip);
+    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
+    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+  };
+  int x = 0;
+  // Sixteen columns a step where the weights are held: half the loop's
+  // overhead and row-pointer loads per column.
+  if (Hold)
+    for (; x + 16 <= Columns; x += 16) {
+      __m256i Lo0 = Zero, Hi0 = Zero, Lo1 = Zero, Hi1 = Zero;
+      for (int t = 0; t < TapCount; ++t) {
+        const __m256i W = Held[t];
+        const __m256i* Row = reinterpret_cast<const __m256i*>(Taps[t].Row + x);
+        const __m256i A = _mm256_loadu_si256(Row), B = _mm256_loadu_si256(Row + 1);
+        Lo0 = _mm256_add_epi16(Lo0, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
+        Hi0 = _mm256_add_epi16(Hi0, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
+        Lo1 = _mm256_add_epi16(Lo1, _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W));
+        Hi1 = _mm256_add_epi16(Hi1, _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W));
+      }
+      Store(x, Lo0, Hi0);
+      Store(x + 8, Lo1, Hi1);
+    }
+  for (; x + 8 <= Columns; x += 8) {
+    __m256i Lo = Zero, Hi = Zero;
+    for (int t = 0; t < TapCount; ++t) {
+      const __m256i W = Hold ? Held[t] : _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
+      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Taps[t].Row + x));
+      Lo = _mm256_add_epi16(Lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
+      Hi = _mm256_add_epi16(Hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
+    }
+    Store(x, Lo, Hi);
+  }
+  ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
+}
+
+// Pixels i and i + 1 (i even) in the two halves; W and Bias are the pair's
+// weights and bias. Pairs is the table's, fixed for the common lengths so
+// that the loop unrolls.
+template <int FixedPairs>
+inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_t* V1,
+                            const std::int32_t* W, const std::int32_t* Bias) {
+  if (FixedPairs > 0) Pairs = FixedPairs;
+  __m256i Acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bias));
+#pragma GCC unroll 4
+  for (int q = 0; q < Pairs; ++q) {
+    const __m256i V = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V0 + RecordLanes * q))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(V1 + RecordLanes * q)), 1);
+    Acc = _mm256_add_epi32(
+        Acc, _mm256_madd_epi16(V, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + 8 * q))));
+  }
+  return Acc;
+}
+
+inline __m128i PackedSumOne(const TPackedColumns& Map, const std::int16_t* Records, int i) {
+  const std::int32_t* W = Map.Weights + ((i >> 1) * Map.Pairs) * 8 + (i & 1) * 4;
+  const std::int16_t* V = Records + Map.Record[i];
+  __m128i Acc =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
+  for (int q = 0; q < Map.Pairs; ++q)
+    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
+  return Acc;
+}
+
+template <int FixedPairs>
+void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line,
+                   int Count) {
+  const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
+  const std::int32_t* Record = Map.Record;
+  const std::int32_t* W = Map.Weights;
+  const std::int32_t* Bias = Map.Bias;
+  // Four pixels a step: two pairs of the table's layout.
+  const int WeightStep = 8 * Pairs;
+  int i = 0;
+  for (; i + 4 <= Count; i += 4, Record += 4, W += 2 * WeightStep, Bias += 16) {
+    const __m256i A =
+        PackedSumTwo<FixedPairs>(Pairs, Records + Record[0], Records + Record[1], W, Bias);
+    const __m256i B = PackedSumTwo<FixedPairs>(Pairs, Records + Record[2], Records + Record[3],
+                                               W + WeightStep, Bias + 8);
+    PackSums<false>(_mm256_castsi256_si128(A), _mm256_extracti128_si256(A, 1),
+                    _mm256_castsi256_si128(B), _mm256_extracti128_si256(B, 1), Line + i);
+  }
+  for (; i < Count; ++i) Line[i] = PackSums<false>(PackedSumOne(Map, Records, i));
+}
+
+void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Records,
+                               TColor32* Line, int Count) {
+  switch (Map.Pairs) {
+  case 1: HorizontalU16<1>(Map, Records, Line, Count); break;
+  case 2: HorizontalU16<2>(Map, Records, Line, Count); break;
+  case 3: HorizontalU16<3>(Map, Records, Line, Count); break;
+  case 4: HorizontalU16<4>(Map, Records, Line, Count); break;
+  default: HorizontalU16<0>(Map, Records, Line, Count); break;
+  }
+}
+
 } // namespace
 
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
+  R.ResampleVerticalU16 = ResampleVerticalU16Avx2;
+  R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.LinearVertical = LinearVerticalAvx2;
   R.ResampleVertical = ResampleVerticalAvx2;

@@ -166,9 +166,85 @@ void ResampleHorizontalSse2(const TPairedView& Map, const std::int16_t* Paired, 
   if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
 }
 
+// ---------------------------------------------------------------------------
+// Tables without negative weights: 16-bit vertical sums
+// ---------------------------------------------------------------------------
+
+// The taps' weights broadcast once per row rather than once per step;
+// clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
+constexpr int HeldTaps = 32;
+
+void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns,
+                             std::int16_t* Records) {
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  __m128i Held[HeldTaps];
+  const bool Hold = TapCount <= HeldTaps;
+  if (Hold)
+    for (int t = 0; t < TapCount; ++t) Held[t] = _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
+  int x = 0;
+  for (; x + 4 <= Columns; x += 4) {
+    __m128i Lo = Zero, Hi = Zero; // columns x, x + 1 and x + 2, x + 3
+    for (int t = 0; t < TapCount; ++t) {
+      const __m128i W = Hold ? Held[t] : _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Taps[t].Row + x));
+      // Products and their sum stay within 16 bits unsigned (the table's
+      // condition), so the wrapping adds are exact.
+      Lo = _mm_add_epi16(Lo, _mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W));
+      Hi = _mm_add_epi16(Hi, _mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W));
+    }
+    // [b0 g0 r0 a0 b1 g1 r1 a1] to the record's [b0 b1 g0 g1 r0 r1 a0 a1].
+    Lo = _mm_unpacklo_epi16(Lo, _mm_srli_si128(Lo, 8));
+    Hi = _mm_unpacklo_epi16(Hi, _mm_srli_si128(Hi, 8));
+    __m128i* P = reinterpret_cast<__m128i*>(Records + RecordLanes * (x / 2));
+    _mm_storeu_si128(P, _mm_xor_si128(Lo, Flip));
+    _mm_storeu_si128(P + 1, _mm_xor_si128(Hi, Flip));
+  }
+  ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
+}
+
+template <int FixedPairs>
+inline __m128i PackedSum(const TPackedColumns& Map, const std::int16_t* Records, int i) {
+  const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
+  const std::int32_t* W = Map.Weights + ((i >> 1) * Pairs) * 8 + (i & 1) * 4;
+  const std::int16_t* V = Records + Map.Record[i];
+  __m128i Acc =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
+#pragma GCC unroll 4
+  for (int q = 0; q < Pairs; ++q)
+    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
+  return Acc;
+}
+
+template <int FixedPairs>
+void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line,
+                   int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<false>(PackedSum<FixedPairs>(Map, Records, i),
+                    PackedSum<FixedPairs>(Map, Records, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<false>(PackedSum<FixedPairs>(Map, Records, i));
+}
+
+// Pairs fixed for the common lengths, so that the loop unrolls.
+void ResampleHorizontalU16Sse2(const TPackedColumns& Map, const std::int16_t* Records,
+                               TColor32* Line, int Count) {
+  switch (Map.Pairs) {
+  case 1: HorizontalU16<1>(Map, Records, Line, Count); break;
+  case 2: HorizontalU16<2>(Map, Records, Line, Count); break;
+  case 3: HorizontalU16<3>(Map, Records, Line, Count); break;
+  case 4: HorizontalU16<4>(Map, Records, Line, Count); break;
+  default: HorizontalU16<0>(Map, Records, Line, Count); break;
+  }
+}
+
 } // namespace
 
 void UpgradeTransformRoutinesSse2(TTransformRoutines& R) {
+  R.ResampleVerticalU16 = ResampleVerticalU16Sse2;
+  R.ResampleHorizontalU16 = ResampleHorizontalU16Sse2;
   R.BlendRowMaster = BlendRowMasterSse2;
   R.LinearVertical = LinearVerticalSse2;
   R.LinearHorizontal = LinearHorizontalSse2;
