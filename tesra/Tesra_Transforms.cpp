@@ -271,8 +271,8 @@ void FillNearestPlain(const TColor32* SrcRow, const std::int32_t* Map, TColor32*
 // Constant-initialised, so that a transfer made before the dispatch has run
 // (from another unit's start-up) still finds routines.
 constexpr TTransformRoutines PlainRoutines = {
-    BlendRowMasterPlain, FillNearestPlain, nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr},
-    nullptr,             nullptr};
+    BlendRowMasterPlain, FillNearestPlain, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {nullptr, nullptr},  nullptr,          nullptr};
 constinit const TTransformRoutines PlainTransformRoutines = PlainRoutines;
 constinit TTransformRoutines TransformRoutines = PlainRoutines;
 
@@ -407,9 +407,39 @@ void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::in
 
 namespace {
 
-// Round(M x Scale + Lo) in extended precision, which must lie in Lo..Hi - 1.
-std::int32_t NearestIndex(std::int64_t M, float Scale, std::int32_t Lo, std::int32_t Hi) {
-  const std::int64_t V = RoundInt(static_cast<long double>(M) * Scale + Lo);
+// Round(M x Scale + Lo), which must lie in Lo..Hi - 1. Extended precision
+// holds M x Scale + Lo exactly for every argument a transfer can have, so
+// the value is that of the exact sum: with Scale = S / 2^Shift (S the 24-bit
+// significand) it is M x S + Lo x 2^Shift over 2^Shift, rounded half to even
+// in integers, without a trip through the floating-point stack per pixel.
+// Arguments whose products could leave 63 bits take the extended path.
+struct TNearestScale {
+  std::int64_t S = 0;
+  int Shift = -1; // -1: use extended precision
+  explicit TNearestScale(float Scale) {
+    int E = 0;
+    const float M = std::frexp(Scale, &E); // Scale = M x 2^E, M in [0.5, 1)
+    const int Sh = 24 - E;
+    if (Scale > 0.0f && Sh >= 0 && Sh <= 30) {
+      S = static_cast<std::int64_t>(std::ldexp(M, 24));
+      Shift = Sh;
+    }
+  }
+};
+
+std::int64_t RoundScaled(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo) {
+  if (N.Shift < 0 || M < 0 || M > INT32_MAX) return RoundInt(static_cast<long double>(M) * Scale + Lo);
+  const std::int64_t V = M * N.S + (static_cast<std::int64_t>(Lo) << N.Shift);
+  if (N.Shift == 0) return V;
+  const std::int64_t Q = V >> N.Shift; // floor
+  const std::int64_t R = V - (Q << N.Shift);
+  const std::int64_t Half = std::int64_t{1} << (N.Shift - 1);
+  return R > Half || (R == Half && (Q & 1) != 0) ? Q + 1 : Q;
+}
+
+std::int32_t NearestIndex(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo,
+                          std::int32_t Hi) {
+  const std::int64_t V = RoundScaled(M, Scale, N, Lo);
   if (V < Lo) AssertionFailure();
   if (V >= Hi) AssertionFailure();
   return static_cast<std::int32_t>(V);
@@ -429,20 +459,52 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     Map[0] = MiddleOf(SrcRect.Left, SrcRect.Right);
   } else {
     const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
+    const TNearestScale NX(ScaleX);
     const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
-    for (int i = 0; i < ClipW; ++i) Map[i] = NearestIndex(M0 + i, ScaleX, SrcRect.Left, SrcRect.Right);
+    for (int i = 0; i < ClipW; ++i)
+      Map[i] = NearestIndex(M0 + i, ScaleX, NX, SrcRect.Left, SrcRect.Right);
   }
 
   const float ScaleY = DstH < 2 ? 0.0f : SingleRatio(SrcH - 1, DstH - 1);
+  const TNearestScale NY(ScaleY);
   const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
   auto SourceRow = [&](int j) {
     return DstH < 2 ? MiddleOf(SrcRect.Top, SrcRect.Bottom)
-                    : NearestIndex(N0 + j, ScaleY, SrcRect.Top, SrcRect.Bottom);
+                    : NearestIndex(N0 + j, ScaleY, NY, SrcRect.Top, SrcRect.Bottom);
   };
   // The row index grows with j: checking the two ends here means that no
   // check in the loop can fail after rows were written.
   SourceRow(0);
   SourceRow(ClipH - 1);
+
+  // The column map never decreases (Scale >= 0), so a block's first and last
+  // entries bound the source pixels it needs.
+  const bool UseBlocks = C.R->FillNearestBlocks != nullptr && SrcW >= 2 * transforms::NearestBlock;
+  const int Blocks = UseBlocks ? ClipW / transforms::NearestBlock : 0;
+  std::vector<std::int32_t> Base(static_cast<std::size_t>(Blocks));
+  std::vector<std::int32_t> Control(static_cast<std::size_t>(Blocks) * transforms::NearestBlock);
+  std::vector<std::uint8_t> Kind(static_cast<std::size_t>(Blocks));
+  for (int b = 0; b < Blocks; ++b) {
+    const std::int32_t* M = Map.data() + transforms::NearestBlock * b;
+    const std::int32_t Span = M[transforms::NearestBlock - 1] - M[0];
+    const int Width = Span < transforms::NearestBlock ? 1 : Span < 2 * transforms::NearestBlock ? 2 : 0;
+    Kind[b] = static_cast<std::uint8_t>(Width);
+    if (Width == 0) continue;
+    Base[b] = std::min(M[0], SrcRect.Right - Width * transforms::NearestBlock);
+    for (int k = 0; k < transforms::NearestBlock; ++k)
+      Control[transforms::NearestBlock * b + k] = M[k] - Base[b];
+  }
+  int Uniform = Blocks > 0 ? Kind[0] : -1;
+  for (int b = 1; b < Blocks; ++b)
+    if (Kind[b] != Uniform) Uniform = -1;
+  const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks,
+                                             Uniform};
+  auto Fill = [&](const TColor32* S, TColor32* D) {
+    if (UseBlocks)
+      C.R->FillNearestBlocks(S, BlockView, Map.data(), D, ClipW);
+    else
+      C.R->FillNearest(S, Map.data(), D, ClipW);
+  };
 
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
@@ -459,9 +521,9 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
       if (SameRow)
         MoveColors(PrevRow, D, ClipW);
       else
-        C.R->FillNearest(S, Map.data(), D, ClipW);
+        Fill(S, D);
     } else {
-      if (!SameRow) C.R->FillNearest(S, Map.data(), Buffer.data(), ClipW);
+      if (!SameRow) Fill(S, Buffer.data());
       CombineRow(C, Buffer.data(), D, ClipW);
     }
     PrevY = SY;

@@ -82,6 +82,19 @@ struct TPackedColumns {
   int Pairs;
 };
 
+// Nearest-neighbour rows in blocks of eight pixels: block b takes source
+// pixels Base[b] .. Base[b] + 7 (Kind 1) or .. + 15 (Kind 2), inside the
+// source rectangle, and picks pixel Control[8 b + k] of them for its k-th;
+// Kind 0 blocks are gathered one pixel at a time.
+constexpr int NearestBlock = 8;
+struct TNearestBlocks {
+  const std::int32_t* Base;
+  const std::int32_t* Control;
+  const std::uint8_t* Kind;
+  int Blocks;
+  int Uniform; // the Kind of every block where they agree, else -1
+};
+
 // The plain arithmetic of single pixels, for the vector loops' tails.
 TColor32 LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W);
 TColor32 LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W);
@@ -107,6 +120,9 @@ struct TTransformRoutines {
   // within one bitmap relies on).
 
   // V[x] = the two rows blended by W (of 256) on every channel.
+  // FillNearest with the blocks prepared for the row's columns.
+  void (*FillNearestBlocks)(const TColor32* SrcRow, const TNearestBlocks& Blocks,
+                            const std::int32_t* Map, TColor32* D, int Count);
   void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
                          TColor32 W);
   void (*LinearHorizontal)(const TColor32* V, const TLinearColumns& Cols, TColor32* D, int Count);

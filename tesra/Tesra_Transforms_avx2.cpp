@@ -56,6 +56,64 @@ void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 }
 
 // ===========================================================================
+// Nearest-neighbour rows
+// ===========================================================================
+
+// A block is one or two loads of eight source pixels and a permutation, in
+// place of eight dependent loads; the gather instruction was measured slower
+// than the plain loop, this is not.
+inline __m256i OneWindow(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b])),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b)));
+}
+// The permutation uses the low three bits of each entry; entries from eight
+// on come from the second load.
+inline __m256i TwoWindows(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+  const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
+  const __m256i Control =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
+  const __m256i Low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S), Control);
+  const __m256i High = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S + 1), Control);
+  return _mm256_blendv_epi8(Low, High,
+                            _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
+}
+
+void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map,
+                     TColor32* D) {
+  for (int b = 0; b < Blocks.Blocks; ++b) {
+    TColor32* Out = D + NearestBlock * b;
+    switch (Blocks.Kind[b]) {
+    case 1:
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), OneWindow(SrcRow, Blocks, b));
+      break;
+    case 2:
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), TwoWindows(SrcRow, Blocks, b));
+      break;
+    default:
+      for (int k = 0; k < NearestBlock; ++k) Out[k] = SrcRow[Map[NearestBlock * b + k]];
+      break;
+    }
+  }
+}
+void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks,
+                           const std::int32_t* Map, TColor32* D, int Count) {
+  // Where every block has one form (the usual case: a scale), a loop
+  // without the choice.
+  if (Blocks.Uniform == 1) {
+    for (int b = 0; b < Blocks.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, Blocks, b));
+  } else if (Blocks.Uniform == 2) {
+    for (int b = 0; b < Blocks.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, Blocks, b));
+  } else {
+    FillMixedBlocks(SrcRow, Blocks, Map, D);
+  }
+  for (int i = NearestBlock * Blocks.Blocks; i < Count; ++i) D[i] = SrcRow[Map[i]];
+}
+
+
+// ===========================================================================
 // Bilinear enlargement
 // ===========================================================================
 
@@ -269,6 +327,7 @@ void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.ResampleVerticalU16 = ResampleVerticalU16Avx2;
   R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
+  R.FillNearestBlocks = FillNearestBlocksAvx2;
   R.LinearVertical = LinearVerticalAvx2;
   R.ResampleVertical = ResampleVerticalAvx2;
   R.ResampleHorizontal[0] = ResampleHorizontalAvx2<false>;
