@@ -270,9 +270,14 @@ void FillNearestPlain(const TColor32* SrcRow, const std::int32_t* Map, TColor32*
 
 // Constant-initialised, so that a transfer made before the dispatch has run
 // (from another unit's start-up) still finds routines.
-constexpr TTransformRoutines PlainRoutines = {
-    BlendRowMasterPlain, FillNearestPlain, nullptr, nullptr, nullptr, nullptr, nullptr,
-    {nullptr, nullptr},  nullptr,          nullptr};
+// Every vector form null.
+constexpr TTransformRoutines MakePlainRoutines() {
+  TTransformRoutines R{};
+  R.BlendRowMaster = BlendRowMasterPlain;
+  R.FillNearest = FillNearestPlain;
+  return R;
+}
+constexpr TTransformRoutines PlainRoutines = MakePlainRoutines();
 constinit const TTransformRoutines PlainTransformRoutines = PlainRoutines;
 constinit TTransformRoutines TransformRoutines = PlainRoutines;
 
@@ -683,6 +688,44 @@ void StretchLinearVector(const TLinearJob& Job) {
   const TTransformRoutines& R = *C.R;
   const transforms::TLinearColumns Columns{Offset.data(), W.data(), Weights.data()};
 
+  // Blocks where every block's neighbours fit one window of V.
+  constexpr int Block = 8;
+  const int VSize = static_cast<int>(V.size());
+  bool UseBlocks = R.LinearHorizontalBlocks != nullptr && VSize >= Block;
+  const int Blocks = UseBlocks ? ClipW / Block : 0;
+  std::vector<std::int32_t> BlockBase(static_cast<std::size_t>(Blocks));
+  std::vector<std::int32_t> BlockControl(static_cast<std::size_t>(Blocks) * Block);
+  std::vector<std::int16_t> BlockWeights(static_cast<std::size_t>(Blocks) * 64);
+  for (int b = 0; b < Blocks && UseBlocks; ++b) {
+    const std::int32_t* O = Offset.data() + Block * b;
+    const std::int32_t Lo = *std::min_element(O, O + Block);
+    const std::int32_t Hi = *std::max_element(O, O + Block) + 1;
+    if (Hi - Lo >= Block) {
+      UseBlocks = false;
+      break;
+    }
+    BlockBase[b] = std::min(Lo, VSize - Block);
+    std::int16_t* BW = BlockWeights.data() + 64 * b;
+    for (int k = 0; k < Block; ++k) {
+      BlockControl[Block * b + k] = O[k] - BlockBase[b];
+      // Pixel k's lanes: the low unpack takes pixels 0, 1 | 4, 5, the high 2, 3 | 6, 7.
+      const int Half = k / 4, InHalf = k % 4;
+      const int Lane = 16 * (InHalf / 2) + 8 * Half + 4 * (InHalf % 2);
+      for (int c = 0; c < 4; ++c) {
+        BW[Lane + c] = static_cast<std::int16_t>(W[Block * b + k]);
+        BW[32 + Lane + c] = static_cast<std::int16_t>(256 - W[Block * b + k]);
+      }
+    }
+  }
+  const transforms::TLinearBlocks BlockView{BlockBase.data(), BlockControl.data(),
+                                            BlockWeights.data(), Blocks};
+  auto Horizontal = [&](TColor32* Out) {
+    if (UseBlocks)
+      R.LinearHorizontalBlocks(V.data(), BlockView, Columns, Out, ClipW);
+    else
+      R.LinearHorizontal(V.data(), Columns, Out, ClipW);
+  };
+
   TColor32* VIn = V.data() + (InLo - VLo);
   const TLinearTap* Prev = nullptr;
   for (std::size_t j = 0; j < Rows.size(); ++j) {
@@ -694,9 +737,9 @@ void StretchLinearVector(const TLinearJob& Job) {
     Prev = &RY;
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
     if (C.Op == dmOpaque) {
-      R.LinearHorizontal(V.data(), Columns, D, ClipW);
+      Horizontal(D);
     } else {
-      R.LinearHorizontal(V.data(), Columns, Line.data(), ClipW);
+      Horizontal(Line.data());
       CombinePixels(C, Line.data(), D, ClipW);
     }
   }

@@ -104,6 +104,20 @@ void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Co
 void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
                              std::int16_t* Records);
 
+// Bilinear enlargement in blocks of eight pixels, where each block's left
+// and right neighbours lie among eight neighbouring entries of V: block b
+// reads V[Base[b]] .. V[Base[b] + 7], takes entry Control[8 b + k] as the
+// left neighbour of its k-th pixel and the next one as the right. Weights
+// holds per block the 16-bit lanes as the unpacking of a 256-bit register
+// lays the pixels out (0, 1 | 4, 5 then 2, 3 | 6, 7), four copies each: W
+// for the low unpack, W for the high, then 256 - W for both.
+struct TLinearBlocks {
+  const std::int32_t* Base;
+  const std::int32_t* Control;
+  const std::int16_t* Weights; // 64 per block
+  int Blocks;
+};
+
 // ---------------------------------------------------------------------------
 // The table
 // ---------------------------------------------------------------------------
@@ -126,6 +140,9 @@ struct TTransformRoutines {
   void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
                          TColor32 W);
   void (*LinearHorizontal)(const TColor32* V, const TLinearColumns& Cols, TColor32* D, int Count);
+  // The same with blocks prepared for every whole eight pixels.
+  void (*LinearHorizontalBlocks)(const TColor32* V, const TLinearBlocks& Blocks,
+                                 const TLinearColumns& Cols, TColor32* D, int Count);
 
   void (*ResampleVertical)(const TRowPair* Pairs, int PairCount, int Columns, std::int16_t* Split);
   // Split holds one more column than Columns, always 0.

@@ -19,24 +19,59 @@ namespace {
 // The per-pixel blend of a finished row
 // ===========================================================================
 
-// Eight pixels as two halves of four: the rules' arithmetic is the SSE2
-// one, and a 256-bit form would change nothing but the shuffles.
-template <__m128i (*BlendFour)(__m128i, __m128i, __m128i)>
+// The rules of the SSE2 file on eight pixels; every step works within
+// 128-bit halves, so each half is exactly the four-pixel form.
+inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Half = _mm256_set1_epi16(128);
+  const __m256i Full = _mm256_set1_epi16(255);
+  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
+  const __m256i WLo = _mm256_shuffle_epi32(W16, 0x50);
+  const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
+  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
+    const __m256i FW = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F, W), Half), 8);
+    const __m256i BV = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
+    return _mm256_add_epi16(FW, BV);
+  };
+  const __m256i Colour = _mm256_and_si256(
+      _mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
+                          Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), WHi)),
+      _mm256_set1_epi32(0x00FFFFFF));
+  return _mm256_blendv_epi8(Colour, D, _mm256_cmpeq_epi32(W32, Zero));
+}
+
+inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Half = _mm256_set1_epi16(128);
+  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
+  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
+    const __m256i Q = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(F, B), W),
+                                       _mm256_add_epi16(_mm256_slli_epi16(B, 8), Half));
+    return _mm256_srli_epi16(Q, 8);
+  };
+  return _mm256_packus_epi16(
+      Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0x50)),
+      Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0xFA)));
+}
+
+template <__m256i (*BlendEight)(__m256i, __m256i, __m256i),
+          __m128i (*BlendFour)(__m128i, __m128i, __m128i)>
 void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
-  const __m128i MPlusOne = _mm_set1_epi32(static_cast<int>(M + 1));
+  const __m256i MPlusOne = _mm256_set1_epi32(static_cast<int>(M + 1));
   int i = 0;
   for (; i + 8 <= Count; i += 8) {
-    const __m128i S0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
-    const __m128i S1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i + 4));
-    __m128i* P = reinterpret_cast<__m128i*>(D + i);
-    const __m128i D0 = _mm_loadu_si128(P), D1 = _mm_loadu_si128(P + 1);
-    _mm_storeu_si128(P, BlendFour(S0, D0, MPlusOne));
-    _mm_storeu_si128(P + 1, BlendFour(S1, D1, MPlusOne));
+    const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i));
+    __m256i* P = reinterpret_cast<__m256i*>(D + i);
+    _mm256_storeu_si256(P, BlendEight(S, _mm256_loadu_si256(P), MPlusOne));
   }
-  for (; i + 4 <= Count; i += 4) {
+  if (i + 4 <= Count) {
     const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
     __m128i* P = reinterpret_cast<__m128i*>(D + i);
-    _mm_storeu_si128(P, BlendFour(S, _mm_loadu_si128(P), MPlusOne));
+    _mm_storeu_si128(P, BlendFour(S, _mm_loadu_si128(P), _mm256_castsi256_si128(MPlusOne)));
+    i += 4;
   }
   for (; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
 }
@@ -44,10 +79,10 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
   case pbPlain:
-    BlendRowMasterWith<BlendFourPlain>(Row, D, Count, M);
+    BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M);
     break;
   case pbMmx:
-    BlendRowMasterWith<BlendFourMmx>(Row, D, Count, M);
+    BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M);
     break;
   case pbOther:
     for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
@@ -139,6 +174,33 @@ void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
   }
   for (; x < Count; ++x) V[x] = LinearVerticalPixel(Row0[x], Row1[x], W);
+}
+
+void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
+                                const TLinearColumns& Cols, TColor32* D, int Count) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i One = _mm256_set1_epi32(1);
+  for (int b = 0; b < Blocks.Blocks; ++b) {
+    const __m256i Window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + Blocks.Base[b]));
+    const __m256i Control =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + 8 * b));
+    const __m256i L = _mm256_permutevar8x32_epi32(Window, Control);
+    const __m256i R = _mm256_permutevar8x32_epi32(Window, _mm256_add_epi32(Control, One));
+    const __m256i* W = reinterpret_cast<const __m256i*>(Blocks.Weights + 64 * b);
+    // (W x l + (256 - W) x r) >> 8 per channel; the sum fits 16 bits unsigned.
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(L, Zero), _mm256_loadu_si256(W)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(R, Zero), _mm256_loadu_si256(W + 2))),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(L, Zero), _mm256_loadu_si256(W + 1)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(R, Zero), _mm256_loadu_si256(W + 3))),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + 8 * b), _mm256_packus_epi16(Lo, Hi));
+  }
+  for (int i = 8 * Blocks.Blocks; i < Count; ++i)
+    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1],
+                                 static_cast<TColor32>(Cols.W[i]));
 }
 
 // ===========================================================================
@@ -329,6 +391,7 @@ void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.FillNearestBlocks = FillNearestBlocksAvx2;
   R.LinearVertical = LinearVerticalAvx2;
+  R.LinearHorizontalBlocks = LinearHorizontalBlocksAvx2;
   R.ResampleVertical = ResampleVerticalAvx2;
   R.ResampleHorizontal[0] = ResampleHorizontalAvx2<false>;
   R.ResampleHorizontal[1] = ResampleHorizontalAvx2<true>;
