@@ -389,18 +389,46 @@ void StoreRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
   for (; Count > 0; --Count, i += Stride) P[i] = Value;
 }
 
+// The blend of one colour into many pixels by the routine variables: the
+// set's rules inline where the variables hold one of the two sets, the
+// variables themselves where a caller has pointed them elsewhere.
+struct TCallingBlender {
+  TColor32 F;
+  TBlendColorToProc OverProc;
+  TBlendColorMasterToProc MasterProc;
+  void Over(TColor32& B) const { OverProc(F, B); }
+  void Master(TColor32& B, TColor32 M) const { MasterProc(F, B, M); }
+};
+
+template <typename TDraw>
+void WithBlender(TColor32 Value, TDraw Draw) {
+  if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
+    Draw(plain::TColourBlender(Value));
+#if defined(TESRA_X86)
+  } else if (BlendColorTo == mmx::BlendColorTo && BlendColorMasterTo == mmx::BlendColorMasterTo) {
+    Draw(mmx::TColourBlender(Value));
+#endif
+  } else {
+    Draw(TCallingBlender{Value, BlendColorTo, BlendColorMasterTo});
+  }
+}
+
 // Value blended over the run in ascending order; the caller ends the
 // series with BlendFinish.
-void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
-  const TBlendColorToProc blend = BlendColorTo;
+template <typename TBlender>
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender& Blender) {
   std::ptrdiff_t i = 0;
   for (; Count >= 4; Count -= 4, i += 4 * Stride) {
-    blend(Value, P[i]);
-    blend(Value, P[i + Stride]);
-    blend(Value, P[i + 2 * Stride]);
-    blend(Value, P[i + 3 * Stride]);
+    Blender.Over(P[i]);
+    Blender.Over(P[i + Stride]);
+    Blender.Over(P[i + 2 * Stride]);
+    Blender.Over(P[i + 3 * Stride]);
   }
-  for (; Count > 0; --Count, i += Stride) blend(Value, P[i]);
+  for (; Count > 0; --Count, i += Stride) Blender.Over(P[i]);
+}
+
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
+  WithBlender(Value, [&](const auto& Blender) { BlendRun(P, Stride, Count, Blender); });
 }
 
 } // namespace
@@ -448,25 +476,27 @@ void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor
   }
 }
 
-// Line (Blended false) and LineT (true), without the notification.
-template <bool Blended>
-void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
-  const TBlendColorToProc blend = BlendColorTo;
+// Stores Value: the blender of Line.
+struct TStorer {
+  TColor32 F;
+  void Over(TColor32& B) const { B = F; }
+};
+
+// Line (Blended false, a TStorer) and LineT (true, a blender of Value),
+// without the notification.
+template <bool Blended, typename TBlender>
+void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L,
+                   const TBlender& Blender) {
   auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
     if (Count <= 0) return;
     if constexpr (Blended)
-      BlendRun(P, Stride, Count, Value);
+      BlendRun(P, Stride, Count, Blender);
     else if (Stride == 1)
       FillColors(P, Count, Value);
     else
       StoreRun(P, Stride, Count, Value);
   };
-  auto plot = [&](TColor32& Pixel) {
-    if constexpr (Blended)
-      blend(Value, Pixel);
-    else
-      Pixel = Value;
-  };
+  auto plot = [&](TColor32& Pixel) { Blender.Over(Pixel); };
 
   // An axis-parallel line is one run; taking the end point into it when L
   // asks for it sets the same pixels as a run and a separate end pixel.
@@ -505,7 +535,7 @@ void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value,
 
 void TBitmap32::Line(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   TAtExit changed{[this] { Changed(); }};
-  DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L);
+  DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
 }
 
 void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
@@ -513,7 +543,7 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     BlendFinish();
     Changed();
   }};
-  DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L);
+  WithBlender(Value, [&](const auto& Blender) { DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, Blender); });
 }
 
 // ===========================================================================
@@ -526,11 +556,10 @@ namespace {
 // the accumulator keeps its top bits (the exact diagonal, 2^32, wraps to 0,
 // so both coordinates step every time). The minor coordinate steps when the
 // sum wraps or does not grow; the weight is the accumulator's top byte.
-template <typename TAccumulator>
+template <typename TAccumulator, typename TBlender>
 void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t StepMajor,
-                     std::ptrdiff_t StepMinor, TColor32 Value, bool L) {
+                     std::ptrdiff_t StepMinor, const TBlender& Blender, bool L) {
   constexpr int AccumulatorBits = 8 * sizeof(TAccumulator);
-  const TBlendColorMasterToProc blend = BlendColorMasterTo;
   const auto EA = static_cast<TAccumulator>(Q32 >> (32 - AccumulatorBits));
   TAccumulator E = 0;
   for (int n = L ? DMajor : DMajor - 1; n > 0; --n) {
@@ -539,11 +568,11 @@ void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t 
     E = next;
     P += StepMajor;
     const unsigned W = static_cast<unsigned>(E >> (AccumulatorBits - 8));
-    blend(Value, *P, GammaTable[255 - W]);
+    Blender.Master(*P, GammaTable[255 - W]);
     // A neighbour of weight 0 stays untouched by the blend anyway; it is
     // not even addressed, since at the last step of a slope the accumulator
     // holds exactly it lies one beyond the end point, maybe off the bitmap.
-    if (W != 0) blend(Value, P[StepMinor], GammaTable[W]);
+    if (W != 0) Blender.Master(P[StepMinor], GammaTable[W]);
   }
 }
 
@@ -565,7 +594,6 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   if (Dy < 0) Dy = -Dy;
 
   TColor32* P = PixelPtr(X1, Y1);
-  BlendColorTo(Value, *P);
   const bool yMajor = Dy > Dx;
   const int DMajor = yMajor ? Dy : Dx;
   const int DMinor = yMajor ? Dx : Dy;
@@ -576,10 +604,13 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   // Longer and flatter ones would get an increment of 0, which the walk
   // reads as the diagonal and would carry them off the line; they take a
   // 32-bit accumulator.
-  if ((Q32 >> 16) != 0)
-    WalkAntialiased<std::uint16_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
-  else
-    WalkAntialiased<std::uint32_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
+  WithBlender(Value, [&](const auto& Blender) {
+    Blender.Over(*P);
+    if ((Q32 >> 16) != 0)
+      WalkAntialiased<std::uint16_t>(P, DMajor, Q32, StepMajor, StepMinor, Blender, L);
+    else
+      WalkAntialiased<std::uint32_t>(P, DMajor, Q32, StepMajor, StepMinor, Blender, L);
+  });
 }
 
 // ===========================================================================
@@ -789,12 +820,8 @@ void TBitmap32::FlipVert(TBitmap32* Dst) {
   if (Dst == nullptr || Dst == this) {
     TAtExit changed{[this] { Changed(); }};
     if (Bits == nullptr || Height < 2) return;
-    const std::unique_ptr<TColor32[]> row(new TColor32[static_cast<std::size_t>(Width)]);
-    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) {
-      MoveColors(RowPtr(top), row.get(), Width);
-      MoveColors(RowPtr(bottom), RowPtr(top), Width);
-      MoveColors(row.get(), RowPtr(bottom), Width);
-    }
+    const TSwapColorsProc swap = SwapColorsRoutine();
+    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) swap(RowPtr(top), RowPtr(bottom), Width);
     return;
   }
   // No update bracket: a Dst of another size hears OnChange from SetSize

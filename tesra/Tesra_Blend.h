@@ -104,6 +104,93 @@ const char* SpanVariant();
 } // namespace mmx
 #endif
 
+// ---------------------------------------------------------------------------
+// One colour into many pixels, inline
+// ---------------------------------------------------------------------------
+//
+// The lines blend one colour into every pixel they touch. These are the
+// per-pixel rules of each set written out for that case, so that a line
+// takes no call per pixel: Over(B) is BlendColorTo(F, B) and Master(B, M) is
+// BlendColorMasterTo(F, B, M) of the set, bit for bit (the tests hold them
+// to the routines at every alpha and master). The parts that depend on F
+// alone are worked out once.
+
+namespace plain {
+class TColourBlender {
+public:
+  explicit TColourBlender(TColor32 F)
+      : FF(F), FA(F >> 24), FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
+        FRest((F >> 24) ^ 255u) {}
+  // The tests of FA are the same for every pixel of a line, so they cost
+  // next to nothing.
+  void Over(TColor32& B) const {
+    if (FA == 0) return;
+    if (FA == 255) {
+      B = FF;
+      return;
+    }
+    B = FFixedPart + ScaleRedBlue(B, FRest) + ScaleAlphaGreen(B, FRest);
+  }
+  void Master(TColor32& B, TColor32 M) const {
+    if (FA == 0) return;
+    const TColor32 W = ((M + 1) * FA) >> 8;
+    if (W == 0) return;
+    const TColor32 V = W ^ 255u;
+    B = ScaleRedBlue(FF, W) + ScaleGreen(FF, W) + ScaleRedBlue(B, V) + ScaleGreen(B, V);
+  }
+
+  // Two channels per multiplication, as the plain routines compute them:
+  // red and blue (or alpha and green, or green alone) times W, rounded.
+  static TColor32 ScaleRedBlue(TColor32 C, TColor32 W) {
+    return (((C & 0x00FF00FFu) * W + 0x00800080u) & 0xFF00FF00u) >> 8;
+  }
+  static TColor32 ScaleAlphaGreen(TColor32 C, TColor32 W) {
+    return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0xFF00FF00u;
+  }
+  static TColor32 ScaleGreen(TColor32 C, TColor32 W) {
+    return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0x0000FF00u;
+  }
+
+private:
+  TColor32 FF, FA, FFixedPart, FRest;
+};
+} // namespace plain
+
+namespace mmx {
+// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 is b (256 - W) + f W + 128,
+// shifted; its true value stays within 128..65408, so two channels share one
+// 32-bit multiplication without a carry between them, and the 16-bit wrap of
+// the lane arithmetic never shows.
+class TColourBlender {
+public:
+  explicit TColourBlender(TColor32 F)
+      : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24),
+        FRedBlueFixed(FRedBlue * FA + 0x00800080u), FAlphaGreenFixed(FAlphaGreen * FA + 0x00800080u),
+        FRest(256u - FA) {}
+  void Over(TColor32& B) const {
+    if (FA == 0) return;
+    if (FA == 255) {
+      B = FF;
+      return;
+    }
+    B = Mix(B, FRest, FRedBlueFixed, FAlphaGreenFixed);
+  }
+  void Master(TColor32& B, TColor32 M) const {
+    if (FA == 0) return;
+    const TColor32 W = ((M + 1) * FA) >> 8;
+    if (W == 0) return;
+    B = Mix(B, 256u - W, FRedBlue * W + 0x00800080u, FAlphaGreen * W + 0x00800080u);
+  }
+
+private:
+  static TColor32 Mix(TColor32 B, TColor32 Rest, TColor32 RedBlue, TColor32 AlphaGreen) {
+    return ((((B & 0x00FF00FFu) * Rest + RedBlue) >> 8) & 0x00FF00FFu) |
+           ((((B >> 8) & 0x00FF00FFu) * Rest + AlphaGreen) & 0xFF00FF00u);
+  }
+  TColor32 FF, FRedBlue, FAlphaGreen, FA, FRedBlueFixed, FAlphaGreenFixed, FRest;
+};
+} // namespace mmx
+
 namespace detail {
 void StartBlendUnit();
 void FinishBlendUnit();

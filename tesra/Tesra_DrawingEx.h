@@ -23,33 +23,45 @@ bool ClipLine(int& X1, int& Y1, int& X2, int& Y2, int MinX, int MinY, int MaxX, 
 // unit stands alone).
 using TReverseColorsProc = void (*)(std::uint32_t* Row, int Count);
 using TReverseCopyColorsProc = void (*)(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+using TSwapColorsProc = void (*)(std::uint32_t* A, std::uint32_t* B, int Count);
 
 // Mirrors Count words in place: word i trades places with word Count - 1 - i
 // (the middle one of an odd count stays). Nothing when Count <= 1.
-// Dispatched to the vector set when the processor has it, chosen on first use.
+// Runs the routine of the instruction-set level in force (Tesra_Dispatch.h).
 void ReverseColors(std::uint32_t* Row, int Count);
 // Dst[Count - 1 - i] = Src[i] for i = 0 to Count - 1; the ranges must not overlap.
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 
-// The routines the two above dispatch to, for callers that fetch them once
-// per image, and for the tests that hold the sets equal.
+// Trades A[i] and B[i] for i = 0 to Count - 1; the ranges must not overlap.
+// The vertical mirror in place swaps its rows with it, in one pass over
+// both instead of three copies through a spare row.
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+
+// The routines the three above dispatch to, for callers that fetch them
+// once per image, and for the tests that hold the sets equal.
 TReverseColorsProc ReverseColorsRoutine();
 TReverseCopyColorsProc ReverseCopyColorsRoutine();
+TSwapColorsProc SwapColorsRoutine();
 
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace plain
 
 #if defined(__x86_64__) || defined(__i386__)
-// Four pixels per instruction; callable only when CpuHasSse2 is true. A
-// mirror of a bitmap in the second-level cache runs at the speed of a block
-// copy with it, so wider vectors buy nothing (and on processors that split
-// them in two, the lane-crossing permute makes them slower).
+// Four pixels per instruction (Tesra_DrawingEx_sse2.cpp); callable only
+// when DetectedSimdLevel() is slSse2 or higher.
 namespace sse2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace sse2
+// Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
+// when DetectedSimdLevel() is slAvx2. The reversal keeps its SSE2 form there.
+namespace avx2 {
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+} // namespace avx2
 #endif
 
 } // namespace tesra

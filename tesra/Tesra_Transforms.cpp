@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_LowLevel.h"
 #include "tesra/Tesra_System.h"
 #include "tesra/Tesra_Transforms_Routines.h"
@@ -293,8 +294,12 @@ TPixelBlendRule ActivePixelBlendRule() {
 
 void SelectTransformRoutines(TSimdLevel Level) {
   transforms::TTransformRoutines R = transforms::PlainTransformRoutines;
+#if defined(__x86_64__) || defined(__i386__)
   if (Level >= slSse2) transforms::UpgradeTransformRoutinesSse2(R);
   if (Level >= slAvx2) transforms::UpgradeTransformRoutinesAvx2(R);
+#else
+  (void)Level;
+#endif
   transforms::TransformRoutines = R;
 }
 

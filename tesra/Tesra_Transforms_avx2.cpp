@@ -4,8 +4,6 @@
 // system support AVX2.
 #include "tesra/Tesra_Transforms_Routines.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-
 #include <immintrin.h>
 
 #include "tesra/Tesra_Blend.h"
@@ -399,11 +397,3 @@ void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
 
 } // namespace transforms
 } // namespace tesra
-
-#else
-
-namespace tesra::transforms {
-void UpgradeTransformRoutinesAvx2(TTransformRoutines&) {}
-} // namespace tesra::transforms
-
-#endif

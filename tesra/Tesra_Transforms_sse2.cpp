@@ -3,8 +3,6 @@
 // SSE2.
 #include "tesra/Tesra_Transforms_Routines.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-
 #include <emmintrin.h>
 
 #include "tesra/Tesra_Blend.h"
@@ -256,11 +254,3 @@ void UpgradeTransformRoutinesSse2(TTransformRoutines& R) {
 
 } // namespace transforms
 } // namespace tesra
-
-#else
-
-namespace tesra::transforms {
-void UpgradeTransformRoutinesSse2(TTransformRoutines&) {}
-} // namespace tesra::transforms
-
-#endif

@@ -5,13 +5,18 @@
 #include <cstdio>
 
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 
 TReportFacts CurrentFacts(int Repeat) {
-  return {tesra::LibraryVersion,      BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
-          tesra::MmxPresent,          tesra::MmxSetActive(),
-          tesra::ProcessorName(),     Repeat};
+  return {tesra::LibraryVersion,
+          BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
+          tesra::MmxPresent,
+          tesra::MmxSetActive(),
+          tesra::SimdLevelName(tesra::SimdLevel()),
+          tesra::ProcessorName(),
+          Repeat};
 }
 
 TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
@@ -87,9 +92,10 @@ std::string SettingText(const TReportSetting& Setting) {
 
 std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records) {
   std::string out =
-      "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings\n";
+      "library_version,mmx_present,blend_set,simd_level,processor,page,test,run,count,elapsed_seconds,rate,settings\n";
   const std::string facts = CsvField(Facts.LibraryVersion) + ',' + (Facts.MmxPresent ? "true" : "false") + ',' +
-                            BlendSetName(Facts) + ',' + CsvField(Facts.Processor) + ',';
+                            BlendSetName(Facts) + ',' + CsvField(Facts.SimdLevel) + ',' + CsvField(Facts.Processor) +
+                            ',';
   for (const TReportRecord& record : Records) {
     std::string settings;
     for (const TReportSetting& setting : record.Settings) {
@@ -109,6 +115,7 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
   out += "  \"banner\": " + JsonString(Facts.Banner) + ",\n";
   out += std::string("  \"mmx_present\": ") + (Facts.MmxPresent ? "true" : "false") + ",\n";
   out += std::string("  \"blend_set\": \"") + BlendSetName(Facts) + "\",\n";
+  out += "  \"simd_level\": " + JsonString(Facts.SimdLevel) + ",\n";
   out += "  \"processor\": " + JsonString(Facts.Processor) + ",\n";
   out += "  \"repeat\": " + std::to_string(Facts.Repeat) + ",\n";
   out += "  \"results\": [";

@@ -15,6 +15,8 @@ struct TReportFacts {
   std::string Banner;
   bool MmxPresent;
   bool MmxSetActive;
+  // The instruction-set level in force ("scalar", "sse2", "avx2").
+  std::string SimdLevel;
   std::string Processor;
   int Repeat;
 };

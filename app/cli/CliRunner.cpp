@@ -7,6 +7,7 @@
 #include "app/cli/CliReport.h"
 #include "app/cli/CommandLine.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 
@@ -27,6 +28,20 @@ public:
 
 private:
   bool FWasMmx;
+};
+
+// The same for the instruction-set level.
+class TSimdChoice {
+public:
+  explicit TSimdChoice(std::optional<tesra::TSimdLevel> Level) : FWas(tesra::SimdLevel()) {
+    if (Level) tesra::SelectSimdLevel(*Level);
+  }
+  ~TSimdChoice() { tesra::SelectSimdLevel(FWas); }
+  TSimdChoice(const TSimdChoice&) = delete;
+  TSimdChoice& operator=(const TSimdChoice&) = delete;
+
+private:
+  tesra::TSimdLevel FWas;
 };
 
 void RunItem(TBenchHarness& Harness, const TRunItem& Item) {
@@ -69,6 +84,7 @@ int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, st
   }
 
   TBlendSetChoice blendSet(options.PlainBlend);
+  TSimdChoice simdLevel(options.Simd);
   TBenchHarness harness(pages.Controls());
   pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {

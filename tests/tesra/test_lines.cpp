@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "tesra/Tesra.h"
 #include "test_lines_support.h"
+#include "test_simd_support.h"
 
 namespace {
 
@@ -351,6 +353,106 @@ TEST_F(LineTest, LineToSDrawsFromThePenInPenColourWithoutTheEndPoint) {
   B.LineToS(200, 100);
   EXPECT_EQ(B.PenPos, (TPoint{200, 100}));
   EXPECT_EQ(changes.Count, 3);
+}
+
+// ---------------------------------------------------------------------------
+// The fast paths against the routine variables
+// ---------------------------------------------------------------------------
+
+// Routines that only forward to the set's own: pointed at them, the
+// variables hold neither set, so every line takes the path that calls them
+// per pixel, the plain reading of the rules.
+TBlendColorToProc forwardOver = nullptr;
+TBlendColorMasterToProc forwardMaster = nullptr;
+TCombineColorToProc forwardCombine = nullptr;
+void ForwardOver(TColor32 F, TColor32& B) { forwardOver(F, B); }
+void ForwardMaster(TColor32 F, TColor32& B, TColor32 M) { forwardMaster(F, B, M); }
+void ForwardCombine(TColor32 F, TColor32& B, TColor32 W) { forwardCombine(F, B, W); }
+
+struct Segment {
+  int Kind;
+  int X1, Y1, X2, Y2;
+  float FX1, FY1, FX2, FY2;
+  TColor32 Colour;
+  bool L;
+};
+
+// Every blended line kind, inside the bitmap and (for the clipped kinds)
+// across its edges, in colours whose alpha is often 0 or 255.
+std::vector<Segment> RandomSegments(int W, int H, unsigned Seed) {
+  std::mt19937 rng(Seed);
+  auto in = [&](int N) { return static_cast<int>(rng() % static_cast<unsigned>(N)); };
+  auto around = [&](int N) { return in(N + 20) - 10; };
+  auto fin = [&](int N) { return static_cast<float>(rng() % (256u * static_cast<unsigned>(N - 1))) / 256.0f; };
+  auto far = [&](int N) { return static_cast<float>(in(4 * N)) - 1.5f * static_cast<float>(N) + 0.37f; };
+  std::vector<Segment> v;
+  for (int n = 0; n < 400; ++n) {
+    const std::uint32_t a = rng() % 4;
+    const TColor32 colour = (a == 0 ? 0u : a == 1 ? 0xFF000000u : (rng() & 0xFF000000u)) | (rng() & 0x00FFFFFFu);
+    Segment s{n % 7, 0, 0, 0, 0, 0, 0, 0, 0, colour, rng() % 2 == 0};
+    const bool clipped = s.Kind == 1 || s.Kind == 3 || s.Kind == 5;
+    s.X1 = clipped ? around(W) : in(W);
+    s.Y1 = clipped ? around(H) : in(H);
+    s.X2 = clipped ? around(W) : in(W);
+    s.Y2 = clipped ? around(H) : in(H);
+    s.FX1 = s.Kind == 5 ? far(W) : fin(W);
+    s.FY1 = s.Kind == 5 ? far(H) : fin(H);
+    s.FX2 = s.Kind == 5 ? far(W) : fin(W);
+    s.FY2 = s.Kind == 5 ? far(H) : fin(H);
+    v.push_back(s);
+  }
+  return v;
+}
+
+void Draw(TBitmap32& B, const std::vector<Segment>& Segments) {
+  for (const Segment& s : Segments) {
+    switch (s.Kind) {
+    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 6:
+      B.HorzLineT(s.X1, s.Y1, s.X2, s.Colour);
+      B.VertLineT(s.X2, s.Y1, s.Y2, s.Colour);
+      break;
+    }
+  }
+}
+
+TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
+  const bool wasMmx = MmxSetActive();
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    SelectBlendSet(mmxSet);
+    for (TSimdLevel level : simdtest::AvailableLevels()) {
+      simdtest::LevelScope scope(level);
+      for (const auto& [w, h] : {std::pair{40, 30}, std::pair{2, 9}, std::pair{9, 2}}) {
+        SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", "
+                                        << w << " x " << h);
+        const std::vector<Segment> segments = RandomSegments(w, h, static_cast<unsigned>(w * 31 + h));
+        TBitmap32 fast, reference;
+        fast.SetSize(w, h);
+        reference.SetSize(w, h);
+        FillBackground(fast);
+        FillBackground(reference);
+        Draw(fast, segments);
+
+        forwardOver = BlendColorTo;
+        forwardMaster = BlendColorMasterTo;
+        forwardCombine = CombineColorTo;
+        BlendColorTo = ForwardOver;
+        BlendColorMasterTo = ForwardMaster;
+        CombineColorTo = ForwardCombine;
+        Draw(reference, segments);
+        SelectBlendSet(mmxSet);
+        EXPECT_TRUE(fast.EqualTo(reference));
+      }
+    }
+  }
+  SelectBlendSet(wasMmx);
+  BlendFinish();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
+#include "test_simd_support.h"
 
 #if defined(TESRA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -66,24 +67,10 @@ void Transfer(TBitmap32* Dst, TRect DstRect, TBitmap32* Src, TRect SrcRect, TStr
   StretchTransfer(Dst, DstRect, DstRect, Src, SrcRect, Filter, Mode, CallBack);
 }
 
-// Every level the processor has, from the plain routines up.
-std::vector<TSimdLevel> AvailableSets() {
-  std::vector<TSimdLevel> Sets;
-  for (int s = slScalar; s <= DetectedSimdLevel(); ++s) Sets.push_back(static_cast<TSimdLevel>(s));
-  return Sets;
-}
-
-// Runs a block with one instruction-set level, then puts the previous one back.
-class SimdScope {
-public:
-  explicit SimdScope(TSimdLevel Set) : Saved(SimdLevel()) { SelectSimdLevel(Set); }
-  ~SimdScope() { SelectSimdLevel(Saved); }
-  SimdScope(const SimdScope&) = delete;
-  SimdScope& operator=(const SimdScope&) = delete;
-
-private:
-  TSimdLevel Saved;
-};
+// Every level the processor has, from the plain routines up, and a scope
+// that runs a block at one of them.
+std::vector<TSimdLevel> AvailableSets() { return simdtest::AvailableLevels(); }
+using SimdScope = simdtest::LevelScope;
 
 // Both blend sets the processor has; the tests that depend on the blend
 // routines run with each.
