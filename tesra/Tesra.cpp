@@ -14,19 +14,40 @@
 #include <typeinfo>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace tesra {
 
 // ===========================================================================
 // Colours, fixed point, rectangles and the gamma table
 // ===========================================================================
 
+namespace {
+// Round to nearest, ties to even, of a double whose rounded value fits in
+// 64 bits: the SSE2 conversion, which rounds by MXCSR, to nearest-even
+// unless changed, as the x87 rounding of the extended forms does. It keeps
+// the x87 state (which nearbyintl saves and restores) out of the lines.
+inline std::int64_t RoundToInt64(double X) {
+#if defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(X));
+#else
+  return std::llrint(X);
+#endif
+}
+} // namespace
+
 TFixed16 ToFixed16(float X) {
-  // X x 65536 is exact in extended precision; only the rounding remains.
-  const long double r = std::nearbyintl(static_cast<long double>(X) * 65536.0L);
+  // X x 65536 is exact in double as in extended precision (a single's 24
+  // bits, scaled by a power of two well inside double's range), so the
+  // rounding of the product is the one of the extended form.
+  const double scaled = static_cast<double>(X) * 65536.0;
   // A single of magnitude 2^39 or more times 65536 is a multiple of 2^32,
-  // whose low 32 bits are 0; anything smaller fits in 64 bits.
-  if (!(std::fabs(r) < 9223372036854775808.0L)) return 0;
-  return static_cast<TFixed16>(static_cast<std::uint32_t>(static_cast<std::int64_t>(r)));
+  // whose low 32 bits are 0 (so are infinities and NaN); anything smaller
+  // fits in 64 bits, before and after the rounding.
+  if (!(std::fabs(scaled) < 9223372036854775808.0)) return 0;
+  return static_cast<TFixed16>(static_cast<std::uint32_t>(RoundToInt64(scaled)));
 }
 
 bool IntersectRects(TRect& Dst, const TRect& R1, const TRect& R2) {
@@ -617,7 +638,32 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
 // Lines of sub-pixel splats
 // ===========================================================================
 
+namespace detail {
+
+// Round(Sqrt(Dx^2 + Dy^2)) for differences below ShortDifference, exactly:
+// the nearest integer N has (2N - 1)^2 < 4 S < (2N + 1)^2 (4 S is even, the
+// squares odd, so there is no tie). The extended form hypotl is within an
+// ulp (2^-36 here) of the root, which lies at least 1 / (8 Sqrt(S)) (above
+// 2^-30) from any half, so its rounding is this one.
+std::int64_t RoundedHypot(std::int64_t Dx, std::int64_t Dy) {
+  const auto ax = static_cast<std::uint64_t>(Dx < 0 ? -Dx : Dx);
+  const auto ay = static_cast<std::uint64_t>(Dy < 0 ? -Dy : Dy);
+  const std::uint64_t s4 = 4 * (ax * ax + ay * ay); // below 2^55
+  auto n = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(s4 / 4)));
+  while ((2 * n + 1) * (2 * n + 1) < s4) ++n;
+  while (n > 0 && (2 * n - 1) * (2 * n - 1) > s4) --n;
+  return static_cast<std::int64_t>(n);
+}
+
+} // namespace detail
+
 namespace {
+
+// Differences below this bound in both coordinates (lines shorter than 1024
+// pixels along each axis) take the integer and double arithmetic below; it
+// gives the values of the extended-precision forms there (see each step),
+// and longer lines, where a per-line cost no longer counts, keep those.
+constexpr std::int64_t ShortDifference = std::int64_t{1} << 26;
 
 // Steps 1 to 6 of LineFixed, with SetPixelFixedS when Clipped. The
 // coordinates are 16.16 values in 64 bits: the sums of two coordinates
@@ -632,27 +678,57 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
       B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
   };
   const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
+  const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference &&
+                       Dy < ShortDifference;
   // Just under half a 24.8 unit: the shifts to 24.8 below then round.
   constexpr std::int64_t Bias = 127;
   X1 += Bias;
   Y1 += Bias;
   X2 += Bias;
   Y2 += Bias;
-  std::int64_t N = static_cast<std::int64_t>(
-      std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  std::int64_t N = isShort ? detail::RoundedHypot(Dx, Dy)
+                           : static_cast<std::int64_t>(std::nearbyintl(
+                                 std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
   if (L) N += 65536;
   // Shorter than 1/256 pixel.
   if (N < 256) return;
   const std::int64_t K = N >> 16;
   std::int64_t EX = Dx, EY = Dy;
   if (K > 0) {
-    const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
-    EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
-    EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
-    for (std::int64_t k = K; k > 0; --k) {
-      splat(X1 >> 8, Y1 >> 8, Value);
-      X1 += EX;
-      Y1 += EY;
+    if (isShort) {
+      // N is below 2^27 here, where the quotient rounded to double and then
+      // to single is the quotient rounded to single, as it is through
+      // extended precision; Dx x S has at most 26 + 24 bits, exact in double.
+      const float S = static_cast<float>(65536.0 / static_cast<double>(N));
+      EX = RoundToInt64(static_cast<double>(Dx) * S);
+      EY = RoundToInt64(static_cast<double>(Dy) * S);
+    } else {
+      const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
+      EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
+      EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
+    }
+    // The whole walk in one vector routine where the level has one for the
+    // set the variables hold.
+    TSplatWalkProc walk = nullptr;
+    if constexpr (!Clipped) {
+      if (B.Width >= 2) {
+        if (CombineColorTo == plain::CombineColorTo) walk = SplatWalkRoutine(false);
+#if defined(TESRA_X86)
+        else if (CombineColorTo == mmx::CombineColorTo)
+          walk = SplatWalkRoutine(true);
+#endif
+      }
+    }
+    if (walk != nullptr) {
+      walk({B.Bits, B.Width, X1, Y1, EX, EY, K, Value, GammaTable});
+      X1 += K * EX;
+      Y1 += K * EY;
+    } else {
+      for (std::int64_t k = K; k > 0; --k) {
+        splat(X1 >> 8, Y1 >> 8, Value);
+        X1 += EX;
+        Y1 += EY;
+      }
     }
   }
   // Halfway between the last splat and the end point, faded by the part of

@@ -127,8 +127,11 @@ struct TDrawingRoutines {
   TReverseColorsProc Reverse;
   TReverseCopyColorsProc ReverseCopy;
   TSwapColorsProc Swap;
+  TSplatWalkProc SplatPlain;
+  TSplatWalkProc SplatMmx;
 };
-constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors};
+constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors,
+                                             nullptr, nullptr};
 // Scalar until the start-up selection.
 constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
@@ -140,6 +143,8 @@ void SelectDrawingRoutines(TSimdLevel Level) {
     table.Reverse = sse2::ReverseColors;
     table.ReverseCopy = sse2::ReverseCopyColors;
     table.Swap = sse2::SwapColors;
+    table.SplatPlain = sse2::SplatWalkPlain;
+    table.SplatMmx = sse2::SplatWalkMmx;
   }
   if (Level >= slAvx2) {
     table.Swap = avx2::SwapColors;
@@ -153,6 +158,7 @@ void SelectDrawingRoutines(TSimdLevel Level) {
 TReverseColorsProc ReverseColorsRoutine() { return routines.Reverse; }
 TReverseCopyColorsProc ReverseCopyColorsRoutine() { return routines.ReverseCopy; }
 TSwapColorsProc SwapColorsRoutine() { return routines.Swap; }
+TSplatWalkProc SplatWalkRoutine(bool MmxRules) { return MmxRules ? routines.SplatMmx : routines.SplatPlain; }
 
 void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, Count); }
 

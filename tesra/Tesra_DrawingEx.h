@@ -43,6 +43,31 @@ TReverseColorsProc ReverseColorsRoutine();
 TReverseCopyColorsProc ReverseCopyColorsRoutine();
 TSwapColorsProc SwapColorsRoutine();
 
+// ---------------------------------------------------------------------------
+// Walks of sub-pixel splats
+// ---------------------------------------------------------------------------
+
+// Count splats of Value, as the bitmap's SetPixelFixed makes them: the k-th
+// (from 0) at the 24.8 position ((X + k StepX) >> 8, (Y + k StepY) >> 8),
+// blended into the four pixels around it by CombineColorTo's rules of one
+// set. Every splat lies inside the bitmap (its right and lower neighbours
+// too) and Width is at least 2, so that the two rows never share a pixel.
+struct TSplatWalk {
+  std::uint32_t* Bits;
+  int Width;
+  std::int64_t X, Y;
+  std::int64_t StepX, StepY;
+  std::int64_t Count;
+  std::uint32_t Value;
+  const std::uint8_t* Gamma;
+};
+using TSplatWalkProc = void (*)(const TSplatWalk& Walk);
+
+// The walk for the plain (MmxRules false) or the MMX set's rules at the
+// level in force; null where the level has no vector form, and the caller
+// splats one pixel at a time through the routine variables.
+TSplatWalkProc SplatWalkRoutine(bool MmxRules);
+
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
@@ -56,6 +81,9 @@ namespace sse2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+// The whole splat, four pixels, in one go.
+void SplatWalkPlain(const TSplatWalk& Walk);
+void SplatWalkMmx(const TSplatWalk& Walk);
 } // namespace sse2
 // Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
 // when DetectedSimdLevel() is slAvx2. The reversal keeps its SSE2 form there.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -449,6 +450,114 @@ TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
         SelectBlendSet(mmxSet);
         EXPECT_TRUE(fast.EqualTo(reference));
       }
+    }
+  }
+  SelectBlendSet(wasMmx);
+  BlendFinish();
+}
+
+// The integer length against the extended-precision one: random pairs of
+// every size below the bound, and pairs whose length lies next to a half.
+TEST(FastLines, RoundedHypotEqualsTheExtendedPrecisionRounding) {
+  auto extended = [](std::int64_t Dx, std::int64_t Dy) {
+    return static_cast<std::int64_t>(
+        std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  };
+  std::mt19937_64 rng(10);
+  int failures = 0;
+  auto check = [&](std::int64_t Dx, std::int64_t Dy) {
+    if (detail::RoundedHypot(Dx, Dy) != extended(Dx, Dy) && failures++ < 5) ADD_FAILURE() << Dx << ", " << Dy;
+  };
+  constexpr std::int64_t Bound = std::int64_t{1} << 26;
+  for (int i = 0; i < 1000000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % 26);
+    const auto dx = static_cast<std::int64_t>(rng() % (std::uint64_t{1} << bits)) * (rng() % 2 ? 1 : -1);
+    const auto dy = static_cast<std::int64_t>(rng() % (std::uint64_t{1} << bits)) * (rng() % 2 ? 1 : -1);
+    check(dx, dy);
+  }
+  // (k + 1/2)^2 = k^2 + k + 1/4: Dx = k with Dy^2 near k + 1/4 lands next to k + 1/2.
+  for (std::int64_t k : {std::int64_t{3}, std::int64_t{1000}, std::int64_t{65535}, Bound / 3, Bound - 1}) {
+    const auto dy = static_cast<std::int64_t>(std::sqrt(static_cast<double>(k)));
+    for (std::int64_t d = -2; d <= 2; ++d) {
+      check(k, dy + d);
+      check(-(dy + d), k);
+    }
+  }
+  check(0, 0);
+  check(Bound - 1, Bound - 1);
+  EXPECT_EQ(failures, 0);
+}
+
+// LineFixed's walk as first written, in extended precision with one
+// SetPixelFixed per splat: the reading the short-line arithmetic and the
+// vector walk must reproduce.
+void ReferenceLineFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2,
+                        TColor32 Value, bool L) {
+  const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
+  X1 += 127;
+  Y1 += 127;
+  X2 += 127;
+  Y2 += 127;
+  std::int64_t N = static_cast<std::int64_t>(
+      std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  if (L) N += 65536;
+  if (N < 256) return;
+  const std::int64_t K = N >> 16;
+  std::int64_t EX = Dx, EY = Dy;
+  if (K > 0) {
+    const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
+    EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
+    EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
+    for (std::int64_t k = K; k > 0; --k) {
+      B.SetPixelFixed(static_cast<int>(X1 >> 8), static_cast<int>(Y1 >> 8), Value);
+      X1 += EX;
+      Y1 += EY;
+    }
+  }
+  const TColor32 alpha = ((Value >> 24) * static_cast<TColor32>(N & 0xFFFF)) >> 16;
+  B.SetPixelFixed(static_cast<int>((X2 + X1 - EX) >> 9), static_cast<int>((Y2 + Y1 - EY) >> 9),
+                  (alpha << 24) | (Value & 0x00FFFFFFu));
+  BlendFinish();
+}
+
+// Lines up to 1300 pixels long in any direction, many of them around the
+// 1024 pixels where the arithmetic changes, at both sets and every level.
+TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
+  constexpr int Side = 1400;
+  std::mt19937 rng(9);
+  auto coordinate = [&] { return static_cast<TFixed16>(rng() % static_cast<std::uint32_t>((Side - 2) * 65536)); };
+  struct Line {
+    TFixed16 X1, Y1, X2, Y2;
+    TColor32 Colour;
+    bool L;
+  };
+  std::vector<Line> lines;
+  for (int n = 0; n < 300; ++n) {
+    Line l{coordinate(), coordinate(), coordinate(), coordinate(),
+           static_cast<TColor32>((rng() & 0xFF000000u) | 0x00C08040u), n % 2 == 0};
+    if (n % 3 == 0) {
+      // Within a few ticks of 1024 pixels along one axis or both.
+      l.X1 = 100 * 65536 + static_cast<TFixed16>(rng() % 65536);
+      l.X2 = l.X1 + 1024 * 65536 - 8 + static_cast<TFixed16>(rng() % 16);
+      if (n % 2 == 0) l.Y2 = l.Y1 > 700 * 65536 ? l.Y1 - 600 * 65536 : l.Y1 + 600 * 65536;
+    }
+    lines.push_back(l);
+  }
+  const bool wasMmx = MmxSetActive();
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    SelectBlendSet(mmxSet);
+    for (TSimdLevel level : simdtest::AvailableLevels()) {
+      simdtest::LevelScope scope(level);
+      SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level));
+      TBitmap32 fast, reference;
+      fast.SetSize(Side, Side);
+      reference.SetSize(Side, Side);
+      for (const Line& l : lines) {
+        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+      }
+      EXPECT_TRUE(fast.EqualTo(reference));
     }
   }
   SelectBlendSet(wasMmx);
