@@ -435,11 +435,16 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
                         {"bilinear", sfLinear, 3, 3, 7, 7, false},
                         {"linear reduction", sfLinear, 7, 7, 3, 3, false},
                         {"spline", sfSpline, 4, 4, 9, 9, false},
-                        {"mitchell", sfMitchell, 9, 9, 4, 4, false}};
+                        {"mitchell", sfMitchell, 9, 9, 4, 4, false},
+                        // Rows wide enough for every vector step of the
+                        // per-pixel rule, with colours of every alpha.
+                        {"wide bilinear", sfLinear, 40, 3, 263, 5, false},
+                        {"wide spline reduction", sfSpline, 300, 6, 131, 3, false},
+                        {"wide nearest", sfNearest, 50, 4, 203, 3, true}};
   for (bool Mmx : BlendSets()) {
     BlendSetScope Scope(Mmx);
     for (const Path& P : Paths) {
-      for (std::uint32_t Master : {255u, 128u, 1u, 256u, 70000u}) {
+      for (std::uint32_t Master : {255u, 254u, 128u, 2u, 1u, 256u, 70000u}) {
         SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " +
                      std::to_string(Mmx));
         Bitmap Src = RandomBitmap(P.SrcW, P.SrcH, 21);
