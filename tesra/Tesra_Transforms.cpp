@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cfloat>
 #include <cstdlib>
 #include <vector>
 
@@ -101,6 +102,20 @@ std::int64_t RoundInt(long double V) {
   if (V > 2147483647.0L) return INT32_MAX;
   return std::llrint(V);
 }
+// Round to nearest, ties to even, of |V| < 2^31 in the rounding mode every
+// thread starts with: adding 1.5 x 2^52 leaves no fraction bits, so the
+// addition itself rounds, and subtracting it again is exact (the optimiser
+// may not fold the pair away without fast-math). Where double arithmetic is
+// carried out in wider registers that would not round, nearbyint does.
+std::int32_t RoundSmall(double V) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double Shifter = 6755399441055744.0; // 1.5 x 2^52
+  return static_cast<std::int32_t>((V + Shifter) - Shifter);
+#else
+  return static_cast<std::int32_t>(std::nearbyint(V));
+#endif
+}
+
 std::int64_t FloorInt(long double V) {
   const std::int64_t R = RoundInt(V);
   return static_cast<long double>(R) > V ? R - 1 : R;
@@ -218,7 +233,10 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
     const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
     for (std::int64_t J = JLo; J <= JHi; ++J) {
       const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
-      const std::int32_t W = static_cast<std::int32_t>(RoundInt(Kernel(X) * 256.0L * WeightScale));
+      // Kernel(X) x 256 x Scale multiplies two singles and a power of two:
+      // exact in double as in extended precision, so the rounding is the same.
+      const std::int32_t W =
+          RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(WeightScale));
       if (W != 0) {
         Sum += W;
         Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
@@ -397,6 +415,14 @@ void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::in
   // a buffer first, so that every mode (and every span routine, whatever
   // its access order) sees the row as it was when its turn came.
   const bool SelfOverlap = Src == Dst && Y0 == DstClip.Top && X0 != DstClip.Left;
+  // Whole rows of two bitmaps lie end to end: the block is one span, which
+  // spares a call per row (every rule treats each pixel on its own, in the
+  // same order).
+  if (Src != Dst && Width == Src->Width && Width == Dst->Width &&
+      static_cast<std::int64_t>(Width) * Height <= INT32_MAX) {
+    CombineRow(C, Src->RowPtr(Y0), Dst->RowPtr(DstClip.Top), Width * Height);
+    return;
+  }
   std::vector<TColor32> Snapshot(SelfOverlap ? static_cast<std::size_t>(Width) : 0);
   for (int Row = 0; Row < Height; ++Row) {
     const TColor32* S = Src->RowPtr(Y0 + Row) + X0;
@@ -1127,7 +1153,7 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   }
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
   if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
-      FitsUnsignedPasses(MapY)) {
+      (Alike || FitsUnsignedPasses(MapY))) {
     ResampleRowsU16(Job);
     return;
   }
