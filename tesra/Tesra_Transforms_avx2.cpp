@@ -288,22 +288,28 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns,
     _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
   };
   int x = 0;
-  // Sixteen columns a step where the weights are held: half the loop's
-  // overhead and row-pointer loads per column.
+  // Sixteen columns a step where the weights are held: each load widens
+  // four pixels to sixteen lanes (two in each half), which leaves every
+  // half one record apart from the interleaving of its two pixels.
   if (Hold)
     for (; x + 16 <= Columns; x += 16) {
-      __m256i Lo0 = Zero, Hi0 = Zero, Lo1 = Zero, Hi1 = Zero;
+      __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
       for (int t = 0; t < TapCount; ++t) {
         const __m256i W = Held[t];
-        const __m256i* Row = reinterpret_cast<const __m256i*>(Taps[t].Row + x);
-        const __m256i A = _mm256_loadu_si256(Row), B = _mm256_loadu_si256(Row + 1);
-        Lo0 = _mm256_add_epi16(Lo0, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
-        Hi0 = _mm256_add_epi16(Hi0, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
-        Lo1 = _mm256_add_epi16(Lo1, _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W));
-        Hi1 = _mm256_add_epi16(Hi1, _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W));
+        const __m128i* Row = reinterpret_cast<const __m128i*>(Taps[t].Row + x);
+        S0 = _mm256_add_epi16(S0, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row)), W));
+        S1 = _mm256_add_epi16(S1, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 1)), W));
+        S2 = _mm256_add_epi16(S2, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 2)), W));
+        S3 = _mm256_add_epi16(S3, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 3)), W));
       }
-      Store(x, Lo0, Hi0);
-      Store(x + 8, Lo1, Hi1);
+      __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+      auto Records4 = [Flip](__m256i S) {
+        return _mm256_xor_si256(_mm256_unpacklo_epi16(S, _mm256_srli_si256(S, 8)), Flip);
+      };
+      _mm256_storeu_si256(P, Records4(S0));
+      _mm256_storeu_si256(P + 1, Records4(S1));
+      _mm256_storeu_si256(P + 2, Records4(S2));
+      _mm256_storeu_si256(P + 3, Records4(S3));
     }
   for (; x + 8 <= Columns; x += 8) {
     __m256i Lo = Zero, Hi = Zero;
