@@ -280,16 +280,16 @@ namespace {
 void BlendRowMasterPlain(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
 }
-// The row fill is a gather; the AVX2 gather instruction was measured
-// slower than this loop, so there is no vector twin.
+// The row fill, one pixel at a time; SSE2 has no permutation that would
+// beat it, AVX2 has (FillNearestBlocks).
 void FillNearestPlain(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
   for (int i = 0; i < Count; ++i) D[i] = SrcRow[Map[i]];
 }
 } // namespace
 
-// Constant-initialised, so that a transfer made before the dispatch has run
-// (from another unit's start-up) still finds routines.
-// Every vector form null.
+// Every vector form null. Constant-initialised, so that a transfer made
+// before the dispatch has run (from another unit's start-up) still finds
+// routines.
 constexpr TTransformRoutines MakePlainRoutines() {
   TTransformRoutines R{};
   R.BlendRowMaster = BlendRowMasterPlain;

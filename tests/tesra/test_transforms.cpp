@@ -615,8 +615,12 @@ TransferCase RandomCase(std::uint32_t Seed) {
   const int DT = Uniform(-DH / 2 - 1, C.DstHeight - DH / 2);
   C.DstRect = MakeRect(DL, DT, DL + DW, DT + DH);
   const int CL = Uniform(-3, C.DstWidth), CT = Uniform(-3, C.DstHeight);
-  C.DstClip = Uniform(0, 3) == 0 ? MakeRect(-5, -5, 100, 100)
-                                 : MakeRect(CL, CT, CL + Uniform(0, 60), CT + Uniform(0, 60));
+  // One draw per statement: the order in which a call's arguments are
+  // evaluated differs between compilers, and the cases must not.
+  const bool WholeClip = Uniform(0, 3) == 0;
+  const int CW = Uniform(0, 60);
+  const int CH = Uniform(0, 60);
+  C.DstClip = WholeClip ? MakeRect(-5, -5, 100, 100) : MakeRect(CL, CT, CL + CW, CT + CH);
   C.Filter = static_cast<TStretchFilter>(Uniform(sfNearest, sfMitchell));
   C.Mode = static_cast<TDrawMode>(Uniform(dmOpaque, dmCustom));
   const std::uint32_t Masters[] = {255, 128, 1, 300, static_cast<std::uint32_t>(Uniform(2, 254))};
@@ -881,7 +885,7 @@ TEST(StretchTransferStored, EveryLevelAndBlendSetGivesTheStoredPixels) {
     BlendSetScope Blend(UseMmx);
     for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
-      EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0x0674FCF5CD59C615ull : 0x3E7FB466C42AE7E8ull)
+      EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0xE53E83FE3EAA8D62ull : 0xA28DA63049BABE5Full)
           << std::hex << "blend set " << (UseMmx ? "mmx" : "plain") << ", level " << int(Set);
     }
   }
