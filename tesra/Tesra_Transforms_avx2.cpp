@@ -133,12 +133,14 @@ void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks,
                            const std::int32_t* Map, TColor32* D, int Count) {
   // Where every block has one form (the usual case: a scale), a loop
   // without the choice.
-  if (Blocks.Uniform == 1) {
-    for (int b = 0; b < Blocks.Blocks; ++b)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, Blocks, b));
-  } else if (Blocks.Uniform == 2) {
-    for (int b = 0; b < Blocks.Blocks; ++b)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, Blocks, b));
+  // A copy of the table, so that the stores cannot make the compiler reload it.
+  const TNearestBlocks B = Blocks;
+  if (B.Uniform == 1) {
+    for (int b = 0; b < B.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, B, b));
+  } else if (B.Uniform == 2) {
+    for (int b = 0; b < B.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, B, b));
   } else {
     FillMixedBlocks(SrcRow, Blocks, Map, D);
   }
@@ -178,13 +180,18 @@ void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
                                 const TLinearColumns& Cols, TColor32* D, int Count) {
   const __m256i Zero = _mm256_setzero_si256();
   const __m256i One = _mm256_set1_epi32(1);
-  for (int b = 0; b < Blocks.Blocks; ++b) {
-    const __m256i Window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + Blocks.Base[b]));
-    const __m256i Control =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + 8 * b));
+  // Held in locals: the stores to D could alias the table as far as the
+  // compiler knows, which would reload every field per block.
+  const std::int32_t* const Base = Blocks.Base;
+  const std::int32_t* const Controls = Blocks.Control;
+  const std::int16_t* const Weights = Blocks.Weights;
+  const int Count8 = Blocks.Blocks;
+  for (int b = 0; b < Count8; ++b) {
+    const __m256i Window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + Base[b]));
+    const __m256i Control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Controls + 8 * b));
     const __m256i L = _mm256_permutevar8x32_epi32(Window, Control);
     const __m256i R = _mm256_permutevar8x32_epi32(Window, _mm256_add_epi32(Control, One));
-    const __m256i* W = reinterpret_cast<const __m256i*>(Blocks.Weights + 64 * b);
+    const __m256i* W = reinterpret_cast<const __m256i*>(Weights + 64 * b);
     // (W x l + (256 - W) x r) >> 8 per channel; the sum fits 16 bits unsigned.
     const __m256i Lo = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(L, Zero), _mm256_loadu_si256(W)),
@@ -196,7 +203,7 @@ void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
         8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + 8 * b), _mm256_packus_epi16(Lo, Hi));
   }
-  for (int i = 8 * Blocks.Blocks; i < Count; ++i)
+  for (int i = 8 * Count8; i < Count; ++i)
     D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1],
                                  static_cast<TColor32>(Cols.W[i]));
 }
