@@ -593,8 +593,17 @@ std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t
   for (int i = 0; i < Count; ++i) {
     const float P = static_cast<float>(static_cast<long double>(M0 + i) * Scale + SrcLo);
     const float Frac = P - std::trunc(P);
-    Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
-    Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
+    // Within the 32-bit range the floor is a truncation and a step down, and
+    // Frac x 256 is exact in any precision: the same values as the extended
+    // path, without its round trips.
+    if (std::fabs(P) < 2147483648.0f) {
+      const std::int64_t T = static_cast<std::int64_t>(P);
+      Taps[i].Pos = static_cast<std::int32_t>(static_cast<float>(T) > P ? T - 1 : T);
+      Taps[i].W = 256 - RoundSmall(static_cast<double>(Frac) * 256.0);
+    } else {
+      Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
+      Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
+    }
   }
   // The last column may sit exactly on the last source pixel; it takes the
   // same colour from the pair to its left, without reading past the rectangle.
