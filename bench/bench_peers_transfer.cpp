@@ -4,7 +4,8 @@
 // pattern with a scale matrix). The work is the Transfer page's: a 128 x 128
 // source of random colours into a square of 256 (up), 64 (down) or 128
 // (copy), with each library's nearest, bilinear and cubic filters (Qt has
-// no cubic one), copying (source) or blending (source over).
+// no cubic one), copying (source) or blending (source over). The plain copy
+// is set beside memcpy of the same bytes, row by row and in one call.
 //
 // The rounds run interleaved (every benchmark once per repetition, in a
 // random order), so that the load of a shared machine falls on all of them
@@ -129,6 +130,20 @@ TRun MemcpyRun(const TTest& T) {
     benchmark::DoNotOptimize(Bytes);
     for (int y = 0; y < SourceSide; ++y)
       std::memcpy(Dst->data() + y * SourceSide, Src->data() + y * SourceSide, Bytes);
+    benchmark::DoNotOptimize(Dst->data());
+    benchmark::ClobberMemory();
+  };
+}
+
+// The same bytes in one memcpy: the rows of both images lie end to end.
+TRun MemcpyBlockRun(const TTest& T) {
+  auto Src = std::make_shared<std::vector<std::uint32_t>>(PageColours());
+  auto Dst = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(T.Side) * T.Side);
+  auto Bytes = std::make_shared<std::size_t>(Src->size() * sizeof(std::uint32_t));
+  return [Src, Dst, Bytes] {
+    std::size_t N = *Bytes;
+    benchmark::DoNotOptimize(N);
+    std::memcpy(Dst->data(), Src->data(), N);
     benchmark::DoNotOptimize(Dst->data());
     benchmark::ClobberMemory();
   };
@@ -277,6 +292,7 @@ void RegisterAll() {
     const bool Copy = T.Side == SourceSide;
     if (Copy && !T.Blend) {
       Register(T, "memcpy", MemcpyRun(T));
+      Register(T, "memcpy block", MemcpyBlockRun(T));
       Register(T, "pixman_blt", PixmanBltRun(T));
       continue;
     }
@@ -309,7 +325,7 @@ public:
     ConsoleReporter::Finalize();
     std::map<std::string, double> Library;
     std::map<std::string, std::pair<std::string, double>> BestPeer; // shortest time
-    std::map<std::string, double> Memcpy;
+    std::map<std::string, double> Memcpy, MemcpyBlock; // by rows, in one call
     for (auto& [Name, List] : Times) {
       std::sort(List.begin(), List.end());
       if (!Medians.count(Name)) Medians[Name] = List[List.size() / 2];
@@ -321,6 +337,7 @@ public:
         continue;
       }
       if (E.Peer == "memcpy") Memcpy[E.Test] = Median;
+      if (E.Peer == "memcpy block") MemcpyBlock[E.Test] = Median;
       auto It = BestPeer.find(E.Test);
       if (It == BestPeer.end() || Median < It->second.second) BestPeer[E.Test] = {E.Peer, Median};
     }
@@ -330,7 +347,9 @@ public:
       const double Own = Library[T.Name];
       const auto& [Peer, Time] = BestPeer[T.Name];
       std::printf("%-24s %10.0f %10.2f  %s (%.0f)", T.Name.c_str(), Own, Time / Own, Peer.c_str(), Time);
-      if (Memcpy.count(T.Name)) std::printf("; of memcpy %.2f", Memcpy[T.Name] / Own);
+      if (Memcpy.count(T.Name))
+        std::printf("; of memcpy by rows %.2f, in one call %.2f", Memcpy[T.Name] / Own,
+                    MemcpyBlock[T.Name] / Own);
       std::printf("\n");
     }
   }
