@@ -1,6 +1,7 @@
 #include "tesra/Tesra.h"
 
 #include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_LineWalk.h"
 
 #include <algorithm>
 #include <bit>
@@ -421,6 +422,8 @@ struct TCallingBlender {
   void Master(TColor32& B, TColor32 M) const { MasterProc(F, B, M); }
 };
 
+// The walks take their blender by value: a copy of their own, which no
+// store into a pixel can alias, stays in registers.
 template <typename TDraw>
 void WithBlender(TColor32 Value, TDraw Draw) {
   if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
@@ -437,7 +440,7 @@ void WithBlender(TColor32 Value, TDraw Draw) {
 // Value blended over the run in ascending order; the caller ends the
 // series with BlendFinish.
 template <typename TBlender>
-void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender& Blender) {
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender Blender) {
   std::ptrdiff_t i = 0;
   for (; Count >= 4; Count -= 4, i += 4 * Stride) {
     Blender.Over(P[i]);
@@ -507,7 +510,7 @@ struct TStorer {
 // without the notification.
 template <bool Blended, typename TBlender>
 void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L,
-                   const TBlender& Blender) {
+                   const TBlender Blender) {
   auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
     if (Count <= 0) return;
     if constexpr (Blended)
@@ -573,29 +576,16 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
 
 namespace {
 
-// The walk of LineA after its start pixel. Q32 is DMinor x 2^32 / DMajor;
-// the accumulator keeps its top bits (the exact diagonal, 2^32, wraps to 0,
-// so both coordinates step every time). The minor coordinate steps when the
-// sum wraps or does not grow; the weight is the accumulator's top byte.
-template <typename TAccumulator, typename TBlender>
-void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t StepMajor,
-                     std::ptrdiff_t StepMinor, const TBlender& Blender, bool L) {
-  constexpr int AccumulatorBits = 8 * sizeof(TAccumulator);
-  const auto EA = static_cast<TAccumulator>(Q32 >> (32 - AccumulatorBits));
-  TAccumulator E = 0;
-  for (int n = L ? DMajor : DMajor - 1; n > 0; --n) {
-    const auto next = static_cast<TAccumulator>(E + EA);
-    if (next <= E) P += StepMinor;
-    E = next;
-    P += StepMajor;
-    const unsigned W = static_cast<unsigned>(E >> (AccumulatorBits - 8));
-    Blender.Master(*P, GammaTable[255 - W]);
-    // A neighbour of weight 0 stays untouched by the blend anyway; it is
-    // not even addressed, since at the last step of a slope the accumulator
-    // holds exactly it lies one beyond the end point, maybe off the bitmap.
-    if (W != 0) Blender.Master(P[StepMinor], GammaTable[W]);
+// A scalar blender's two pixels of a step, one after the other.
+template <typename TBlender>
+struct TPairByPixels {
+  TBlender Blender;
+  void Master(TColor32& B, TColor32 M) const { Blender.Master(B, M); }
+  void MasterPair(TColor32& B0, TColor32 M0, TColor32& B1, TColor32 M1) const {
+    Blender.Master(B0, M0);
+    Blender.Master(B1, M1);
   }
-}
+};
 
 } // namespace
 
@@ -621,16 +611,20 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   const std::uint64_t Q32 = (static_cast<std::uint64_t>(DMinor) << 32) / static_cast<std::uint64_t>(DMajor);
   const std::ptrdiff_t StepMajor = yMajor ? Sy : Sx;
   const std::ptrdiff_t StepMinor = yMajor ? Sx : Sy;
-  // A 16-bit accumulator holds any slope of lines up to 65536 pixels long.
-  // Longer and flatter ones would get an increment of 0, which the walk
-  // reads as the diagonal and would carry them off the line; they take a
-  // 32-bit accumulator.
   WithBlender(Value, [&](const auto& Blender) {
     Blender.Over(*P);
-    if ((Q32 >> 16) != 0)
-      WalkAntialiased<std::uint16_t>(P, DMajor, Q32, StepMajor, StepMinor, Blender, L);
+    // The walk in one vector routine where the level has one for the set
+    // the variables hold.
+    TAntialiasedWalkProc walk = nullptr;
+    if (BlendColorMasterTo == plain::BlendColorMasterTo) walk = AntialiasedWalkRoutine(false);
+#if defined(TESRA_X86)
+    else if (BlendColorMasterTo == mmx::BlendColorMasterTo)
+      walk = AntialiasedWalkRoutine(true);
+#endif
+    if (walk != nullptr)
+      walk({P, DMajor, Q32, StepMajor, StepMinor, Value, L, GammaTable});
     else
-      WalkAntialiased<std::uint32_t>(P, DMajor, Q32, StepMajor, StepMinor, Blender, L);
+      WalkAntialiased(P, DMajor, Q32, StepMajor, StepMinor, TPairByPixels<decltype(Blender)>{Blender}, L, GammaTable);
   });
 }
 

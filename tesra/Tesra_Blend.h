@@ -89,17 +89,19 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M);
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
-// The span routines above run one of these, chosen once at start-up from
-// what the processor has; every one gives each pixel exactly as the
-// one-pixel routines would. The Sse2 forms need CpuHasSse2, the Avx2 forms
-// CpuHasAvx2.
+// The span routines above run one of these, the one of the instruction-set
+// level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
+// one gives each pixel exactly as the one-pixel routines would. The Sse2
+// forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
+// forms (Tesra_Blend_avx2.cpp) slAvx2.
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanSse2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
-// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run.
+// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
+// now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
 } // namespace mmx
 #endif
@@ -157,37 +159,37 @@ private:
 } // namespace plain
 
 namespace mmx {
-// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 is b (256 - W) + f W + 128,
-// shifted; its true value stays within 128..65408, so two channels share one
-// 32-bit multiplication without a carry between them, and the 16-bit wrap of
-// the lane arithmetic never shows.
+// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 with a true value within
+// 128..65408, so two channels share one 32-bit word: the arithmetic is
+// linear, a lane's negative f - b borrows from the lane above and the
+// product gives it back, and every lane's sum ends inside its 16 bits. The
+// 16-bit wrap of the lane arithmetic never shows.
 class TColourBlender {
 public:
   explicit TColourBlender(TColor32 F)
-      : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24),
-        FRedBlueFixed(FRedBlue * FA + 0x00800080u), FAlphaGreenFixed(FAlphaGreen * FA + 0x00800080u),
-        FRest(256u - FA) {}
+      : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24) {}
   void Over(TColor32& B) const {
     if (FA == 0) return;
     if (FA == 255) {
       B = FF;
       return;
     }
-    B = Mix(B, FRest, FRedBlueFixed, FAlphaGreenFixed);
+    B = Mix(B, FA);
   }
   void Master(TColor32& B, TColor32 M) const {
     if (FA == 0) return;
     const TColor32 W = ((M + 1) * FA) >> 8;
     if (W == 0) return;
-    B = Mix(B, 256u - W, FRedBlue * W + 0x00800080u, FAlphaGreen * W + 0x00800080u);
+    B = Mix(B, W);
   }
 
 private:
-  static TColor32 Mix(TColor32 B, TColor32 Rest, TColor32 RedBlue, TColor32 AlphaGreen) {
-    return ((((B & 0x00FF00FFu) * Rest + RedBlue) >> 8) & 0x00FF00FFu) |
-           ((((B >> 8) & 0x00FF00FFu) * Rest + AlphaGreen) & 0xFF00FF00u);
+  TColor32 Mix(TColor32 B, TColor32 W) const {
+    const TColor32 redBlue = B & 0x00FF00FFu, alphaGreen = (B >> 8) & 0x00FF00FFu;
+    return ((((redBlue << 8) + (FRedBlue - redBlue) * W + 0x00800080u) >> 8) & 0x00FF00FFu) |
+           (((alphaGreen << 8) + (FAlphaGreen - alphaGreen) * W + 0x00800080u) & 0xFF00FF00u);
   }
-  TColor32 FF, FRedBlue, FAlphaGreen, FA, FRedBlueFixed, FAlphaGreenFixed, FRest;
+  TColor32 FF, FRedBlue, FAlphaGreen, FA;
 };
 } // namespace mmx
 

@@ -129,9 +129,11 @@ struct TDrawingRoutines {
   TSwapColorsProc Swap;
   TSplatWalkProc SplatPlain;
   TSplatWalkProc SplatMmx;
+  TAntialiasedWalkProc AntialiasedPlain;
+  TAntialiasedWalkProc AntialiasedMmx;
 };
 constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors,
-                                             nullptr, nullptr};
+                                             nullptr, nullptr, nullptr, nullptr};
 // Scalar until the start-up selection.
 constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
@@ -145,6 +147,8 @@ void SelectDrawingRoutines(TSimdLevel Level) {
     table.Swap = sse2::SwapColors;
     table.SplatPlain = sse2::SplatWalkPlain;
     table.SplatMmx = sse2::SplatWalkMmx;
+    table.AntialiasedPlain = sse2::AntialiasedWalkPlain;
+    table.AntialiasedMmx = sse2::AntialiasedWalkMmx;
   }
   if (Level >= slAvx2) {
     table.Swap = avx2::SwapColors;
@@ -159,6 +163,9 @@ TReverseColorsProc ReverseColorsRoutine() { return routines.Reverse; }
 TReverseCopyColorsProc ReverseCopyColorsRoutine() { return routines.ReverseCopy; }
 TSwapColorsProc SwapColorsRoutine() { return routines.Swap; }
 TSplatWalkProc SplatWalkRoutine(bool MmxRules) { return MmxRules ? routines.SplatMmx : routines.SplatPlain; }
+TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules) {
+  return MmxRules ? routines.AntialiasedMmx : routines.AntialiasedPlain;
+}
 
 void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, Count); }
 

@@ -2,6 +2,7 @@
 // the pixel reversal of the mirror operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tesra/Tesra_System.h"
@@ -68,6 +69,24 @@ using TSplatWalkProc = void (*)(const TSplatWalk& Walk);
 // splats one pixel at a time through the routine variables.
 TSplatWalkProc SplatWalkRoutine(bool MmxRules);
 
+// The walk of LineA after its start pixel (Tesra_LineWalk.h): from P, DMajor
+// steps of StepMajor (one fewer without L), the minor coordinate stepping
+// by the 32-bit fraction Q32, Value blended into the pixel on the line and
+// its neighbour by BlendColorMasterTo's rules of one set, weighted by Gamma.
+struct TAntialiasedWalk {
+  std::uint32_t* P;
+  int DMajor;
+  std::uint64_t Q32;
+  std::ptrdiff_t StepMajor, StepMinor;
+  std::uint32_t Value;
+  bool L;
+  const std::uint8_t* Gamma;
+};
+using TAntialiasedWalkProc = void (*)(const TAntialiasedWalk& Walk);
+
+// As SplatWalkRoutine, for the anti-aliased walk.
+TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules);
+
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
@@ -84,6 +103,9 @@ void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 // The whole splat, four pixels, in one go.
 void SplatWalkPlain(const TSplatWalk& Walk);
 void SplatWalkMmx(const TSplatWalk& Walk);
+// Both pixels of a step in one go.
+void AntialiasedWalkPlain(const TAntialiasedWalk& Walk);
+void AntialiasedWalkMmx(const TAntialiasedWalk& Walk);
 } // namespace sse2
 // Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
 // when DetectedSimdLevel() is slAvx2. The reversal keeps its SSE2 form there.

@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_LineWalk.h"
 
 namespace tesra {
 namespace sse2 {
@@ -55,7 +56,7 @@ struct TMmxMix {
 
 // P(f, W) + P(b, 255 - W) with P(c, W) = (c W + 128) >> 8 on red, green and
 // blue, alpha 0, as the plain set's CombineColorTo mixes; b itself at W = 0.
-// Every product and sum fits an unsigned 16-bit lane (255 x 253 + 128).
+// Every product and sum fits an unsigned 16-bit lane (255 x 255 + 128).
 struct TPlainMix {
   __m128i F;
   __m128i Mix(__m128i B, __m128i W) const {
@@ -91,10 +92,52 @@ inline void WalkSplats(const TSplatWalk& Walk) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Anti-aliased lines
+// ---------------------------------------------------------------------------
+//
+// A step blends the colour into the pixel on the line and its neighbour,
+// each by its master weight W = ((M + 1) x A) >> 8, both pixels in one pair
+// of lanes. The mixes above leave a pixel of weight 0 as it is, which is
+// what either set's BlendColorMasterTo does for W = 0 (and for A = 0, where
+// every W is 0).
+template <typename TMix>
+struct TPairBlender {
+  TMix Mix;
+  std::uint32_t A;
+  void MasterPair(std::uint32_t& B0, std::uint32_t M0, std::uint32_t& B1, std::uint32_t M1) const {
+    const __m128i zero = _mm_setzero_si128();
+    const int weights = static_cast<int>((((M0 + 1) * A) >> 8) | (((M1 + 1) * A) >> 8) << 16);
+    const __m128i doubled = _mm_unpacklo_epi16(_mm_cvtsi32_si128(weights), _mm_cvtsi32_si128(weights));
+    const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(B0)),
+                                              _mm_cvtsi32_si128(static_cast<int>(B1)));
+    const __m128i mixed =
+        _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(doubled, doubled)), zero);
+    B0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
+    B1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(mixed, 1)));
+  }
+  void Master(std::uint32_t& B, std::uint32_t M) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(((M + 1) * A) >> 8));
+    const __m128i mixed = _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(B)), zero), weight), zero);
+    B = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
+  }
+};
+
+template <typename TMix>
+inline void WalkLine(const TAntialiasedWalk& Walk) {
+  const __m128i value = _mm_cvtsi32_si128(static_cast<int>(Walk.Value));
+  const TPairBlender<TMix> blender{{_mm_unpacklo_epi8(_mm_unpacklo_epi32(value, value), _mm_setzero_si128())},
+                                   Walk.Value >> 24};
+  WalkAntialiased(Walk.P, Walk.DMajor, Walk.Q32, Walk.StepMajor, Walk.StepMinor, blender, Walk.L, Walk.Gamma);
+}
+
 } // namespace
 
 void SplatWalkPlain(const TSplatWalk& Walk) { WalkSplats<TPlainMix>(Walk); }
 void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxMix>(Walk); }
+void AntialiasedWalkPlain(const TAntialiasedWalk& Walk) { WalkLine<TPlainMix>(Walk); }
+void AntialiasedWalkMmx(const TAntialiasedWalk& Walk) { WalkLine<TMmxMix>(Walk); }
 
 void ReverseColors(std::uint32_t* Row, int Count) {
   if (Count <= 1) return;

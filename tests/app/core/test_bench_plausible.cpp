@@ -3,6 +3,9 @@
 // wrong place, shows up as a rate no machine reaches.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "BenchTestSupport.h"
 
 namespace tesrabench {
@@ -41,9 +44,20 @@ TEST_F(PlausibleRateTest, PixelWrites) {
 }
 
 TEST_F(PlausibleRateTest, Lines) {
-  Harness.bAllLinesClick(&Pages.Button2);
-  // A line of length 100 steps through at least 100 / sqrt(2) pixels, one per cycle at best.
-  ExpectPlausible(70, 1);
+  // A line test runs barely longer than its calibration, so a calibration
+  // that the system interrupts for a time slice gives one run a negative
+  // rate; a loop the optimiser removed is implausible in every run. Each
+  // test has to be plausible in one of three runs of the page.
+  std::map<std::string, bool> plausible;
+  for (int run = 0; run < 3; ++run) {
+    Harness.bAllLinesClick(&Pages.Button2);
+    ASSERT_FALSE(Results.empty());
+    for (const TBenchResult& result : Results)
+      // A line of length 100 steps through at least 100 / sqrt(2) pixels, one per cycle at best.
+      plausible[result.Name] |= result.Rate > 0 && result.Rate * 70 <= CyclesPerSecond;
+    Results.clear();
+  }
+  for (const auto& [name, ok] : plausible) EXPECT_TRUE(ok) << name;
 }
 
 TEST_F(PlausibleRateTest, TransfersAndFlips) {
