@@ -7,7 +7,7 @@
 #include <immintrin.h>
 
 #include "tesra/Tesra_Blend.h"
-#include "tesra/Tesra_Transforms_x86.h"
+#include "tesra/Tesra_Transforms_simd.h"
 
 namespace tesra {
 namespace transforms {

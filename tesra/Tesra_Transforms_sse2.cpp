@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "tesra/Tesra_Blend.h"
-#include "tesra/Tesra_Transforms_x86.h"
+#include "tesra/Tesra_Transforms_simd.h"
 
 namespace tesra {
 namespace transforms {
