@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -506,6 +507,13 @@ struct TStorer {
   void Over(TColor32& B) const { B = F; }
 };
 
+// A set's blender with its alpha known to lie within 1..254.
+template <typename TBlender>
+struct TMixer {
+  TBlender Blender;
+  void Over(TColor32& B) const { Blender.Mixed(B); }
+};
+
 // Line (Blended false, a TStorer) and LineT (true, a blender of Value),
 // without the notification.
 template <bool Blended, typename TBlender>
@@ -567,7 +575,20 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     BlendFinish();
     Changed();
   }};
-  WithBlender(Value, [&](const auto& Blender) { DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, Blender); });
+  WithBlender(Value, [&](const auto& Blender) {
+    using TBlender = std::decay_t<decltype(Blender)>;
+    if constexpr (std::is_same_v<TBlender, TCallingBlender>) {
+      DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, Blender);
+    } else {
+      // Both sets leave a pixel as it is at alpha 0 and store the colour at
+      // 255, so such a line is no blend at all.
+      if (Blender.Alpha() == 0) return;
+      if (Blender.Alpha() == 255)
+        DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
+      else
+        DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMixer<TBlender>{Blender});
+    }
+  });
 }
 
 // ===========================================================================

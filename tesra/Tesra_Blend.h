@@ -131,8 +131,11 @@ public:
       B = FF;
       return;
     }
-    B = FFixedPart + ScaleRedBlue(B, FRest) + ScaleAlphaGreen(B, FRest);
+    Mixed(B);
   }
+  // Over for an alpha of 1 to 254, for callers that test it once.
+  TColor32 Alpha() const { return FA; }
+  void Mixed(TColor32& B) const { B = FFixedPart + ScaleRedBlue(B, FRest) + ScaleAlphaGreen(B, FRest); }
   void Master(TColor32& B, TColor32 M) const {
     if (FA == 0) return;
     const TColor32 W = ((M + 1) * FA) >> 8;
@@ -174,8 +177,11 @@ public:
       B = FF;
       return;
     }
-    B = Mix(B, FA);
+    Mixed(B);
   }
+  // Over for an alpha of 1 to 254, for callers that test it once.
+  TColor32 Alpha() const { return FA; }
+  void Mixed(TColor32& B) const { B = Mix(B, FA); }
   void Master(TColor32& B, TColor32 M) const {
     if (FA == 0) return;
     const TColor32 W = ((M + 1) * FA) >> 8;
