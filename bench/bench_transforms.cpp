@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
 
 namespace {
@@ -59,9 +60,8 @@ void BM_StretchTransfer(benchmark::State& State) {
   const auto Filter = static_cast<TStretchFilter>(State.range(0));
   const TDrawMode Mode = State.range(1) != 0 ? dmBlend : dmOpaque;
   const int Side = static_cast<int>(State.range(2));
-  const detail::TTransformSimd Saved = detail::TransformSimd();
-  const detail::TTransformSimd Set =
-      detail::SelectTransformSimd(static_cast<detail::TTransformSimd>(State.range(3)));
+  const TSimdLevel Saved = SimdLevel();
+  const TSimdLevel Set = SelectSimdLevel(static_cast<TSimdLevel>(State.range(3)));
 
   const std::unique_ptr<TBitmap32> Src = PageSource();
   const std::unique_ptr<TBitmap32> Dst = Destination(Side);
@@ -73,7 +73,7 @@ void BM_StretchTransfer(benchmark::State& State) {
     benchmark::DoNotOptimize(Dst->Bits);
     benchmark::ClobberMemory();
   }
-  detail::SelectTransformSimd(Saved);
+  SelectSimdLevel(Saved);
   SetRates(State, Side);
   State.SetLabel(std::string(FilterNames[Filter]) + (Mode == dmBlend ? " blend " : " opaque ") +
                  SetNames[Set]);
@@ -99,7 +99,7 @@ void TransferArguments(benchmark::internal::Benchmark* B) {
   for (int Filter = 0; Filter < 3; ++Filter)
     for (int Blend = 0; Blend < 2; ++Blend)
       for (int Side : {64, 128, 256, 512})
-        for (int Set = detail::tsScalar; Set <= detail::tsAvx2; ++Set) B->Args({Filter, Blend, Side, Set});
+        for (int Set = slScalar; Set <= slAvx2; ++Set) B->Args({Filter, Blend, Side, Set});
 }
 
 BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "set"});

@@ -12,9 +12,7 @@
 
 namespace controls {
 
-int SpinButtonWidth() {
-  return SpinButtonWidthFrom(platform::GetSystemMetrics(platform::SM_CXVSCROLL));
-}
+int SpinButtonWidth() { return SpinButtonWidthFrom(platform::GetSystemMetrics(platform::SM_CXVSCROLL)); }
 
 TDragSpinEdit::TDragSpinEdit(QWidget* Parent) : TNumberEdit(Parent), FSpinButton(new TDragSpinButton(this)) {
   setText(QStringLiteral("0"));
@@ -158,16 +156,13 @@ void TDragSpinEdit::changeEvent(QEvent* Event) {
     ArrangeButton();
     UpdateTextArea();
     break;
-  case QEvent::EnabledChange:
-    FSpinButton->setEnabled(isEnabled());
-    break;
+  case QEvent::EnabledChange: FSpinButton->setEnabled(isEnabled()); break;
   case QEvent::PaletteChange:
   case QEvent::ThemeChange:
     update();
     FSpinButton->update();
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
@@ -233,8 +228,7 @@ void TDragSpinEdit::contextMenuEvent(QContextMenuEvent* Event) {
   if (!FEditorEnabled)
     for (QAction* Action : Menu->actions()) {
       const QString Name = Action->objectName();
-      if (Name == QLatin1String("edit-cut") || Name == QLatin1String("edit-paste"))
-        Action->setEnabled(false);
+      if (Name == QLatin1String("edit-cut") || Name == QLatin1String("edit-paste")) Action->setEnabled(false);
     }
   Menu->setAttribute(Qt::WA_DeleteOnClose);
   Menu->popup(Event->globalPos());

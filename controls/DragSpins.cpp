@@ -131,7 +131,9 @@ TDragSpinButton::TDragSpinButton(QWidget* Parent) : TCustomDragButton(Parent) {
 }
 
 TDragSpinButton::~TDragSpinButton() {
-  if (PressedArea != daNone) RestoreDragCursor();
+  // Gone while pressed or hovered, it will never hear the release or the
+  // leave that would have put the cursor back.
+  if (PressedArea != daNone || underMouse()) RestoreDragCursor();
   FreePopup();
   delete FRepeatTimer;
 }
@@ -212,15 +214,9 @@ void TDragSpinButton::RepeatTick() {
   // QTimer restarts its count when the interval changes, as the pace needs.
   if (Interval != FRepeatTimer->interval()) FRepeatTimer->setInterval(Interval);
   switch (PressedArea) {
-  case daUp:
-    TriggerClickUp();
-    break;
-  case daDown:
-    TriggerClickDown();
-    break;
-  default:
-    FRepeatTimer->stop();
-    break;
+  case daUp: TriggerClickUp(); break;
+  case daDown: TriggerClickDown(); break;
+  default: FRepeatTimer->stop(); break;
   }
   ++RepeatCount;
 }
@@ -270,8 +266,7 @@ void TDragSpinButton::LeftDown(Qt::KeyboardModifiers, int X, int Y) {
     FRepeatTimer->start();
     RepeatCount = 0;
     break;
-  case daNone:
-    break;
+  case daNone: break;
   }
 }
 
@@ -294,8 +289,7 @@ void TDragSpinButton::mouseMoveEvent(QMouseEvent* Event) {
   // drag. Where the window system refuses to move the pointer, measure the
   // next motion from where the pointer now is instead: the steps come out
   // the same.
-  if (!PutPointerBack(mapToGlobal(QPoint(PressPoint.X, PressPoint.Y))))
-    FDragReference = tesra::MakePoint(P.x(), P.y());
+  if (!PutPointerBack(mapToGlobal(QPoint(PressPoint.X, PressPoint.Y)))) FDragReference = tesra::MakePoint(P.x(), P.y());
   if (Drag.Step(D, ShiftSensitivity)) TriggerShift(Drag.DragSteps);
   // Let the owner repaint the new value while the user keeps dragging.
   QCoreApplication::processEvents();
@@ -369,8 +363,7 @@ constexpr int OffScreenLeft = -1000;
 } // namespace
 
 TPositionPopup::TPositionPopup(TDragSpinButton* Button)
-    : QWidget(Button, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus),
+    : QWidget(Button, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       FButton(Button) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -400,7 +393,8 @@ void TPositionPopup::PositionFromPoint(int X) {
 void TPositionPopup::ShowBelowButton() {
   update();
   const QRect B = FButton->geometry();
-  const TPoint TopLeft = PopupTopLeft(tesra::MakeRect(B.left(), B.top(), B.left() + B.width(), B.top() + B.height()), width());
+  const TPoint TopLeft =
+      PopupTopLeft(tesra::MakeRect(B.left(), B.top(), B.left() + B.width(), B.top() + B.height()), width());
   const QWidget* Parent = FButton->parentWidget();
   const QPoint Screen = Parent ? Parent->mapToGlobal(QPoint(TopLeft.X, TopLeft.Y)) : QPoint(TopLeft.X, TopLeft.Y);
   move(Screen);
@@ -425,7 +419,8 @@ void TPositionPopup::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   // Some window systems refuse a grab before the window is mapped; take it
   // again once it is.
-  if (FGrabbed) QTimer::singleShot(0, this, [this] {
+  if (FGrabbed)
+    QTimer::singleShot(0, this, [this] {
       if (FGrabbed && isVisible()) Grab();
     });
 }
@@ -483,17 +478,10 @@ void TPositionPopup::keyPressEvent(QKeyEvent* Event) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
   case Qt::Key_Escape:
-  case Qt::Key_Space:
-    ClosePopup(true);
-    break;
-  case Qt::Key_Left:
-    SetPosition(FPosition - 1);
-    break;
-  case Qt::Key_Right:
-    SetPosition(FPosition + 1);
-    break;
-  default:
-    return;
+  case Qt::Key_Space: ClosePopup(true); break;
+  case Qt::Key_Left: SetPosition(FPosition - 1); break;
+  case Qt::Key_Right: SetPosition(FPosition + 1); break;
+  default: return;
   }
   Event->accept();
 }

@@ -41,8 +41,7 @@ std::int32_t RoundHalfEven(long double X) { return SaturateToInt32(RoundHalfEven
 TDragArea AreaAt(TDragBtnKind Kind, int Height, int Y) {
   switch (Kind) {
   case bkNative:
-  case bkUpDown:
-    return Y < Height / 2 ? daUp : daDown;
+  case bkUpDown: return Y < Height / 2 ? daUp : daDown;
   case bkCenter: {
     // The grip is the few rows around the middle; the arrows take the rest.
     const int C = (Height - 1) / 2 - 1;
@@ -51,8 +50,7 @@ TDragArea AreaAt(TDragBtnKind Kind, int Height, int Y) {
     return daDown;
   }
   case bkLeftRight:
-  case bkPopup:
-    break;
+  case bkPopup: break;
   }
   return daCenter;
 }
@@ -69,12 +67,9 @@ int RepeatIntervalAfterTick(int RepeatCount, int Interval) {
 
 int DragDelta(TDragBtnKind Kind, TPoint PressPoint, TPoint Point) {
   switch (Kind) {
-  case bkCenter:
-    return PressPoint.Y - Point.Y;
-  case bkLeftRight:
-    return Point.X - PressPoint.X;
-  default:
-    return 0;
+  case bkCenter: return PressPoint.Y - Point.Y;
+  case bkLeftRight: return Point.X - PressPoint.X;
+  default: return 0;
   }
 }
 

@@ -108,15 +108,15 @@ long double ShiftValue(long double Base, std::int32_t Displacement, long double 
 
 // What the popup stands for while open: Steps positions from Min to Max.
 struct TPopupRange {
-  bool Open = false;  // false: the popup stays closed
+  bool Open = false; // false: the popup stays closed
   std::int32_t Steps = 0;
   long double Min = 0;
   long double Max = 0;
-  std::int32_t Position = 0;  // where the thumb starts
+  std::int32_t Position = 0; // where the thumb starts
 };
 
-TPopupRange PopupRangeFor(bool IsFloat, long double MinValue, long double MaxValue,
-                          long double Increment, long double Value);
+TPopupRange PopupRangeFor(bool IsFloat, long double MinValue, long double MaxValue, long double Increment,
+                          long double Value);
 // The value position P stands for (not clamped).
 long double PopupValueAt(const TPopupRange& Range, std::int32_t P);
 

@@ -97,9 +97,7 @@ void TDragSpinButton::PaintFace(TCanvas& Canvas) {
     TRect Pressed = FCtl3D ? Shrunk(Rect, -1) : Rect;
     DrawBevelFrame(Canvas, Rect, Light, Dark);
     switch (PressedArea) {
-    case daNone:
-      Pressed = tesra::MakeRect(0, 0, 0, 0);
-      break;
+    case daNone: Pressed = tesra::MakeRect(0, 0, 0, 0); break;
     case daCenter:
       if (Look == bkCenter) {
         Pressed.Top = Band + 1;

@@ -1,6 +1,7 @@
 #include "tesra/Tesra.h"
 
 #include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_LineWalk.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,8 +13,13 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace tesra {
 
@@ -21,13 +27,30 @@ namespace tesra {
 // Colours, fixed point, rectangles and the gamma table
 // ===========================================================================
 
+namespace {
+// Round to nearest, ties to even, of a double whose rounded value fits in
+// 64 bits: the SSE2 conversion, which rounds by MXCSR, to nearest-even
+// unless changed, as the x87 rounding of the extended forms does. It keeps
+// the x87 state (which nearbyintl saves and restores) out of the lines.
+inline std::int64_t RoundToInt64(double X) {
+#if defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(X));
+#else
+  return std::llrint(X);
+#endif
+}
+} // namespace
+
 TFixed16 ToFixed16(float X) {
-  // X x 65536 is exact in extended precision; only the rounding remains.
-  const long double r = std::nearbyintl(static_cast<long double>(X) * 65536.0L);
+  // X x 65536 is exact in double as in extended precision (a single's 24
+  // bits, scaled by a power of two well inside double's range), so the
+  // rounding of the product is the one of the extended form.
+  const double scaled = static_cast<double>(X) * 65536.0;
   // A single of magnitude 2^39 or more times 65536 is a multiple of 2^32,
-  // whose low 32 bits are 0; anything smaller fits in 64 bits.
-  if (!(std::fabs(r) < 9223372036854775808.0L)) return 0;
-  return static_cast<TFixed16>(static_cast<std::uint32_t>(static_cast<std::int64_t>(r)));
+  // whose low 32 bits are 0 (so are infinities and NaN); anything smaller
+  // fits in 64 bits, before and after the rounding.
+  if (!(std::fabs(scaled) < 9223372036854775808.0)) return 0;
+  return static_cast<TFixed16>(static_cast<std::uint32_t>(RoundToInt64(scaled)));
 }
 
 bool IntersectRects(TRect& Dst, const TRect& R1, const TRect& R2) {
@@ -385,18 +408,48 @@ void StoreRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
   for (; Count > 0; --Count, i += Stride) P[i] = Value;
 }
 
+// The blend of one colour into many pixels by the routine variables: the
+// set's rules inline where the variables hold one of the two sets, the
+// variables themselves where a caller has pointed them elsewhere.
+struct TCallingBlender {
+  TColor32 F;
+  TBlendColorToProc OverProc;
+  TBlendColorMasterToProc MasterProc;
+  void Over(TColor32& B) const { OverProc(F, B); }
+  void Master(TColor32& B, TColor32 M) const { MasterProc(F, B, M); }
+};
+
+// The walks take their blender by value: a copy of their own, which no
+// store into a pixel can alias, stays in registers.
+template <typename TDraw>
+void WithBlender(TColor32 Value, TDraw Draw) {
+  if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
+    Draw(plain::TColourBlender(Value));
+#if defined(TESRA_X86)
+  } else if (BlendColorTo == mmx::BlendColorTo && BlendColorMasterTo == mmx::BlendColorMasterTo) {
+    Draw(mmx::TColourBlender(Value));
+#endif
+  } else {
+    Draw(TCallingBlender{Value, BlendColorTo, BlendColorMasterTo});
+  }
+}
+
 // Value blended over the run in ascending order; the caller ends the
 // series with BlendFinish.
-void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
-  const TBlendColorToProc blend = BlendColorTo;
+template <typename TBlender>
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, const TBlender Blender) {
   std::ptrdiff_t i = 0;
   for (; Count >= 4; Count -= 4, i += 4 * Stride) {
-    blend(Value, P[i]);
-    blend(Value, P[i + Stride]);
-    blend(Value, P[i + 2 * Stride]);
-    blend(Value, P[i + 3 * Stride]);
+    Blender.Over(P[i]);
+    Blender.Over(P[i + Stride]);
+    Blender.Over(P[i + 2 * Stride]);
+    Blender.Over(P[i + 3 * Stride]);
   }
-  for (; Count > 0; --Count, i += Stride) blend(Value, P[i]);
+  for (; Count > 0; --Count, i += Stride) Blender.Over(P[i]);
+}
+
+void BlendRun(TColor32* P, std::ptrdiff_t Stride, int Count, TColor32 Value) {
+  WithBlender(Value, [&](const auto& Blender) { BlendRun(P, Stride, Count, Blender); });
 }
 
 } // namespace
@@ -444,25 +497,34 @@ void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor
   }
 }
 
-// Line (Blended false) and LineT (true), without the notification.
-template <bool Blended>
-void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
-  const TBlendColorToProc blend = BlendColorTo;
+// Stores Value: the blender of Line.
+struct TStorer {
+  TColor32 F;
+  void Over(TColor32& B) const { B = F; }
+};
+
+// A set's blender with its alpha known to lie within 1..254.
+template <typename TBlender>
+struct TMixer {
+  TBlender Blender;
+  void Over(TColor32& B) const { Blender.Mixed(B); }
+};
+
+// Line (Blended false, a TStorer) and LineT (true, a blender of Value),
+// without the notification.
+template <bool Blended, typename TBlender>
+void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L,
+                   const TBlender Blender) {
   auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
     if (Count <= 0) return;
     if constexpr (Blended)
-      BlendRun(P, Stride, Count, Value);
+      BlendRun(P, Stride, Count, Blender);
     else if (Stride == 1)
       FillColors(P, Count, Value);
     else
       StoreRun(P, Stride, Count, Value);
   };
-  auto plot = [&](TColor32& Pixel) {
-    if constexpr (Blended)
-      blend(Value, Pixel);
-    else
-      Pixel = Value;
-  };
+  auto plot = [&](TColor32& Pixel) { Blender.Over(Pixel); };
 
   // An axis-parallel line is one run; taking the end point into it when L
   // asks for it sets the same pixels as a run and a separate end pixel.
@@ -501,7 +563,7 @@ void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value,
 
 void TBitmap32::Line(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   TAtExit changed{[this] { Changed(); }};
-  DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L);
+  DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
 }
 
 void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
@@ -509,7 +571,20 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     BlendFinish();
     Changed();
   }};
-  DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L);
+  WithBlender(Value, [&](const auto& Blender) {
+    using TBlender = std::decay_t<decltype(Blender)>;
+    if constexpr (std::is_same_v<TBlender, TCallingBlender>) {
+      DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, Blender);
+    } else {
+      // Both sets leave a pixel as it is at alpha 0 and store the colour at
+      // 255, so such a line is no blend at all.
+      if (Blender.Alpha() == 0) return;
+      if (Blender.Alpha() == 255)
+        DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
+      else
+        DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMixer<TBlender>{Blender});
+    }
+  });
 }
 
 // ===========================================================================
@@ -518,30 +593,16 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
 
 namespace {
 
-// The walk of LineA after its start pixel. Q32 is DMinor x 2^32 / DMajor;
-// the accumulator keeps its top bits (the exact diagonal, 2^32, wraps to 0,
-// so both coordinates step every time). The minor coordinate steps when the
-// sum wraps or does not grow; the weight is the accumulator's top byte.
-template <typename TAccumulator>
-void WalkAntialiased(TColor32* P, int DMajor, std::uint64_t Q32, std::ptrdiff_t StepMajor,
-                     std::ptrdiff_t StepMinor, TColor32 Value, bool L) {
-  constexpr int AccumulatorBits = 8 * sizeof(TAccumulator);
-  const TBlendColorMasterToProc blend = BlendColorMasterTo;
-  const auto EA = static_cast<TAccumulator>(Q32 >> (32 - AccumulatorBits));
-  TAccumulator E = 0;
-  for (int n = L ? DMajor : DMajor - 1; n > 0; --n) {
-    const auto next = static_cast<TAccumulator>(E + EA);
-    if (next <= E) P += StepMinor;
-    E = next;
-    P += StepMajor;
-    const unsigned W = static_cast<unsigned>(E >> (AccumulatorBits - 8));
-    blend(Value, *P, GammaTable[255 - W]);
-    // A neighbour of weight 0 stays untouched by the blend anyway; it is
-    // not even addressed, since at the last step of a slope the accumulator
-    // holds exactly it lies one beyond the end point, maybe off the bitmap.
-    if (W != 0) blend(Value, P[StepMinor], GammaTable[W]);
+// A scalar blender's two pixels of a step, one after the other.
+template <typename TBlender>
+struct TPairByPixels {
+  TBlender Blender;
+  void Master(TColor32& B, TColor32 M) const { Blender.Master(B, M); }
+  void MasterPair(TColor32& B0, TColor32 M0, TColor32& B1, TColor32 M1) const {
+    Blender.Master(B0, M0);
+    Blender.Master(B1, M1);
   }
-}
+};
 
 } // namespace
 
@@ -561,28 +622,59 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
   if (Dy < 0) Dy = -Dy;
 
   TColor32* P = PixelPtr(X1, Y1);
-  BlendColorTo(Value, *P);
   const bool yMajor = Dy > Dx;
   const int DMajor = yMajor ? Dy : Dx;
   const int DMinor = yMajor ? Dx : Dy;
   const std::uint64_t Q32 = (static_cast<std::uint64_t>(DMinor) << 32) / static_cast<std::uint64_t>(DMajor);
   const std::ptrdiff_t StepMajor = yMajor ? Sy : Sx;
   const std::ptrdiff_t StepMinor = yMajor ? Sx : Sy;
-  // A 16-bit accumulator holds any slope of lines up to 65536 pixels long.
-  // Longer and flatter ones would get an increment of 0, which the walk
-  // reads as the diagonal and would carry them off the line; they take a
-  // 32-bit accumulator.
-  if ((Q32 >> 16) != 0)
-    WalkAntialiased<std::uint16_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
-  else
-    WalkAntialiased<std::uint32_t>(P, DMajor, Q32, StepMajor, StepMinor, Value, L);
+  WithBlender(Value, [&](const auto& Blender) {
+    Blender.Over(*P);
+    // The walk in one vector routine where the level has one for the set
+    // the variables hold.
+    TAntialiasedWalkProc walk = nullptr;
+    if (BlendColorMasterTo == plain::BlendColorMasterTo) walk = AntialiasedWalkRoutine(false);
+#if defined(TESRA_X86)
+    else if (BlendColorMasterTo == mmx::BlendColorMasterTo)
+      walk = AntialiasedWalkRoutine(true);
+#endif
+    if (walk != nullptr)
+      walk({P, DMajor, Q32, StepMajor, StepMinor, Value, L, GammaTable});
+    else
+      WalkAntialiased(P, DMajor, Q32, StepMajor, StepMinor, TPairByPixels<decltype(Blender)>{Blender}, L, GammaTable);
+  });
 }
 
 // ===========================================================================
 // Lines of sub-pixel splats
 // ===========================================================================
 
+namespace detail {
+
+// Round(Sqrt(Dx^2 + Dy^2)) for differences below ShortDifference, exactly:
+// the nearest integer N has (2N - 1)^2 < 4 S < (2N + 1)^2 (4 S is even, the
+// squares odd, so there is no tie). The extended form hypotl is within an
+// ulp (2^-36 here) of the root, which lies at least 1 / (8 Sqrt(S)) (above
+// 2^-30) from any half, so its rounding is this one.
+std::int64_t RoundedHypot(std::int64_t Dx, std::int64_t Dy) {
+  const auto ax = static_cast<std::uint64_t>(Dx < 0 ? -Dx : Dx);
+  const auto ay = static_cast<std::uint64_t>(Dy < 0 ? -Dy : Dy);
+  const std::uint64_t s4 = 4 * (ax * ax + ay * ay); // below 2^55
+  auto n = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(s4 / 4)));
+  while ((2 * n + 1) * (2 * n + 1) < s4) ++n;
+  while (n > 0 && (2 * n - 1) * (2 * n - 1) > s4) --n;
+  return static_cast<std::int64_t>(n);
+}
+
+} // namespace detail
+
 namespace {
+
+// Differences below this bound in both coordinates (lines shorter than 1024
+// pixels along each axis) take the integer and double arithmetic below; it
+// gives the values of the extended-precision forms there (see each step),
+// and longer lines, where a per-line cost no longer counts, keep those.
+constexpr std::int64_t ShortDifference = std::int64_t{1} << 26;
 
 // Steps 1 to 6 of LineFixed, with SetPixelFixedS when Clipped. The
 // coordinates are 16.16 values in 64 bits: the sums of two coordinates
@@ -597,27 +689,57 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
       B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
   };
   const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
+  const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference &&
+                       Dy < ShortDifference;
   // Just under half a 24.8 unit: the shifts to 24.8 below then round.
   constexpr std::int64_t Bias = 127;
   X1 += Bias;
   Y1 += Bias;
   X2 += Bias;
   Y2 += Bias;
-  std::int64_t N = static_cast<std::int64_t>(
-      std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  std::int64_t N = isShort ? detail::RoundedHypot(Dx, Dy)
+                           : static_cast<std::int64_t>(std::nearbyintl(
+                                 std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
   if (L) N += 65536;
   // Shorter than 1/256 pixel.
   if (N < 256) return;
   const std::int64_t K = N >> 16;
   std::int64_t EX = Dx, EY = Dy;
   if (K > 0) {
-    const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
-    EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
-    EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
-    for (std::int64_t k = K; k > 0; --k) {
-      splat(X1 >> 8, Y1 >> 8, Value);
-      X1 += EX;
-      Y1 += EY;
+    if (isShort) {
+      // N is below 2^27 here, where the quotient rounded to double and then
+      // to single is the quotient rounded to single, as it is through
+      // extended precision; Dx x S has at most 26 + 24 bits, exact in double.
+      const float S = static_cast<float>(65536.0 / static_cast<double>(N));
+      EX = RoundToInt64(static_cast<double>(Dx) * S);
+      EY = RoundToInt64(static_cast<double>(Dy) * S);
+    } else {
+      const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
+      EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
+      EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
+    }
+    // The whole walk in one vector routine where the level has one for the
+    // set the variables hold.
+    TSplatWalkProc walk = nullptr;
+    if constexpr (!Clipped) {
+      if (B.Width >= 2) {
+        if (CombineColorTo == plain::CombineColorTo) walk = SplatWalkRoutine(false);
+#if defined(TESRA_X86)
+        else if (CombineColorTo == mmx::CombineColorTo)
+          walk = SplatWalkRoutine(true);
+#endif
+      }
+    }
+    if (walk != nullptr) {
+      walk({B.Bits, B.Width, X1, Y1, EX, EY, K, Value, GammaTable});
+      X1 += K * EX;
+      Y1 += K * EY;
+    } else {
+      for (std::int64_t k = K; k > 0; --k) {
+        splat(X1 >> 8, Y1 >> 8, Value);
+        X1 += EX;
+        Y1 += EY;
+      }
     }
   }
   // Halfway between the last splat and the end point, faded by the part of
@@ -785,12 +907,8 @@ void TBitmap32::FlipVert(TBitmap32* Dst) {
   if (Dst == nullptr || Dst == this) {
     TAtExit changed{[this] { Changed(); }};
     if (Bits == nullptr || Height < 2) return;
-    const std::unique_ptr<TColor32[]> row(new TColor32[static_cast<std::size_t>(Width)]);
-    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) {
-      MoveColors(RowPtr(top), row.get(), Width);
-      MoveColors(RowPtr(bottom), RowPtr(top), Width);
-      MoveColors(row.get(), RowPtr(bottom), Width);
-    }
+    const TSwapColorsProc swap = SwapColorsRoutine();
+    for (int top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) swap(RowPtr(top), RowPtr(bottom), Width);
     return;
   }
   // No update bracket: a Dst of another size hears OnChange from SetSize

@@ -350,6 +350,9 @@ inline void TBitmap32::SetPixelFixedS(int X, int Y, TColor32 Value) {
 }
 
 namespace detail {
+// Round(Sqrt(Dx^2 + Dy^2)), exact, for |Dx|, |Dy| below 2^26: the length
+// of a splat line in 16.16 without extended precision.
+std::int64_t RoundedHypot(std::int64_t Dx, std::int64_t Dy);
 void StartTesraUnit();
 void FinishTesraUnit();
 } // namespace detail

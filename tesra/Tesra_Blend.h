@@ -86,20 +86,115 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M);
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
-// The span routines above run one of these, chosen once at start-up from
-// what the processor has; every one gives each pixel exactly as the
-// one-pixel routines would. The Sse2 forms need CpuHasSse2, the Avx2 forms
-// CpuHasAvx2.
+// The span routines above run one of these, the one of the instruction-set
+// level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
+// one gives each pixel exactly as the one-pixel routines would. The Sse2
+// forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
+// forms (Tesra_Blend_avx2.cpp) slAvx2.
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanSse2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
-// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run.
+// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
+// now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
 } // namespace mmx
 #endif
+
+// ---------------------------------------------------------------------------
+// One colour into many pixels, inline
+// ---------------------------------------------------------------------------
+//
+// The lines blend one colour into every pixel they touch. These are the
+// per-pixel rules of each set written out for that case, so that a line
+// takes no call per pixel: Over(B) is BlendColorTo(F, B) and Master(B, M) is
+// BlendColorMasterTo(F, B, M) of the set, bit for bit (the tests hold them
+// to the routines at every alpha and master). The parts that depend on F
+// alone are worked out once.
+
+namespace plain {
+class TColourBlender {
+public:
+  explicit TColourBlender(TColor32 F)
+      : FF(F), FA(F >> 24), FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
+        FRest((F >> 24) ^ 255u) {}
+  // The tests of FA are the same for every pixel of a line, so they cost
+  // next to nothing.
+  void Over(TColor32& B) const {
+    if (FA == 0) return;
+    if (FA == 255) {
+      B = FF;
+      return;
+    }
+    Mixed(B);
+  }
+  // Over for an alpha of 1 to 254, for callers that test it once.
+  TColor32 Alpha() const { return FA; }
+  void Mixed(TColor32& B) const { B = FFixedPart + ScaleRedBlue(B, FRest) + ScaleAlphaGreen(B, FRest); }
+  void Master(TColor32& B, TColor32 M) const {
+    if (FA == 0) return;
+    const TColor32 W = ((M + 1) * FA) >> 8;
+    if (W == 0) return;
+    const TColor32 V = W ^ 255u;
+    B = ScaleRedBlue(FF, W) + ScaleGreen(FF, W) + ScaleRedBlue(B, V) + ScaleGreen(B, V);
+  }
+
+  // Two channels per multiplication, as the plain routines compute them:
+  // red and blue (or alpha and green, or green alone) times W, rounded.
+  static TColor32 ScaleRedBlue(TColor32 C, TColor32 W) {
+    return (((C & 0x00FF00FFu) * W + 0x00800080u) & 0xFF00FF00u) >> 8;
+  }
+  static TColor32 ScaleAlphaGreen(TColor32 C, TColor32 W) {
+    return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0xFF00FF00u;
+  }
+  static TColor32 ScaleGreen(TColor32 C, TColor32 W) {
+    return (((C & 0xFF00FF00u) >> 8) * W + 0x00800080u) & 0x0000FF00u;
+  }
+
+private:
+  TColor32 FF, FA, FFixedPart, FRest;
+};
+} // namespace plain
+
+namespace mmx {
+// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 with a true value within
+// 128..65408, so two channels share one 32-bit word: the arithmetic is
+// linear, a lane's negative f - b borrows from the lane above and the
+// product gives it back, and every lane's sum ends inside its 16 bits. The
+// 16-bit wrap of the lane arithmetic never shows.
+class TColourBlender {
+public:
+  explicit TColourBlender(TColor32 F)
+      : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24) {}
+  void Over(TColor32& B) const {
+    if (FA == 0) return;
+    if (FA == 255) {
+      B = FF;
+      return;
+    }
+    Mixed(B);
+  }
+  // Over for an alpha of 1 to 254, for callers that test it once.
+  TColor32 Alpha() const { return FA; }
+  void Mixed(TColor32& B) const { B = Mix(B, FA); }
+  void Master(TColor32& B, TColor32 M) const {
+    if (FA == 0) return;
+    const TColor32 W = ((M + 1) * FA) >> 8;
+    if (W == 0) return;
+    B = Mix(B, W);
+  }
+
+private:
+  TColor32 Mix(TColor32 B, TColor32 W) const {
+    const TColor32 redBlue = B & 0x00FF00FFu, alphaGreen = (B >> 8) & 0x00FF00FFu;
+    return ((((redBlue << 8) + (FRedBlue - redBlue) * W + 0x00800080u) >> 8) & 0x00FF00FFu) |
+           (((alphaGreen << 8) + (FAlphaGreen - alphaGreen) * W + 0x00800080u) & 0xFF00FF00u);
+  }
+  TColor32 FF, FRedBlue, FAlphaGreen, FA;
+};
+} // namespace mmx
 
 namespace detail {
 void StartBlendUnit();

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesra {
 
@@ -114,69 +112,59 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
   for (int i = 0; i < Count; ++i) *--d = Src[i];
 }
 
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
+  for (int i = 0; i < Count; ++i) std::swap(A[i], B[i]);
+}
+
 } // namespace plain
 
-#if defined(__x86_64__) || defined(__i386__)
-
-namespace sse2 {
+// ===========================================================================
+// The routine table
+// ===========================================================================
 
 namespace {
-// Four pixels in reverse order: lane 3 to lane 0 and so on.
-__attribute__((target("sse2"))) inline __m128i Reverse4(__m128i V) {
-  return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 1, 2, 3));
-}
+struct TDrawingRoutines {
+  TReverseColorsProc Reverse;
+  TReverseCopyColorsProc ReverseCopy;
+  TSwapColorsProc Swap;
+  TSplatWalkProc SplatPlain;
+  TSplatWalkProc SplatMmx;
+  TAntialiasedWalkProc AntialiasedPlain;
+  TAntialiasedWalkProc AntialiasedMmx;
+};
+constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors,
+                                             nullptr, nullptr, nullptr, nullptr};
+// Scalar until the start-up selection.
+constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
 
-__attribute__((target("sse2"))) void ReverseColors(std::uint32_t* Row, int Count) {
-  if (Count <= 1) return;
-  std::uint32_t* lo = Row;
-  std::uint32_t* hi = Row + Count; // one past the last pixel still to swap
-  // Whole blocks from both ends while they do not overlap.
-  while (hi - lo >= 8) {
-    hi -= 4;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), Reverse4(b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), Reverse4(a));
-    lo += 4;
-  }
-  plain::ReverseColors(lo, static_cast<int>(hi - lo));
-}
-
-__attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst,
-                                                     int Count) {
-  int i = 0;
-  std::uint32_t* d = Dst + Count;
-  for (; Count - i >= 4; i += 4) {
-    d -= 4;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Reverse4(a));
-  }
-  plain::ReverseCopyColors(Src + i, Dst, Count - i);
-}
-
-} // namespace sse2
-
-#endif
-
-TReverseColorsProc ReverseColorsRoutine() {
-  static const TReverseColorsProc routine = [] {
+void SelectDrawingRoutines(TSimdLevel Level) {
+  TDrawingRoutines table = ScalarRoutines;
 #if defined(__x86_64__) || defined(__i386__)
-    if (CpuHasSse2()) return &sse2::ReverseColors;
+  if (Level >= slSse2) {
+    table.Reverse = sse2::ReverseColors;
+    table.ReverseCopy = sse2::ReverseCopyColors;
+    table.Swap = sse2::SwapColors;
+    table.SplatPlain = sse2::SplatWalkPlain;
+    table.SplatMmx = sse2::SplatWalkMmx;
+    table.AntialiasedPlain = sse2::AntialiasedWalkPlain;
+    table.AntialiasedMmx = sse2::AntialiasedWalkMmx;
+  }
+  if (Level >= slAvx2) {
+    table.Swap = avx2::SwapColors;
+  }
+#else
+  (void)Level;
 #endif
-    return &plain::ReverseColors;
-  }();
-  return routine;
+  routines = table;
 }
 
-TReverseCopyColorsProc ReverseCopyColorsRoutine() {
-  static const TReverseCopyColorsProc routine = [] {
-#if defined(__x86_64__) || defined(__i386__)
-    if (CpuHasSse2()) return &sse2::ReverseCopyColors;
-#endif
-    return &plain::ReverseCopyColors;
-  }();
-  return routine;
+TReverseColorsProc ReverseColorsRoutine() { return routines.Reverse; }
+TReverseCopyColorsProc ReverseCopyColorsRoutine() { return routines.ReverseCopy; }
+TSwapColorsProc SwapColorsRoutine() { return routines.Swap; }
+TSplatWalkProc SplatWalkRoutine(bool MmxRules) { return MmxRules ? routines.SplatMmx : routines.SplatPlain; }
+TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules) {
+  return MmxRules ? routines.AntialiasedMmx : routines.AntialiasedPlain;
 }
 
 void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, Count); }
@@ -184,5 +172,7 @@ void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, 
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
   ReverseCopyColorsRoutine()(Src, Dst, Count);
 }
+
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapColorsRoutine()(A, B, Count); }
 
 } // namespace tesra

@@ -2,6 +2,7 @@
 // the pixel reversal of the mirror operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tesra/Tesra_System.h"
@@ -23,33 +24,94 @@ bool ClipLine(int& X1, int& Y1, int& X2, int& Y2, int MinX, int MinY, int MaxX, 
 // unit stands alone).
 using TReverseColorsProc = void (*)(std::uint32_t* Row, int Count);
 using TReverseCopyColorsProc = void (*)(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+using TSwapColorsProc = void (*)(std::uint32_t* A, std::uint32_t* B, int Count);
 
 // Mirrors Count words in place: word i trades places with word Count - 1 - i
 // (the middle one of an odd count stays). Nothing when Count <= 1.
-// Dispatched to the vector set when the processor has it, chosen on first use.
+// Runs the routine of the instruction-set level in force (Tesra_Dispatch.h).
 void ReverseColors(std::uint32_t* Row, int Count);
 // Dst[Count - 1 - i] = Src[i] for i = 0 to Count - 1; the ranges must not overlap.
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 
-// The routines the two above dispatch to, for callers that fetch them once
-// per image, and for the tests that hold the sets equal.
+// Trades A[i] and B[i] for i = 0 to Count - 1; the ranges must not overlap.
+// The vertical mirror in place swaps its rows with it, in one pass over
+// both instead of three copies through a spare row.
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+
+// The routines the three above dispatch to, for callers that fetch them
+// once per image, and for the tests that hold the sets equal.
 TReverseColorsProc ReverseColorsRoutine();
 TReverseCopyColorsProc ReverseCopyColorsRoutine();
+TSwapColorsProc SwapColorsRoutine();
+
+// ---------------------------------------------------------------------------
+// Walks of sub-pixel splats
+// ---------------------------------------------------------------------------
+
+// Count splats of Value, as the bitmap's SetPixelFixed makes them: the k-th
+// (from 0) at the 24.8 position ((X + k StepX) >> 8, (Y + k StepY) >> 8),
+// blended into the four pixels around it by CombineColorTo's rules of one
+// set. Every splat lies inside the bitmap (its right and lower neighbours
+// too) and Width is at least 2, so that the two rows never share a pixel.
+struct TSplatWalk {
+  std::uint32_t* Bits;
+  int Width;
+  std::int64_t X, Y;
+  std::int64_t StepX, StepY;
+  std::int64_t Count;
+  std::uint32_t Value;
+  const std::uint8_t* Gamma;
+};
+using TSplatWalkProc = void (*)(const TSplatWalk& Walk);
+
+// The walk for the plain (MmxRules false) or the MMX set's rules at the
+// level in force; null where the level has no vector form, and the caller
+// splats one pixel at a time through the routine variables.
+TSplatWalkProc SplatWalkRoutine(bool MmxRules);
+
+// The walk of LineA after its start pixel (Tesra_LineWalk.h): from P, DMajor
+// steps of StepMajor (one fewer without L), the minor coordinate stepping
+// by the 32-bit fraction Q32, Value blended into the pixel on the line and
+// its neighbour by BlendColorMasterTo's rules of one set, weighted by Gamma.
+struct TAntialiasedWalk {
+  std::uint32_t* P;
+  int DMajor;
+  std::uint64_t Q32;
+  std::ptrdiff_t StepMajor, StepMinor;
+  std::uint32_t Value;
+  bool L;
+  const std::uint8_t* Gamma;
+};
+using TAntialiasedWalkProc = void (*)(const TAntialiasedWalk& Walk);
+
+// As SplatWalkRoutine, for the anti-aliased walk.
+TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules);
 
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace plain
 
 #if defined(__x86_64__) || defined(__i386__)
-// Four pixels per instruction; callable only when CpuHasSse2 is true. A
-// mirror of a bitmap in the second-level cache runs at the speed of a block
-// copy with it, so wider vectors buy nothing (and on processors that split
-// them in two, the lane-crossing permute makes them slower).
+// Four pixels per instruction (Tesra_DrawingEx_sse2.cpp); callable only
+// when DetectedSimdLevel() is slSse2 or higher.
 namespace sse2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+// The whole splat, four pixels, in one go.
+void SplatWalkPlain(const TSplatWalk& Walk);
+void SplatWalkMmx(const TSplatWalk& Walk);
+// Both pixels of a step in one go.
+void AntialiasedWalkPlain(const TAntialiasedWalk& Walk);
+void AntialiasedWalkMmx(const TAntialiasedWalk& Walk);
 } // namespace sse2
+// Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
+// when DetectedSimdLevel() is slAvx2. The reversal keeps its SSE2 form there.
+namespace avx2 {
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+} // namespace avx2
 #endif
 
 } // namespace tesra

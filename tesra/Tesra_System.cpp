@@ -4,6 +4,7 @@
 
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -58,7 +59,6 @@ std::uint32_t ProcessorSignature() { return ReadLeaf1().eax; }
 std::uint32_t ProcessorFeatureFlags() { return ReadLeaf1().edx; }
 
 bool CpuHasSse2() { return (ReadLeaf1().edx & (1u << 26)) != 0; }
-bool CpuHasSsse3() { return (ReadLeaf1().ecx & (1u << 9)) != 0; }
 
 bool CpuHasAvx2() {
   const Leaf1 l1 = ReadLeaf1();
@@ -100,7 +100,6 @@ bool CpuidPresent() { return false; }
 std::uint32_t ProcessorSignature() { return 0; }
 std::uint32_t ProcessorFeatureFlags() { return 0; }
 bool CpuHasSse2() { return false; }
-bool CpuHasSsse3() { return false; }
 bool CpuHasAvx2() { return false; }
 const char* ProcessorName() { return "unknown processor"; }
 
@@ -260,14 +259,15 @@ namespace {
 int unitsUsers = 0;
 } // namespace
 
-// Start-up in the order of the units: this unit (the theme state),
-// the blending unit (processor detection, routine choice, MMX table), the
-// low-level, transfer and drawing units (nothing to do), then the bitmap unit.
+// Start-up in the order of the units: this unit (the theme state), the
+// blending unit (MMX detection, blend set, MMX table), the bitmap unit,
+// then the instruction-set tables of every unit, which need the MMX table.
 UnitsInitializer::UnitsInitializer() {
   if (unitsUsers++ == 0) {
     StartThemeState();
     StartBlendUnit();
     StartTesraUnit();
+    SelectSimdLevel(DetectedSimdLevel());
   }
 }
 

@@ -17,10 +17,10 @@ bool DetectMmx();
 // for processors this machine is not.
 bool DetectMmxFrom(bool Cpuid, std::uint32_t Signature, std::uint32_t FeatureFlags);
 
-// Wider instruction sets the span routines may use, each trusted only when
-// the processor has it and (for AVX2) the operating system saves its registers.
+// The wider instruction sets behind the levels of Tesra_Dispatch.h, each
+// trusted only when the processor has it and (for AVX2) the operating
+// system saves its registers.
 bool CpuHasSse2();
-bool CpuHasSsse3();
 bool CpuHasAvx2();
 
 // The processor's brand string ("unknown processor" where it has none).

@@ -5,21 +5,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cfloat>
 #include <cstdlib>
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_LowLevel.h"
 #include "tesra/Tesra_System.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TESRA_TRANSFORMS_X86 1
-// Per function, never for the whole file: the scalar routines beside these
-// must run on any processor of the family.
-#define TESRA_SSE2 __attribute__((target("sse2")))
-#define TESRA_AVX2 __attribute__((target("avx2")))
-#endif
+#include "tesra/Tesra_Transforms_Routines.h"
 
 namespace tesra {
 
@@ -108,6 +102,20 @@ std::int64_t RoundInt(long double V) {
   if (V > 2147483647.0L) return INT32_MAX;
   return std::llrint(V);
 }
+// Round to nearest, ties to even, of |V| < 2^31 in the rounding mode every
+// thread starts with: adding 1.5 x 2^52 leaves no fraction bits, so the
+// addition itself rounds, and subtracting it again is exact (the optimiser
+// may not fold the pair away without fast-math). Where double arithmetic is
+// carried out in wider registers that would not round, nearbyint does.
+std::int32_t RoundSmall(double V) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double Shifter = 6755399441055744.0; // 1.5 x 2^52
+  return static_cast<std::int32_t>((V + Shifter) - Shifter);
+#else
+  return static_cast<std::int32_t>(std::nearbyint(V));
+#endif
+}
+
 std::int64_t FloorInt(long double V) {
   const std::int64_t R = RoundInt(V);
   return static_cast<long double>(R) > V ? R - 1 : R;
@@ -203,16 +211,32 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   const std::int64_t Taps = Radius < 30.0f ? 2 * static_cast<std::int64_t>(Radius) + 3 : 64;
   Map.Entries.reserve(static_cast<std::size_t>(ClipW * Taps));
 
+  // No kernel exceeds 1 in magnitude, so below this every weight rounds to
+  // 0 and each cluster is its nearest pixel: the support, which grows with
+  // the reduction, need not be visited at all. (Above it the support spans
+  // at most 2 x 3 x 512 taps, since weights reach 0.5 only while
+  // 256 x Scale does.) The margin keeps rounding of the kernels' values
+  // from ever deciding.
+  const bool NoWeights = 256.0L * WeightScale < 0.5L * (1.0L - 1e-6L);
+
   for (std::int64_t k = 0; k < ClipW; ++k) {
     const float Center = static_cast<float>(
         static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
+    if (NoWeights) {
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+      CloseCluster();
+      continue;
+    }
     const std::size_t First = Map.Entries.size();
     std::int32_t Sum = -256;
     const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
     const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
     for (std::int64_t J = JLo; J <= JHi; ++J) {
       const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
-      const std::int32_t W = static_cast<std::int32_t>(RoundInt(Kernel(X) * 256.0L * WeightScale));
+      // Kernel(X) x 256 x Scale multiplies two singles and a power of two:
+      // exact in double as in extended precision, so the rounding is the same.
+      const std::int32_t W =
+          RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(WeightScale));
       if (W != 0) {
         Sum += W;
         Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
@@ -248,34 +272,58 @@ TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int
 }
 
 // ===========================================================================
-// Instruction set selection
+// The routine table
 // ===========================================================================
 
-namespace detail {
-
-TTransformSimd BestTransformSimd() {
-  if (CpuHasAvx2()) return tsAvx2;
-  if (CpuHasSse2()) return tsSse2;
-  return tsScalar;
-}
+namespace transforms {
 
 namespace {
-TTransformSimd activeSimd = BestTransformSimd();
+void BlendRowMasterPlain(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
+  for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
+}
+// The row fill, one pixel at a time; SSE2 has no permutation that would
+// beat it, AVX2 has (FillNearestBlocks).
+void FillNearestPlain(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
+  for (int i = 0; i < Count; ++i) D[i] = SrcRow[Map[i]];
+}
 } // namespace
 
-TTransformSimd TransformSimd() { return activeSimd; }
+// Every vector form null. Constant-initialised, so that a transfer made
+// before the dispatch has run (from another unit's start-up) still finds
+// routines.
+constexpr TTransformRoutines MakePlainRoutines() {
+  TTransformRoutines R{};
+  R.BlendRowMaster = BlendRowMasterPlain;
+  R.FillNearest = FillNearestPlain;
+  return R;
+}
+constexpr TTransformRoutines PlainRoutines = MakePlainRoutines();
+constinit const TTransformRoutines PlainTransformRoutines = PlainRoutines;
+constinit TTransformRoutines TransformRoutines = PlainRoutines;
 
-TTransformSimd SelectTransformSimd(TTransformSimd Wanted) {
-  activeSimd = std::min(Wanted, BestTransformSimd());
-  return activeSimd;
+TPixelBlendRule ActivePixelBlendRule() {
+  if (BlendColorMasterTo == plain::BlendColorMasterTo) return pbPlain;
+#if defined(TESRA_X86)
+  if (BlendColorMasterTo == mmx::BlendColorMasterTo) return pbMmx;
+#endif
+  return pbOther;
 }
 
-} // namespace detail
+} // namespace transforms
 
-using detail::TTransformSimd;
-using detail::tsAvx2;
-using detail::tsScalar;
-using detail::tsSse2;
+void SelectTransformRoutines(TSimdLevel Level) {
+  transforms::TTransformRoutines R = transforms::PlainTransformRoutines;
+#if defined(__x86_64__) || defined(__i386__)
+  if (Level >= slSse2) transforms::UpgradeTransformRoutinesSse2(R);
+  if (Level >= slAvx2) transforms::UpgradeTransformRoutinesAvx2(R);
+#else
+  (void)Level;
+#endif
+  transforms::TransformRoutines = R;
+}
+
+using transforms::TTransformRoutines;
+
 
 // ===========================================================================
 // The combine rule
@@ -293,6 +341,8 @@ struct TCombine {
   // the row rule.
   TColor32 PixelMaster;
   const TPixelCombineEvent* CallBack;
+  // The loops for this transfer's instruction set.
+  const TTransformRoutines* R;
 };
 
 inline void CombinePixel(const TCombine& C, TColor32 Color, TColor32& D) {
@@ -330,7 +380,7 @@ void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int Count) 
 // The rule by pixels, applied to a finished row of computed colours.
 void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
   if (C.Op == dmBlend) {
-    for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], C.PixelMaster);
+    C.R->BlendRowMaster(Row, D, Count, C.PixelMaster);
     return;
   }
   CombineRow(C, Row, D, Count);
@@ -366,6 +416,14 @@ void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::in
   // a buffer first, so that every mode (and every span routine, whatever
   // its access order) sees the row as it was when its turn came.
   const bool SelfOverlap = Src == Dst && Y0 == DstClip.Top && X0 != DstClip.Left;
+  // Whole rows of two bitmaps lie end to end: the block is one span, which
+  // spares a call per row (every rule treats each pixel on its own, in the
+  // same order).
+  if (Src != Dst && Width == Src->Width && Width == Dst->Width &&
+      static_cast<std::int64_t>(Width) * Height <= INT32_MAX) {
+    CombineRow(C, Src->RowPtr(Y0), Dst->RowPtr(DstClip.Top), Width * Height);
+    return;
+  }
   std::vector<TColor32> Snapshot(SelfOverlap ? static_cast<std::size_t>(Width) : 0);
   for (int Row = 0; Row < Height; ++Row) {
     const TColor32* S = Src->RowPtr(Y0 + Row) + X0;
@@ -386,18 +444,42 @@ void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::in
 
 namespace {
 
-// Round(M x Scale + Lo) in extended precision, which must lie in Lo..Hi - 1.
-std::int32_t NearestIndex(std::int64_t M, float Scale, std::int32_t Lo, std::int32_t Hi) {
-  const std::int64_t V = RoundInt(static_cast<long double>(M) * Scale + Lo);
+// Round(M x Scale + Lo), which must lie in Lo..Hi - 1. Extended precision
+// holds M x Scale + Lo exactly for every argument a transfer can have, so
+// the value is that of the exact sum: with Scale = S / 2^Shift (S the 24-bit
+// significand) it is M x S + Lo x 2^Shift over 2^Shift, rounded half to even
+// in integers, without a trip through the floating-point stack per pixel.
+// Arguments whose products could leave 63 bits take the extended path.
+struct TNearestScale {
+  std::int64_t S = 0;
+  int Shift = -1; // -1: use extended precision
+  explicit TNearestScale(float Scale) {
+    int E = 0;
+    const float M = std::frexp(Scale, &E); // Scale = M x 2^E, M in [0.5, 1)
+    const int Sh = 24 - E;
+    if (Scale > 0.0f && Sh >= 0 && Sh <= 30) {
+      S = static_cast<std::int64_t>(std::ldexp(M, 24));
+      Shift = Sh;
+    }
+  }
+};
+
+std::int64_t RoundScaled(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo) {
+  if (N.Shift < 0 || M < 0 || M > INT32_MAX) return RoundInt(static_cast<long double>(M) * Scale + Lo);
+  const std::int64_t V = M * N.S + (static_cast<std::int64_t>(Lo) << N.Shift);
+  if (N.Shift == 0) return V;
+  const std::int64_t Q = V >> N.Shift; // floor
+  const std::int64_t R = V - (Q << N.Shift);
+  const std::int64_t Half = std::int64_t{1} << (N.Shift - 1);
+  return R > Half || (R == Half && (Q & 1) != 0) ? Q + 1 : Q;
+}
+
+std::int32_t NearestIndex(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo,
+                          std::int32_t Hi) {
+  const std::int64_t V = RoundScaled(M, Scale, N, Lo);
   if (V < Lo) AssertionFailure();
   if (V >= Hi) AssertionFailure();
   return static_cast<std::int32_t>(V);
-}
-
-// The row fill is a gather; the AVX2 gather instruction was measured
-// slower than this loop, so there is no vector twin.
-void FillNearest(const TColor32* SrcRow, const std::int32_t* Map, TColor32* D, int Count) {
-  for (int i = 0; i < Count; ++i) D[i] = SrcRow[Map[i]];
 }
 
 void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
@@ -414,20 +496,52 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     Map[0] = MiddleOf(SrcRect.Left, SrcRect.Right);
   } else {
     const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
+    const TNearestScale NX(ScaleX);
     const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
-    for (int i = 0; i < ClipW; ++i) Map[i] = NearestIndex(M0 + i, ScaleX, SrcRect.Left, SrcRect.Right);
+    for (int i = 0; i < ClipW; ++i)
+      Map[i] = NearestIndex(M0 + i, ScaleX, NX, SrcRect.Left, SrcRect.Right);
   }
 
   const float ScaleY = DstH < 2 ? 0.0f : SingleRatio(SrcH - 1, DstH - 1);
+  const TNearestScale NY(ScaleY);
   const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
   auto SourceRow = [&](int j) {
     return DstH < 2 ? MiddleOf(SrcRect.Top, SrcRect.Bottom)
-                    : NearestIndex(N0 + j, ScaleY, SrcRect.Top, SrcRect.Bottom);
+                    : NearestIndex(N0 + j, ScaleY, NY, SrcRect.Top, SrcRect.Bottom);
   };
   // The row index grows with j: checking the two ends here means that no
   // check in the loop can fail after rows were written.
   SourceRow(0);
   SourceRow(ClipH - 1);
+
+  // The column map never decreases (Scale >= 0), so a block's first and last
+  // entries bound the source pixels it needs.
+  const bool UseBlocks = C.R->FillNearestBlocks != nullptr && SrcW >= 2 * transforms::NearestBlock;
+  const int Blocks = UseBlocks ? ClipW / transforms::NearestBlock : 0;
+  std::vector<std::int32_t> Base(static_cast<std::size_t>(Blocks));
+  std::vector<std::int32_t> Control(static_cast<std::size_t>(Blocks) * transforms::NearestBlock);
+  std::vector<std::uint8_t> Kind(static_cast<std::size_t>(Blocks));
+  for (int b = 0; b < Blocks; ++b) {
+    const std::int32_t* M = Map.data() + transforms::NearestBlock * b;
+    const std::int32_t Span = M[transforms::NearestBlock - 1] - M[0];
+    const int Width = Span < transforms::NearestBlock ? 1 : Span < 2 * transforms::NearestBlock ? 2 : 0;
+    Kind[b] = static_cast<std::uint8_t>(Width);
+    if (Width == 0) continue;
+    Base[b] = std::min(M[0], SrcRect.Right - Width * transforms::NearestBlock);
+    for (int k = 0; k < transforms::NearestBlock; ++k)
+      Control[transforms::NearestBlock * b + k] = M[k] - Base[b];
+  }
+  int Uniform = Blocks > 0 ? Kind[0] : -1;
+  for (int b = 1; b < Blocks; ++b)
+    if (Kind[b] != Uniform) Uniform = -1;
+  const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks,
+                                             Uniform};
+  auto Fill = [&](const TColor32* S, TColor32* D) {
+    if (UseBlocks)
+      C.R->FillNearestBlocks(S, BlockView, Map.data(), D, ClipW);
+    else
+      C.R->FillNearest(S, Map.data(), D, ClipW);
+  };
 
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
@@ -444,9 +558,9 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
       if (SameRow)
         MoveColors(PrevRow, D, ClipW);
       else
-        FillNearest(S, Map.data(), D, ClipW);
+        Fill(S, D);
     } else {
-      if (!SameRow) FillNearest(S, Map.data(), Buffer.data(), ClipW);
+      if (!SameRow) Fill(S, Buffer.data());
       CombineRow(C, Buffer.data(), D, ClipW);
     }
     PrevY = SY;
@@ -480,8 +594,17 @@ std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t
   for (int i = 0; i < Count; ++i) {
     const float P = static_cast<float>(static_cast<long double>(M0 + i) * Scale + SrcLo);
     const float Frac = P - std::trunc(P);
-    Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
-    Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
+    // Within the 32-bit range the floor is a truncation and a step down, and
+    // Frac x 256 is exact in any precision: the same values as the extended
+    // path, without its round trips.
+    if (std::fabs(P) < 2147483648.0f) {
+      const std::int64_t T = static_cast<std::int64_t>(P);
+      Taps[i].Pos = static_cast<std::int32_t>(static_cast<float>(T) > P ? T - 1 : T);
+      Taps[i].W = 256 - RoundSmall(static_cast<double>(Frac) * 256.0);
+    } else {
+      Taps[i].Pos = static_cast<std::int32_t>(FloorInt(P));
+      Taps[i].W = 256 - static_cast<std::int32_t>(RoundInt(Frac * 256.0L));
+    }
   }
   // The last column may sit exactly on the last source pixel; it takes the
   // same colour from the pair to its left, without reading past the rectangle.
@@ -557,7 +680,7 @@ void StretchLinearScalar(const TLinearJob& Job) {
   }
 }
 
-#if defined(TESRA_TRANSFORMS_X86)
+} // namespace
 
 // The vector routines split the work differently: each destination row first
 // blends the two source rows over every source column it needs (V), then
@@ -566,91 +689,17 @@ void StretchLinearScalar(const TLinearJob& Job) {
 // computes, since no lane sum exceeds 16 bits. Columns of V outside the
 // source rectangle stay 0: they only ever meet weight 0.
 
-inline TColor32 VerticalPixel(TColor32 C0, TColor32 C1, TColor32 W) {
+TColor32 transforms::LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W) {
   return (LerpAlphaGreen(C0, C1, W) << 8) | LerpRedBlue(C0, C1, W);
 }
-inline TColor32 HorizontalPixel(TColor32 L, TColor32 R, TColor32 W) {
+TColor32 transforms::LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W) {
   return LerpLanes(L & 0x00FF00FFu, (L >> 8) & 0x00FF00FFu, R & 0x00FF00FFu,
                    (R >> 8) & 0x00FF00FFu, W);
 }
 
-TESRA_SSE2 void VerticalSse2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
-                             TColor32 W) {
-  const __m128i Zero = _mm_setzero_si128();
-  const __m128i W0 = _mm_set1_epi16(static_cast<short>(W));
-  const __m128i W1 = _mm_set1_epi16(static_cast<short>(256 - W));
-  int x = 0;
-  for (; x + 4 <= Count; x += 4) {
-    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row0 + x));
-    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row1 + x));
-    // Products up to 256 x 255 fit a 16-bit lane as unsigned, and so does
-    // their sum; the shift is logical.
-    const __m128i Lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W0),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(B, Zero), W1)),
-        8);
-    const __m128i Hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W0),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(B, Zero), W1)),
-        8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(V + x), _mm_packus_epi16(Lo, Hi));
-  }
-  for (; x < Count; ++x) V[x] = VerticalPixel(Row0[x], Row1[x], W);
-}
+namespace {
 
-TESRA_AVX2 void VerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
-                             TColor32 W) {
-  const __m256i Zero = _mm256_setzero_si256();
-  const __m256i W0 = _mm256_set1_epi16(static_cast<short>(W));
-  const __m256i W1 = _mm256_set1_epi16(static_cast<short>(256 - W));
-  int x = 0;
-  for (; x + 8 <= Count; x += 8) {
-    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row0 + x));
-    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + x));
-    // Unpacking and packing both stay within 128-bit lanes, so the pixel
-    // order comes out as it went in.
-    const __m256i Lo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
-        8);
-    const __m256i Hi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
-        8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
-  }
-  for (; x < Count; ++x) V[x] = VerticalPixel(Row0[x], Row1[x], W);
-}
-
-// Weights of column i as eight 16-bit lanes: W four times (for V[Pos]), then
-// 256 - W four times (for V[Pos + 1]), matching one 8-byte load of the pair.
-TESRA_SSE2 inline __m128i WeighedPair(const TColor32* V, const std::int32_t* Offset,
-                                      const std::int16_t* Weights, int i) {
-  const __m128i Q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + Offset[i]));
-  return _mm_mullo_epi16(_mm_unpacklo_epi8(Q, _mm_setzero_si128()),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights + 8 * i)));
-}
-
-TESRA_SSE2 void HorizontalSse2(const TColor32* V, const std::int32_t* Offset,
-                               const std::int16_t* Weights, const std::int32_t* W, TColor32* D,
-                               int Count) {
-  int i = 0;
-  for (; i + 4 <= Count; i += 4) {
-    const __m128i P0 = WeighedPair(V, Offset, Weights, i);
-    const __m128i P1 = WeighedPair(V, Offset, Weights, i + 1);
-    const __m128i P2 = WeighedPair(V, Offset, Weights, i + 2);
-    const __m128i P3 = WeighedPair(V, Offset, Weights, i + 3);
-    const __m128i S01 = _mm_srli_epi16(
-        _mm_add_epi16(_mm_unpacklo_epi64(P0, P1), _mm_unpackhi_epi64(P0, P1)), 8);
-    const __m128i S23 = _mm_srli_epi16(
-        _mm_add_epi16(_mm_unpacklo_epi64(P2, P3), _mm_unpackhi_epi64(P2, P3)), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(S01, S23));
-  }
-  for (; i < Count; ++i)
-    D[i] = HorizontalPixel(V[Offset[i]], V[Offset[i] + 1], static_cast<TColor32>(W[i]));
-}
-
-void StretchLinearVector(const TLinearJob& Job, TTransformSimd Simd) {
+void StretchLinearVector(const TLinearJob& Job) {
   const std::vector<TLinearTap>& Cols = *Job.Cols;
   const std::vector<TLinearTap>& Rows = *Job.Rows;
   const TCombine& C = *Job.C;
@@ -677,7 +726,46 @@ void StretchLinearVector(const TLinearJob& Job, TTransformSimd Simd) {
     }
   }
   std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
-  const auto Vertical = Simd >= tsAvx2 ? VerticalAvx2 : VerticalSse2;
+  const TTransformRoutines& R = *C.R;
+  const transforms::TLinearColumns Columns{Offset.data(), W.data(), Weights.data()};
+
+  // Blocks where every block's neighbours fit one window of V.
+  constexpr int Block = 8;
+  const int VSize = static_cast<int>(V.size());
+  bool UseBlocks = R.LinearHorizontalBlocks != nullptr && VSize >= Block;
+  const int Blocks = UseBlocks ? ClipW / Block : 0;
+  std::vector<std::int32_t> BlockBase(static_cast<std::size_t>(Blocks));
+  std::vector<std::int32_t> BlockControl(static_cast<std::size_t>(Blocks) * Block);
+  std::vector<std::int16_t> BlockWeights(static_cast<std::size_t>(Blocks) * 64);
+  for (int b = 0; b < Blocks && UseBlocks; ++b) {
+    const std::int32_t* O = Offset.data() + Block * b;
+    const std::int32_t Lo = *std::min_element(O, O + Block);
+    const std::int32_t Hi = *std::max_element(O, O + Block) + 1;
+    if (Hi - Lo >= Block) {
+      UseBlocks = false;
+      break;
+    }
+    BlockBase[b] = std::min(Lo, VSize - Block);
+    std::int16_t* BW = BlockWeights.data() + 64 * b;
+    for (int k = 0; k < Block; ++k) {
+      BlockControl[Block * b + k] = O[k] - BlockBase[b];
+      // Pixel k's lanes: the low unpack takes pixels 0, 1 | 4, 5, the high 2, 3 | 6, 7.
+      const int Half = k / 4, InHalf = k % 4;
+      const int Lane = 16 * (InHalf / 2) + 8 * Half + 4 * (InHalf % 2);
+      for (int c = 0; c < 4; ++c) {
+        BW[Lane + c] = static_cast<std::int16_t>(W[Block * b + k]);
+        BW[32 + Lane + c] = static_cast<std::int16_t>(256 - W[Block * b + k]);
+      }
+    }
+  }
+  const transforms::TLinearBlocks BlockView{BlockBase.data(), BlockControl.data(),
+                                            BlockWeights.data(), Blocks};
+  auto Horizontal = [&](TColor32* Out) {
+    if (UseBlocks)
+      R.LinearHorizontalBlocks(V.data(), BlockView, Columns, Out, ClipW);
+    else
+      R.LinearHorizontal(V.data(), Columns, Out, ClipW);
+  };
 
   TColor32* VIn = V.data() + (InLo - VLo);
   const TLinearTap* Prev = nullptr;
@@ -685,23 +773,21 @@ void StretchLinearVector(const TLinearJob& Job, TTransformSimd Simd) {
     const TLinearTap& RY = Rows[j];
     // Rows with the same source pair and weight share their V.
     if (Prev == nullptr || Prev->Read0 != RY.Read0 || Prev->Read1 != RY.Read1 || Prev->W != RY.W)
-      Vertical(Job.Src->RowPtr(RY.Read0) + InLo, Job.Src->RowPtr(RY.Read1) + InLo, VIn,
+      R.LinearVertical(Job.Src->RowPtr(RY.Read0) + InLo, Job.Src->RowPtr(RY.Read1) + InLo, VIn,
                InHi - InLo + 1, static_cast<TColor32>(RY.W));
     Prev = &RY;
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
     if (C.Op == dmOpaque) {
-      HorizontalSse2(V.data(), Offset.data(), Weights.data(), W.data(), D, ClipW);
+      Horizontal(D);
     } else {
-      HorizontalSse2(V.data(), Offset.data(), Weights.data(), W.data(), Line.data(), ClipW);
+      Horizontal(Line.data());
       CombinePixels(C, Line.data(), D, ClipW);
     }
   }
 }
 
-#endif
-
 void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                   const TRect& SrcRect, const TCombine& C, TTransformSimd Simd) {
+                   const TRect& SrcRect, const TCombine& C) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
   const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
   const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
@@ -718,14 +804,10 @@ void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, T
                               DstClip.Bottom - DstClip.Top, DstH, SrcRect.Top, SrcRect.Bottom);
   const std::vector<TLinearTap>& Rows = Alike ? Cols : RowTaps;
   const TLinearJob Job{Dst, &DstClip, Src, &SrcRect, &Cols, &Rows, &C};
-#if defined(TESRA_TRANSFORMS_X86)
-  if (Simd >= tsSse2) {
-    StretchLinearVector(Job, Simd);
+  if (C.R->LinearVertical != nullptr) {
+    StretchLinearVector(Job);
     return;
   }
-#else
-  (void)Simd;
-#endif
   StretchLinearScalar(Job);
 }
 
@@ -801,8 +883,6 @@ void HorizontalPassScalar(const TResampleJob& Job, const std::int32_t* Sums, TCo
   }
 }
 
-#if defined(TESRA_TRANSFORMS_X86)
-
 // The vector passes work on 16-bit lanes with multiply-adds.
 //
 // Vertical: the entries of a row cluster are taken two at a time, the bytes
@@ -822,8 +902,9 @@ void HorizontalPassScalar(const TResampleJob& Job, const std::int32_t* Sums, TCo
 // absolute value (then every weight, merged or not, fits 16 bits signed and
 // every vertical sum fits 24 bits); any real table does, and
 // FitsVectorPasses checks it.
-constexpr int SplitLanes = 8;
-constexpr int PairedLanes = 16;
+using transforms::PairedLanes;
+using transforms::SplitLanes;
+using transforms::TRowPair;
 
 bool FitsVectorPasses(const TFlatMapping& Map) {
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
@@ -842,12 +923,6 @@ inline std::int32_t WeightPair(std::int32_t W0, std::int32_t W1) {
                                    (static_cast<std::uint32_t>(W0) & 0xFFFFu));
 }
 
-struct TRowPair {
-  const TColor32* Row0;
-  const TColor32* Row1;
-  std::int32_t Weights;
-};
-
 void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPair>& Pairs) {
   const TFlatMapping& MapY = *Job.MapY;
   Pairs.clear();
@@ -860,11 +935,14 @@ void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPai
   }
 }
 
-// Columns the vector loop did not cover, one at a time.
-void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std::int16_t* Split) {
+} // namespace
+
+void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns,
+                                      std::int16_t* Split) {
   for (int x = From; x < Columns; ++x) {
     std::int32_t R[SumLanes] = {0, 0, 0, 0};
-    for (const TRowPair& P : Pairs) {
+    for (int p = 0; p < PairCount; ++p) {
+      const TRowPair& P = Pairs[p];
       const std::int32_t W0 = static_cast<std::int16_t>(P.Weights & 0xFFFF);
       const std::int32_t W1 = static_cast<std::int16_t>(static_cast<std::uint32_t>(P.Weights) >> 16);
       const TColor32 A = P.Row0[x], B = P.Row1[x];
@@ -881,84 +959,109 @@ void VerticalTail(const std::vector<TRowPair>& Pairs, int From, int Columns, std
   }
 }
 
-// Four 32-bit sums to [high x 4, low x 4]; the saturating pack is exact
-// within the range FitsVectorPasses ensures.
-TESRA_SSE2 inline __m128i SplitSums(__m128i S) {
-  return _mm_packs_epi32(_mm_srai_epi32(S, 8), _mm_and_si128(S, _mm_set1_epi32(255)));
-}
-TESRA_AVX2 inline __m256i SplitSums(__m256i S) {
-  return _mm256_packs_epi32(_mm256_srai_epi32(S, 8), _mm256_and_si256(S, _mm256_set1_epi32(255)));
-}
-
-TESRA_SSE2 void VerticalPassSse2(const std::vector<TRowPair>& Pairs, int Columns,
-                                 std::int16_t* Split) {
-  const __m128i Zero = _mm_setzero_si128();
-  int x = 0;
-  for (; x + 4 <= Columns; x += 4) {
-    __m128i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
-    for (const TRowPair& P : Pairs) {
-      const __m128i W = _mm_set1_epi32(P.Weights);
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P.Row0 + x));
-      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P.Row1 + x));
-      const __m128i Lo = _mm_unpacklo_epi8(A, B); // columns 0 and 1, rows interleaved
-      const __m128i Hi = _mm_unpackhi_epi8(A, B); // columns 2 and 3
-      S0 = _mm_add_epi32(S0, _mm_madd_epi16(_mm_unpacklo_epi8(Lo, Zero), W));
-      S1 = _mm_add_epi32(S1, _mm_madd_epi16(_mm_unpackhi_epi8(Lo, Zero), W));
-      S2 = _mm_add_epi32(S2, _mm_madd_epi16(_mm_unpacklo_epi8(Hi, Zero), W));
-      S3 = _mm_add_epi32(S3, _mm_madd_epi16(_mm_unpackhi_epi8(Hi, Zero), W));
+void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
+                                         std::int16_t* Records) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int t = 0; t < TapCount; ++t) {
+      const TColor32 P = Taps[t].Row[x];
+      for (int Lane = 0; Lane < SumLanes; ++Lane)
+        R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
     }
-    __m128i* C = reinterpret_cast<__m128i*>(Split + SplitLanes * x);
-    _mm_storeu_si128(C + 0, SplitSums(S0));
-    _mm_storeu_si128(C + 1, SplitSums(S1));
-    _mm_storeu_si128(C + 2, SplitSums(S2));
-    _mm_storeu_si128(C + 3, SplitSums(S3));
+    std::int16_t* C = Records + transforms::RecordLanes * (x / 2) + (x & 1);
+    for (int Lane = 0; Lane < SumLanes; ++Lane)
+      C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
   }
-  VerticalTail(Pairs, x, Columns, Split);
 }
 
-TESRA_AVX2 void VerticalPassAvx2(const std::vector<TRowPair>& Pairs, int Columns,
-                                 std::int16_t* Split) {
-  const __m256i Zero = _mm256_setzero_si256();
-  int x = 0;
-  for (; x + 8 <= Columns; x += 8) {
-    // Unpacking works within 128-bit halves: S0 holds columns 0 | 4,
-    // S1 1 | 5, S2 2 | 6, S3 3 | 7; they are put in order when stored.
-    __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
-    for (const TRowPair& P : Pairs) {
-      const __m256i W = _mm256_set1_epi32(P.Weights);
-      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row0 + x));
-      const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row1 + x));
-      const __m256i Lo = _mm256_unpacklo_epi8(A, B);
-      const __m256i Hi = _mm256_unpackhi_epi8(A, B);
-      S0 = _mm256_add_epi32(S0, _mm256_madd_epi16(_mm256_unpacklo_epi8(Lo, Zero), W));
-      S1 = _mm256_add_epi32(S1, _mm256_madd_epi16(_mm256_unpackhi_epi8(Lo, Zero), W));
-      S2 = _mm256_add_epi32(S2, _mm256_madd_epi16(_mm256_unpacklo_epi8(Hi, Zero), W));
-      S3 = _mm256_add_epi32(S3, _mm256_madd_epi16(_mm256_unpackhi_epi8(Hi, Zero), W));
+namespace {
+
+// The 16-bit passes' condition: no negative weight, and at most 257 in all
+// per cluster (then 255 x 257 = 65535 bounds every vertical sum).
+bool FitsUnsignedPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      if (Map.Entries[e].Weight < 0) return false;
+      Total += Map.Entries[e].Weight;
+      if (Total > 257) return false;
     }
-    S0 = SplitSums(S0);
-    S1 = SplitSums(S1);
-    S2 = SplitSums(S2);
-    S3 = SplitSums(S3);
-    __m256i* C = reinterpret_cast<__m256i*>(Split + SplitLanes * x);
-    _mm256_storeu_si256(C + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
-    _mm256_storeu_si256(C + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
-    _mm256_storeu_si256(C + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
-    _mm256_storeu_si256(C + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
   }
-  VerticalTail(Pairs, x, Columns, Split);
+  return true;
 }
 
-// Record x of Paired: the split sums of columns x and x + 1, interleaved
-// lane by lane, highs first. Split holds one more column than Columns,
-// always 0, as the partner of the last one.
-TESRA_SSE2 void PairUpColumns(const std::int16_t* Split, int Columns, std::int16_t* Paired) {
-  for (int x = 0; x < Columns; ++x) {
-    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * x));
-    const __m128i B =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * (x + 1)));
-    __m128i* P = reinterpret_cast<__m128i*>(Paired + PairedLanes * x);
-    _mm_storeu_si128(P, _mm_unpacklo_epi16(A, B));
-    _mm_storeu_si128(P + 1, _mm_unpackhi_epi16(A, B));
+struct TPackedMapping {
+  std::vector<std::int32_t> Record, Weights, Bias;
+  int Pairs = 0;
+  transforms::TPackedColumns View() const {
+    return {Record.data(), Weights.data(), Bias.data(), Pairs};
+  }
+};
+
+TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  const std::int32_t Count = Map.Count();
+  TPackedMapping P;
+  P.Record.resize(static_cast<std::size_t>(Count));
+  std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos - XLo);
+      Hi = std::max(Hi, Map.Entries[e].Pos - XLo);
+    }
+    Start[k] = Lo & ~1;
+    P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
+    P.Pairs = std::max(P.Pairs, (Hi - Start[k]) / 2 + 1);
+  }
+  const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
+  P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
+  P.Bias.assign(Slots * 4, 0);
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      const std::int32_t Offset = Map.Entries[e].Pos - XLo - Start[k];
+      // The weight's half of its record's word: low for the even column.
+      std::int32_t& Word = W[8 * (Offset / 2)];
+      const std::uint32_t Half = static_cast<std::uint32_t>(Word) >> (16 * (Offset & 1)) & 0xFFFFu;
+      const std::uint32_t Sum = (Half + static_cast<std::uint32_t>(Map.Entries[e].Weight)) & 0xFFFFu;
+      Word = static_cast<std::int32_t>((static_cast<std::uint32_t>(Word) & ~(0xFFFFu << (16 * (Offset & 1)))) |
+                                       (Sum << (16 * (Offset & 1))));
+      Total += Map.Entries[e].Weight;
+    }
+    for (int q = 0; q < P.Pairs; ++q)
+      for (int c = 1; c < 4; ++c) W[8 * q + c] = W[8 * q];
+    std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
+    for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
+  }
+  return P;
+}
+
+void ResampleRowsU16(const TResampleJob& Job) {
+  const TFlatMapping& MapY = *Job.MapY;
+  const TCombine& C = *Job.C;
+  const TTransformRoutines& R = *C.R;
+  const int ClipW = Job.MapX->Count();
+  const TPackedMapping MapX = PackColumns(*Job.MapX, Job.XLo);
+  const transforms::TPackedColumns View = MapX.View();
+  // Room for the padded records a cluster near the right end reads (with weight 0).
+  std::vector<std::int16_t> Records(
+      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + 1) / 2 + MapX.Pairs), 0);
+  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
+  std::int32_t Longest = 0;
+  for (std::int32_t k = 0; k < MapY.Count(); ++k)
+    Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+
+  for (std::int32_t j = 0; j < MapY.Count(); ++j) {
+    int TapCount = 0;
+    for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
+      Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
+    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, Records.data());
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
+    R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);
+    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
   }
 }
 
@@ -968,6 +1071,7 @@ struct TPairedMapping {
   std::vector<std::int32_t> Offset;
   std::vector<std::int32_t> First; // pairs of pixel i: First[i] .. First[i + 1] - 1
   std::vector<std::int32_t> Weights;
+  transforms::TPairedView View() const { return {Offset.data(), First.data(), Weights.data()}; }
 };
 
 TPairedMapping PairColumns(const TFlatMapping& Map, std::int32_t XLo) {
@@ -995,83 +1099,14 @@ TPairedMapping PairColumns(const TFlatMapping& Map, std::int32_t XLo) {
   return P;
 }
 
-// Shifted down by 16 and packed with saturation: for the clamping kernels
-// that is exactly the clamp to 0..255; without it the channel is first cut
-// to its low byte.
-template <bool Clamp>
-TESRA_SSE2 inline __m128i ChannelsOf(__m128i S) {
-  S = _mm_srai_epi32(S, 16);
-  return Clamp ? S : _mm_and_si128(S, _mm_set1_epi32(0xFF));
-}
-template <bool Clamp>
-TESRA_SSE2 inline TColor32 PackSums(__m128i S) {
-  S = ChannelsOf<Clamp>(S);
-  S = _mm_packs_epi32(S, S);
-  return static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(S, S)));
-}
-// Two pixels at once, which halves the packing.
-template <bool Clamp>
-TESRA_SSE2 inline void PackSums(__m128i S0, __m128i S1, TColor32* Out) {
-  const __m128i S = _mm_packs_epi32(ChannelsOf<Clamp>(S0), ChannelsOf<Clamp>(S1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(S, S));
-}
-
-// The sums of destination pixel i, in units of 1/65536.
-TESRA_SSE2 inline __m128i ClusterSumSse2(const TPairedMapping& Map, const std::int16_t* Paired,
-                                         int i) {
-  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
-  __m128i High = _mm_setzero_si128(), Low = _mm_setzero_si128();
-  const __m128i* P = reinterpret_cast<const __m128i*>(Paired + Map.Offset[i]);
-  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 4) {
-    const __m128i Wq = _mm_loadu_si128(W + q);
-    High = _mm_add_epi32(High, _mm_madd_epi16(_mm_loadu_si128(P), Wq));
-    Low = _mm_add_epi32(Low, _mm_madd_epi16(_mm_loadu_si128(P + 1), Wq));
-  }
-  return _mm_add_epi32(_mm_slli_epi32(High, 8), Low);
-}
-
-TESRA_AVX2 inline __m128i ClusterSumAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
-                                         int i) {
-  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights.data());
-  // Highs in the lower half, lows in the upper one.
-  __m256i Acc = _mm256_setzero_si256();
-  const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
-  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
-    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
-                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
-  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
-                       _mm256_extracti128_si256(Acc, 1));
-}
-
-template <bool Clamp>
-TESRA_SSE2 void HorizontalPassSse2(const TPairedMapping& Map, const std::int16_t* Paired,
-                                   TColor32* Line, int Count) {
-  int i = 0;
-  for (; i + 2 <= Count; i += 2)
-    PackSums<Clamp>(ClusterSumSse2(Map, Paired, i), ClusterSumSse2(Map, Paired, i + 1), Line + i);
-  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumSse2(Map, Paired, i));
-}
-
-template <bool Clamp>
-TESRA_AVX2 void HorizontalPassAvx2(const TPairedMapping& Map, const std::int16_t* Paired,
-                                   TColor32* Line, int Count) {
-  int i = 0;
-  for (; i + 2 <= Count; i += 2)
-    PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i), ClusterSumAvx2(Map, Paired, i + 1), Line + i);
-  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSumAvx2(Map, Paired, i));
-}
-
-using THorizontalProc = void (*)(const TPairedMapping&, const std::int16_t*, TColor32*, int);
-
-void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
+void ResampleRowsVector(const TResampleJob& Job) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
+  const TTransformRoutines& R = *C.R;
   const int ClipW = Job.MapX->Count();
   const TPairedMapping MapX = PairColumns(*Job.MapX, Job.XLo);
-  const bool Avx2 = Simd >= tsAvx2;
-  const THorizontalProc Horizontal =
-      Job.Clamp ? (Avx2 ? HorizontalPassAvx2<true> : HorizontalPassSse2<true>)
-                : (Avx2 ? HorizontalPassAvx2<false> : HorizontalPassSse2<false>);
+  const transforms::TPairedView View = MapX.View();
+  const auto Horizontal = R.ResampleHorizontal[Job.Clamp ? 1 : 0];
   std::vector<std::int16_t> Split(static_cast<std::size_t>(SplitLanes) * (Job.Columns + 1), 0);
   std::vector<std::int16_t> Paired(static_cast<std::size_t>(PairedLanes) * Job.Columns);
   std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
@@ -1083,19 +1118,14 @@ void ResampleRowsVector(const TResampleJob& Job, TTransformSimd Simd) {
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
     PairRows(Job, j, Pairs);
-    if (Avx2)
-      VerticalPassAvx2(Pairs, Job.Columns, Split.data());
-    else
-      VerticalPassSse2(Pairs, Job.Columns, Split.data());
-    PairUpColumns(Split.data(), Job.Columns, Paired.data());
+    R.ResampleVertical(Pairs.data(), static_cast<int>(Pairs.size()), Job.Columns, Split.data());
+    R.ResamplePairUp(Split.data(), Job.Columns, Paired.data());
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line.data();
-    Horizontal(MapX, Paired.data(), Out, ClipW);
+    Horizontal(View, Paired.data(), Out, ClipW);
     if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
   }
 }
-
-#endif
 
 void ResampleRowsScalar(const TResampleJob& Job) {
   const int ClipW = Job.MapX->Count();
@@ -1112,8 +1142,7 @@ void ResampleRowsScalar(const TResampleJob& Job) {
 }
 
 void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                    const TRect& SrcRect, TStretchFilter Filter, const TCombine& C,
-                    TTransformSimd Simd) {
+                    const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {
   const TFlatMapping MapX = BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left,
                                              DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
   const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
@@ -1133,14 +1162,15 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     XHi = std::max(XHi, E.Pos);
   }
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
-#if defined(TESRA_TRANSFORMS_X86)
-  if (Simd >= tsSse2 && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
-    ResampleRowsVector(Job, Simd);
+  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
+      (Alike || FitsUnsignedPasses(MapY))) {
+    ResampleRowsU16(Job);
     return;
   }
-#else
-  (void)Simd;
-#endif
+  if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
+    ResampleRowsVector(Job);
+    return;
+  }
   ResampleRowsScalar(Job);
 }
 
@@ -1174,11 +1204,11 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   if (CombineOp == dmCustom && !CombineCallBack) CombineOp = dmOpaque;
   const TColor32 Master = Src->MasterAlpha();
   if (CombineOp == dmBlend && Master == 0) return;
-  const TCombine C{CombineOp, Master, std::min<TColor32>(Master, 255), &CombineCallBack};
-
   // Within one bitmap only the plain routines' reading order is defined;
   // the vector ones read ahead of what they write.
-  const TTransformSimd Simd = Src == Dst ? tsScalar : detail::TransformSimd();
+  const TTransformRoutines& R =
+      Src == Dst ? transforms::PlainTransformRoutines : transforms::TransformRoutines;
+  const TCombine C{CombineOp, Master, std::min<TColor32>(Master, 255), &CombineCallBack, &R};
 
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
   const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
@@ -1197,12 +1227,12 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
     break;
   case sfLinear:
     if (DstW > SrcW && DstH > SrcH)
-      StretchLinear(Dst, DstRect, DstClip, Src, SrcRect, C, Simd);
+      StretchLinear(Dst, DstRect, DstClip, Src, SrcRect, C);
     else
-      ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, sfLinear, C, Simd);
+      ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, sfLinear, C);
     break;
   default:
-    ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, StretchFilter, C, Simd);
+    ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, StretchFilter, C);
     break;
   }
 }

@@ -54,17 +54,4 @@ TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int
                                 std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
                                 TStretchFilter Filter);
 
-namespace detail {
-// The instruction sets the transfer loops may use. Every set gives the same
-// pixels as the scalar one; the choice only changes the speed.
-enum TTransformSimd : std::uint8_t { tsScalar, tsSse2, tsAvx2 };
-// The widest set this processor (and its operating system) allows.
-TTransformSimd BestTransformSimd();
-// The set in use: the best one from start-up on.
-TTransformSimd TransformSimd();
-// Uses Wanted, narrowed to what the processor allows; returns the set now in
-// use. For tests and benchmarks that compare the sets.
-TTransformSimd SelectTransformSimd(TTransformSimd Wanted);
-} // namespace detail
-
 } // namespace tesra

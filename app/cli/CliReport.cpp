@@ -10,28 +10,12 @@
 #include "app/cli/peers/Peer.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
-#include "tesra/Tesra_Transforms.h"
 
 namespace tesrabench {
 
-std::string SimdLevelText() {
-  // The one place that names the chosen level; a single dispatch level
-  // for every unit will replace the two unit variants here.
-  const char* transforms = "scalar";
-  switch (tesra::detail::TransformSimd()) {
-  case tesra::detail::tsScalar:
-    break;
-  case tesra::detail::tsSse2:
-    transforms = "SSE2";
-    break;
-  case tesra::detail::tsAvx2:
-    transforms = "AVX2";
-    break;
-  }
-  return std::string("spans ") + tesra::mmx::SpanVariant() + ", transfers " + transforms +
-         (tesra::MmxSetActive() ? ", blend MMX" : ", blend plain");
-}
+std::string SimdLevelText() { return tesra::SimdLevelName(tesra::SimdLevel()); }
 
 namespace {
 
@@ -42,7 +26,6 @@ std::string FeaturesText() {
   };
   add(tesra::MmxPresent, "mmx");
   add(tesra::CpuHasSse2(), "sse2");
-  add(tesra::CpuHasSsse3(), "ssse3");
   add(tesra::CpuHasAvx2(), "avx2");
   return out;
 }
@@ -59,11 +42,14 @@ std::string UtcNow() {
 } // namespace
 
 TReportFacts CurrentFacts(int Repeat) {
-  TReportFacts facts{tesra::LibraryVersion,  BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
-                     tesra::MmxPresent,      tesra::MmxSetActive(),
-                     tesra::ProcessorName(), Repeat};
+  TReportFacts facts{tesra::LibraryVersion,
+                     BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
+                     tesra::MmxPresent,
+                     tesra::MmxSetActive(),
+                     SimdLevelText(),
+                     tesra::ProcessorName(),
+                     Repeat};
   facts.Features = FeaturesText();
-  facts.SimdLevel = SimdLevelText();
   facts.Compiler = BuildCompiler();
   facts.CompilerFlags = BuildFlags();
   facts.BuildType = BuildType();
@@ -169,10 +155,11 @@ std::string SettingText(const TReportSetting& Setting) {
 
 std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records) {
   std::string out =
-      "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings,peer,"
-      "ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n";
+      "library_version,mmx_present,blend_set,simd_level,processor,page,test,run,count,elapsed_seconds,rate,settings,"
+      "peer,ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n";
   const std::string facts = CsvField(Facts.LibraryVersion) + ',' + (Facts.MmxPresent ? "true" : "false") + ',' +
-                            BlendSetName(Facts) + ',' + CsvField(Facts.Processor) + ',';
+                            BlendSetName(Facts) + ',' + CsvField(Facts.SimdLevel) + ',' + CsvField(Facts.Processor) +
+                            ',';
   for (const TReportRecord& record : Records) {
     std::string settings;
     for (const TReportSetting& setting : record.Settings) {
@@ -194,11 +181,11 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
   out += "  \"banner\": " + JsonString(Facts.Banner) + ",\n";
   out += std::string("  \"mmx_present\": ") + (Facts.MmxPresent ? "true" : "false") + ",\n";
   out += std::string("  \"blend_set\": \"") + BlendSetName(Facts) + "\",\n";
+  out += "  \"simd_level\": " + JsonString(Facts.SimdLevel) + ",\n";
   out += "  \"processor\": " + JsonString(Facts.Processor) + ",\n";
   out += "  \"repeat\": " + std::to_string(Facts.Repeat) + ",\n";
   out += "  \"min_time\": " + ReportNumber(Facts.MinTime) + ",\n";
   out += "  \"features\": " + JsonString(Facts.Features) + ",\n";
-  out += "  \"simd_level\": " + JsonString(Facts.SimdLevel) + ",\n";
   out += "  \"compiler\": " + JsonString(Facts.Compiler) + ",\n";
   out += "  \"compiler_flags\": " + JsonString(Facts.CompilerFlags) + ",\n";
   out += "  \"build_type\": " + JsonString(Facts.BuildType) + ",\n";

@@ -15,12 +15,13 @@ struct TReportFacts {
   std::string Banner;
   bool MmxPresent;
   bool MmxSetActive;
+  // The instruction-set level in force ("scalar", "sse2", "avx2").
+  std::string SimdLevel;
   std::string Processor;
   int Repeat;
   // The processor's features the library may use, and the instruction sets
   // its routines run now.
   std::string Features = "";
-  std::string SimdLevel = "";
   std::string Compiler = "";
   std::string CompilerFlags = "";
   std::string BuildType = "";

@@ -20,6 +20,7 @@
 #include "app/cli/peers/PeerTable.h"
 #include "app/core/BenchFormat.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 
@@ -43,6 +44,20 @@ public:
 
 private:
   bool FWasMmx;
+};
+
+// The same for the instruction-set level.
+class TSimdChoice {
+public:
+  explicit TSimdChoice(std::optional<tesra::TSimdLevel> Level) : FWas(tesra::SimdLevel()) {
+    if (Level) tesra::SelectSimdLevel(*Level);
+  }
+  ~TSimdChoice() { tesra::SelectSimdLevel(FWas); }
+  TSimdChoice(const TSimdChoice&) = delete;
+  TSimdChoice& operator=(const TSimdChoice&) = delete;
+
+private:
+  tesra::TSimdLevel FWas;
 };
 
 void RunItem(TBenchHarness& Harness, const TRunItem& Item) {
@@ -127,6 +142,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   }
 
   TBlendSetChoice blendSet(options.PlainBlend);
+  TSimdChoice simdLevel(options.Simd);
   TBenchHarness harness(pages.Controls());
   pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {

@@ -186,6 +186,18 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       if (options.FailAbove < 0) throw ECommandLineError("--fail-above: '" + text + "' is below 0");
       continue;
     }
+    if (argument == "--simd") {
+      const std::string level = takeValue();
+      if (level == "scalar")
+        options.Simd = tesra::slScalar;
+      else if (level == "sse2")
+        options.Simd = tesra::slSse2;
+      else if (level == "avx2")
+        options.Simd = tesra::slAvx2;
+      else
+        throw ECommandLineError("--simd: '" + level + "' is not one of scalar, sse2, avx2");
+      continue;
+    }
     if (argument == "--page" || argument == "--test") {
       options.Runs.push_back({argument == "--page", takeValue()});
       continue;
@@ -349,6 +361,9 @@ std::string HelpText(TBenchPages& Pages) {
          "                       (default: none)\n"
          "  --plain-blend        use the plain blend routines even where MMX is present\n"
          "                       (default: MMX where the processor has it)\n"
+         "  --simd LEVEL         scalar, sse2 or avx2: the widest instruction set the\n"
+         "                       library may use, lowered to what the processor has\n"
+         "                       (default: the widest it has)\n"
          "\n"
          "Peers, timing and comparison:\n"
          "  --peers              after each test, the same work in Qt's raster engine,\n"

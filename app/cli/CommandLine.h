@@ -2,11 +2,13 @@
 // pages' inputs, and how to report.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/core/BenchPages.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 
@@ -42,6 +44,8 @@ struct TCliOptions {
   int Repeat = 1;
   std::string SaveFile;
   bool PlainBlend = false;
+  // The instruction-set level to run at; empty: the one start-up chose.
+  std::optional<tesra::TSimdLevel> Simd;
   bool Help = false;
   bool List = false;
   // The same work in Qt, pixman and Cairo after each test, round by round.

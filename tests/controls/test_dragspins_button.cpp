@@ -85,7 +85,7 @@ TEST(DragSpinButton, RightPressEndsTheRepeat) {
 struct DragCase {
   const char* Name;
   TDragBtnKind Kind;
-  std::vector<QPoint> Moves;  // pointer positions, each measured from the press point
+  std::vector<QPoint> Moves; // pointer positions, each measured from the press point
   std::vector<int> Reported;
 };
 
@@ -142,6 +142,29 @@ TEST(DragSpinButton, WithoutPointerWarpingMotionIsMeasuredMoveByMove) {
   RestoreDragCursor();
 }
 
+TEST(DragSpinButton, MovesArrivingDuringADragStepAreIgnored) {
+  ButtonFixture F(bkCenter);
+  bool Posted = false;
+  F.Button->OnShift = [&](QObject*, std::int32_t D) {
+    F.Events.push_back(D);
+    // A move that reaches the queue while the owner repaints: the step's
+    // own processing of pending events must not take it as motion.
+    if (!Posted) {
+      QCoreApplication::postEvent(F.Button, new QMouseEvent(QEvent::MouseMove, QPointF(8, -90),
+                                                            QPointF(F.Button->mapToGlobal(QPoint(8, -90))),
+                                                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+      Posted = true;
+    }
+  };
+  Press(F.Button, {8, 10});
+  Move(F.Button, {8, 0});
+  EXPECT_TRUE(Posted);
+  EXPECT_FALSE(F.Button->InShift);
+  EXPECT_EQ(F.Events, std::vector<int>{1});
+  EXPECT_EQ(F.Button->Drag.DragAccum, 10);
+  Release(F.Button, {8, 10});
+}
+
 TEST(DragSpinButton, RightPressEndsADrag) {
   ButtonFixture F(bkCenter);
   Press(F.Button, {8, 10});
@@ -160,6 +183,15 @@ TEST(DragSpinButton, GripCursorOverTheCentreZone) {
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SplitVCursor);
   Move(F.Button, {8, 2}, Qt::NoButton);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(DragSpinButton, AButtonDestroyedMidDragGivesTheCursorBack) {
+  auto F = std::make_unique<ButtonFixture>(bkCenter);
+  Press(F->Button, {8, 10});
+  Move(F->Button, {8, 0});
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  delete F->Button;
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -202,9 +234,7 @@ struct PopupFixture : ButtonFixture {
       MaxPosition = Max;
     };
     Button->OnPosChange = [this](QObject*, std::int32_t P) { Changes.push_back(P); };
-    Button->OnPosChangeEnd = [this](QObject*, std::int32_t P, bool Cancelled) {
-      Ends.push_back({P, Cancelled});
-    };
+    Button->OnPosChangeEnd = [this](QObject*, std::int32_t P, bool Cancelled) { Ends.push_back({P, Cancelled}); };
   }
   void Key(int Code) {
     QKeyEvent Down(QEvent::KeyPress, Code, Qt::NoModifier);
@@ -244,7 +274,10 @@ TEST(PositionPopup, ClicksAndKeysMoveTheThumbAndEscapeCancels) {
   Press(F.Button, {8, 10});
   TPositionPopup* Popup = F.Button->Popup();
   Release(Popup, {60, -8});
-  struct { int X; int Position; } Clicks[] = {{57, 50}, {0, 0}, {114, 100}};
+  struct {
+    int X;
+    int Position;
+  } Clicks[] = {{57, 50}, {0, 0}, {114, 100}};
   for (const auto& C : Clicks) {
     Press(Popup, {C.X, 10});
     Release(Popup, {C.X, 10});
@@ -274,7 +307,7 @@ TEST(PositionPopup, PressDraggedOntoTheScaleSetsAndCloses) {
   EXPECT_EQ(Popup->Position(), 30);
   Move(Popup, {57, 10});
   EXPECT_EQ(Popup->Position(), 50);
-  Move(Popup, {32, 2});  // once moved, every row counts
+  Move(Popup, {32, 2}); // once moved, every row counts
   EXPECT_EQ(Popup->Position(), 25);
   Release(Popup, {32, 2});
   EXPECT_FALSE(F.Button->PopupShown);

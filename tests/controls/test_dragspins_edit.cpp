@@ -124,7 +124,7 @@ TEST(DragSpinEdit, DragsSetTheValueFromTheirBase) {
     TValueType Type;
     const char* Start;
     long double Increment;
-    int Dy;  // pointer rows above (negative) or below the press point
+    int Dy; // pointer rows above (negative) or below the press point
     const char* Shown;
   } Cases[] = {
       {"35 up", vtInteger, "1000", 1, -35, "1004"},
@@ -155,15 +155,18 @@ TEST(DragSpinEdit, DragPastABoundAndBackReturnsOnTheWay) {
   F.Edit->SetValue(8);
   const QPoint P = F.Middle();
   Press(F.Button(), P);
-  Move(F.Button(), P + QPoint(50, 0));  // five steps right: 13, shown 10
+  Move(F.Button(), P + QPoint(50, 0)); // five steps right: 13, shown 10
   EXPECT_EQ(F.Text(), "10");
-  Move(F.Button(), P + QPoint(-40, 0));  // one step right in all
+  Move(F.Button(), P + QPoint(-40, 0)); // one step right in all
   EXPECT_EQ(F.Text(), "9");
   Release(F.Button(), P);
 }
 
 TEST(DragSpinEdit, ValueTypeChangeRoundsTheIncrement) {
-  struct { long double From; long double To; } Cases[] = {{0.4L, 1}, {2.5L, 2}, {3.5L, 4}, {7, 7}};
+  struct {
+    long double From;
+    long double To;
+  } Cases[] = {{0.4L, 1}, {2.5L, 2}, {3.5L, 4}, {7, 7}};
   for (const auto& C : Cases) {
     EditFixture F;
     F.Edit->SetValueType(vtFloat);

@@ -13,18 +13,16 @@ namespace {
 struct AreaCase {
   TDragBtnKind Kind;
   int Height;
-  int FromY, ToY;  // inclusive
+  int FromY, ToY; // inclusive
   TDragArea Area;
 };
 
 TEST(DragSpinsLogic, AreaAtByKindAndRow) {
   const AreaCase Cases[] = {
-      {bkUpDown, 20, 0, 9, daUp},      {bkUpDown, 20, 10, 19, daDown},
-      {bkNative, 20, 0, 9, daUp},      {bkNative, 20, 10, 19, daDown},
-      {bkCenter, 20, 0, 7, daUp},      {bkCenter, 20, 8, 12, daCenter},
-      {bkCenter, 20, 13, 19, daDown},  {bkCenter, 21, 0, 8, daUp},
-      {bkCenter, 21, 9, 12, daCenter}, {bkCenter, 21, 13, 20, daDown},
-      {bkLeftRight, 20, 0, 19, daCenter}, {bkPopup, 20, 0, 19, daCenter},
+      {bkUpDown, 20, 0, 9, daUp},     {bkUpDown, 20, 10, 19, daDown},     {bkNative, 20, 0, 9, daUp},
+      {bkNative, 20, 10, 19, daDown}, {bkCenter, 20, 0, 7, daUp},         {bkCenter, 20, 8, 12, daCenter},
+      {bkCenter, 20, 13, 19, daDown}, {bkCenter, 21, 0, 8, daUp},         {bkCenter, 21, 9, 12, daCenter},
+      {bkCenter, 21, 13, 20, daDown}, {bkLeftRight, 20, 0, 19, daCenter}, {bkPopup, 20, 0, 19, daCenter},
   };
   for (const AreaCase& C : Cases)
     for (int Y = C.FromY; Y <= C.ToY; ++Y)
@@ -54,8 +52,8 @@ TEST(DragSpinsLogic, HeldArrowRepeatSchedule) {
 struct DragCase {
   const char* Name;
   TShiftSensitivity Sensitivity;
-  std::vector<int> Moves;            // drag units per move (up positive)
-  std::vector<int> Reported;         // OnShift values, in order
+  std::vector<int> Moves;    // drag units per move (up positive)
+  std::vector<int> Reported; // OnShift values, in order
 };
 
 TEST(DragSpinsLogic, DragStepsRoundTiesToEvenAndReportTotals) {
@@ -93,11 +91,15 @@ TEST(DragSpinsLogic, PopupGeometry) {
   EXPECT_EQ(Track.Right, 113);
   EXPECT_EQ(Track.Bottom, 16);
 
-  struct { int X; int Max; int Position; } Points[] = {
-      {57, 100, 50}, {0, 100, -7}, {7, 100, 0}, {107, 100, 100}, {200, 100, 193},
-      {57, 4, 2}, {32, 4, 1},  // 25 * 4 / 100 = 1.0; 1.0 exactly
-      {20, 4, 1},               // 13 * 4 / 100 = 0.52
-      {19, 4, 0},               // 12 * 4 / 100 = 0.48
+  struct {
+    int X;
+    int Max;
+    int Position;
+  } Points[] = {
+      {57, 100, 50},   {0, 100, -7}, {7, 100, 0}, {107, 100, 100},
+      {200, 100, 193}, {57, 4, 2},   {32, 4, 1}, // 25 * 4 / 100 = 1.0; 1.0 exactly
+      {20, 4, 1},                                // 13 * 4 / 100 = 0.52
+      {19, 4, 0},                                // 12 * 4 / 100 = 0.48
   };
   for (const auto& P : Points)
     EXPECT_EQ(PopupPositionAt(P.X, Track, PopupThumbSize, P.Max), P.Position) << "X " << P.X << " max " << P.Max;
@@ -109,7 +111,7 @@ TEST(DragSpinsLogic, PopupGeometry) {
   EXPECT_EQ(PopupThumbX(Track, PopupThumbSize, 0, 100), 7);
   EXPECT_EQ(PopupThumbX(Track, PopupThumbSize, 50, 100), 57);
   EXPECT_EQ(PopupThumbX(Track, PopupThumbSize, 100, 100), 107);
-  EXPECT_EQ(PopupThumbX(Track, PopupThumbSize, 1, 3), 40);  // 100 / 3 truncates to 33
+  EXPECT_EQ(PopupThumbX(Track, PopupThumbSize, 1, 3), 40); // 100 / 3 truncates to 33
 
   const TPoint At = PopupTopLeft(tesra::MakeRect(200, 40, 216, 57), PopupWidth);
   EXPECT_EQ(At.X, 216 - 115);
@@ -169,8 +171,8 @@ TEST(DragSpinsLogic, StepsSnapForSmartDecimalsOnly) {
 TEST(DragSpinsLogic, DragBaseAndValues) {
   EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.3L, 0.25L, true, true)), 1.25, 1e-12);
   EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.3L, 0.25L, true, false)), 1.3, 1e-12);
-  EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.375L, 0.25L, true, true)), 1.5, 1e-12);  // 5.5 to 6
-  EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.125L, 0.25L, true, true)), 1.0, 1e-12);  // 4.5 to 4
+  EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.375L, 0.25L, true, true)), 1.5, 1e-12); // 5.5 to 6
+  EXPECT_NEAR(static_cast<double>(ShiftBaseFrom(1.125L, 0.25L, true, true)), 1.0, 1e-12); // 4.5 to 4
   EXPECT_EQ(ShiftBaseFrom(1000, 1, false, true), 1000);
   EXPECT_NEAR(static_cast<double>(ShiftValue(1.25L, 1, 0.25L)), 1.5, 1e-12);
   EXPECT_EQ(ShiftValue(1000, 4, 1), 1004);

@@ -34,11 +34,26 @@ TColor Sys(int Index) { return static_cast<TColor>(0x80000000u | unsigned(Index)
 void PinPalette() {
   App();
   QPalette P;
-  const QPalette::ColorRole Roles[] = {
-      QPalette::Window, QPalette::WindowText, QPalette::Base,  QPalette::AlternateBase, QPalette::ToolTipBase,
-      QPalette::ToolTipText, QPalette::PlaceholderText, QPalette::Text, QPalette::Button, QPalette::ButtonText,
-      QPalette::BrightText, QPalette::Light, QPalette::Midlight, QPalette::Dark, QPalette::Mid,
-      QPalette::Shadow, QPalette::Highlight, QPalette::HighlightedText, QPalette::Link, QPalette::LinkVisited};
+  const QPalette::ColorRole Roles[] = {QPalette::Window,
+                                       QPalette::WindowText,
+                                       QPalette::Base,
+                                       QPalette::AlternateBase,
+                                       QPalette::ToolTipBase,
+                                       QPalette::ToolTipText,
+                                       QPalette::PlaceholderText,
+                                       QPalette::Text,
+                                       QPalette::Button,
+                                       QPalette::ButtonText,
+                                       QPalette::BrightText,
+                                       QPalette::Light,
+                                       QPalette::Midlight,
+                                       QPalette::Dark,
+                                       QPalette::Mid,
+                                       QPalette::Shadow,
+                                       QPalette::Highlight,
+                                       QPalette::HighlightedText,
+                                       QPalette::Link,
+                                       QPalette::LinkVisited};
   int N = 0;
   for (QPalette::ColorRole R : Roles) {
     ++N;
@@ -139,7 +154,7 @@ void ExpectArrows(Picture& P, const FaceCase& C, TDragArea Area, int Offset, int
     if (Area == daUp || Area == daCenter) ++RX, ++RY;
     P.TriangleH(LX, LY, Q, +1, Ink);
     P.TriangleH(RX, RY, Q + 1, -1, Ink);
-    for (int X = LX + 1; X <= RX; ++X) P.Set(X, RY, Ink);  // the tips share a row here
+    for (int X = LX + 1; X <= RX; ++X) P.Set(X, RY, Ink); // the tips share a row here
     break;
   }
   case bkPopup: {
@@ -148,8 +163,7 @@ void ExpectArrows(Picture& P, const FaceCase& C, TDragArea Area, int Offset, int
     P.TriangleH(PX, PY, Q, -1, Ink);
     break;
   }
-  default:
-    break;
+  default: break;
   }
 }
 
@@ -188,9 +202,7 @@ QImage ExpectedFace(const FaceCase& C, TColor Color) {
     if (C.Ctl3D) Pressed = tesra::MakeRect(R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1);
     P.Bevel(R, Light, Dark);
     switch (C.Area) {
-    case daNone:
-      Pressed = tesra::MakeRect(0, 0, 0, 0);
-      break;
+    case daNone: Pressed = tesra::MakeRect(0, 0, 0, 0); break;
     case daCenter:
       if (Kind == bkCenter) Pressed.Top = Band + 1, Pressed.Bottom = H - Band - 1;
       break;
@@ -295,13 +307,12 @@ QImage ExpectedPopup(int Position, int MaxPosition) {
   const int L = 2, T = 5, Rt = 113, A = PopupThumbSize;
   for (int X = L + A - 1; X < Rt - A + 1; ++X) P.Set(X, T, Sys(SysBtnShadow));
   for (int X = L + A; X < Rt - A; ++X) P.Set(X, T + 1, Sys(SysBtnText));
-  const int Ticks[] = {L + A, (Rt - A) * 3 / 4 + (L + A) / 4, (L + Rt) / 2, (Rt - A) / 4 + (L + A) * 3 / 4,
-                       Rt - A - 1};
+  const int Ticks[] = {L + A, (Rt - A) * 3 / 4 + (L + A) / 4, (L + Rt) / 2, (Rt - A) / 4 + (L + A) * 3 / 4, Rt - A - 1};
   for (int X : Ticks)
     for (int Y = T + 3; Y < T + 8; ++Y) P.Set(X, Y, Sys(SysBtnShadow));
   const int X = (Rt - L - 2 * A - 1) * Position / MaxPosition + L + A, Y = T + 2;
   P.TriangleV(X, Y, A, +1, Sys(SysBtnText));
-  P.TriangleV(X, Y + 1, A - 2, +1, Sys(SysBtnFace));  // the inside of the outline
+  P.TriangleV(X, Y + 1, A - 2, +1, Sys(SysBtnFace)); // the inside of the outline
   for (int K = 0; K < A - 1; ++K) P.Set(X - A + 2 + K, Y + A - 1 - K, Sys(SysBtnHighlight));
   for (int I = X - A + 1; I < X + A + 1; ++I) P.Set(I, Y + A + 1, Sys(SysBtnShadow));
   return P.Image;

@@ -13,8 +13,7 @@ namespace dragspins_test {
 inline QApplication& App() { return *qApp; }
 // Sends one mouse event to Target at P (Target's coordinates) with Held the
 // buttons down after the event.
-inline void SendMouse(QWidget* Target, QEvent::Type Type, QPoint P, Qt::MouseButton Button,
-                      Qt::MouseButtons Held) {
+inline void SendMouse(QWidget* Target, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Held) {
   QMouseEvent Event(Type, QPointF(P), QPointF(Target->mapToGlobal(P)), Button, Held, Qt::NoModifier);
   QApplication::sendEvent(Target, &Event);
 }

@@ -6,8 +6,8 @@
 #include "controls/DragSpins.h"
 #include "controls/WinXPThemes.h"
 #include "platform/Library.h"
-#include "tests/controls/FakeUxtheme.h"
 #include "test_dragspins_support.h"
+#include "tests/controls/FakeUxtheme.h"
 
 using namespace controls;
 

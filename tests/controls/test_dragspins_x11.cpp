@@ -119,9 +119,9 @@ private:
   std::unique_ptr<QApplication> FApp;
 };
 
-#define REQUIRE_X()                                                                     \
-  do {                                                                                  \
-    if (!XSession::Get().Ready()) GTEST_SKIP() << "skipped: " << XSession::Get().Why(); \
+#define REQUIRE_X()                                                                                                    \
+  do {                                                                                                                 \
+    if (!XSession::Get().Ready()) GTEST_SKIP() << "skipped: " << XSession::Get().Why();                                \
   } while (0)
 
 void XDoTool(const QStringList& Arguments) {
@@ -145,11 +145,11 @@ QPoint PointerAt() {
 bool PointerFree() {
   xcb_connection_t* C = xcb_connect(XSession::Get().Display().c_str(), nullptr);
   xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
-  xcb_grab_pointer_reply_t* Reply = xcb_grab_pointer_reply(
-      C,
-      xcb_grab_pointer(C, 0, Screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                       XCB_CURRENT_TIME),
-      nullptr);
+  xcb_grab_pointer_reply_t* Reply =
+      xcb_grab_pointer_reply(C,
+                             xcb_grab_pointer(C, 0, Screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                              XCB_NONE, XCB_CURRENT_TIME),
+                             nullptr);
   const bool Free = Reply && Reply->status == XCB_GRAB_STATUS_SUCCESS;
   free(Reply);
   if (Free) xcb_ungrab_pointer(C, XCB_CURRENT_TIME);
@@ -190,12 +190,14 @@ TEST(DragSpinButtonX11, CentreDragHidesAndPinsThePointer) {
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
   // 15 up (1.5 steps round to 2), 10 more up (2.5 stays 2), 40 down (-1.5 to -2).
-  struct { int Dy; std::size_t Reports; } Moves[] = {{-15, 1}, {-10, 1}, {40, 2}};
+  struct {
+    int Dy;
+    std::size_t Reports;
+  } Moves[] = {{-15, 1}, {-10, 1}, {40, 2}};
   for (const auto& M : Moves) {
     XDoTool({"mousemove_relative", "--", "0", Num(M.Dy)});
     // The move is handled once the pointer has been put back home.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PointerAt() == Home && F.Button->Drag.DragAccum != 0; },
-                                EventTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PointerAt() == Home && F.Button->Drag.DragAccum != 0; }, EventTimeoutMs));
     QTest::qWait(50);
     EXPECT_EQ(PointerAt(), Home);
     EXPECT_EQ(F.Shifts.size(), M.Reports);
@@ -299,8 +301,8 @@ TEST(DragSpinButtonX11, PopupClosesWhenTheApplicationIsDeactivated) {
   ForeignWindow Other;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Window.get()));
   F.Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-                              EventTimeoutMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, EventTimeoutMs));
   const QPoint OnButton = F.Button->mapToGlobal(QPoint(8, 10));
   XDoTool({"mousemove", Num(OnButton.x()), Num(OnButton.y())});
   XDoTool({"click", "1"});

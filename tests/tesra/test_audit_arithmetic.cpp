@@ -11,6 +11,7 @@
 
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
 
 namespace tesra {
@@ -180,14 +181,14 @@ TEST(AuditStretchLinear, FourByFourFromTwoByTwoByHand) {
   //         (171 x 10 + 85 x 255) >> 8 = 91. (3, 3): the source corner, 255.
   const Expect expected[] = {{0, 0, 200}, {1, 1, 130}, {2, 2, 148}, {3, 1, 118},
                              {1, 3, 91},  {3, 3, 255}, {3, 0, 50},  {0, 3, 10}};
-  for (int s = detail::tsScalar; s <= detail::BestTransformSimd(); ++s) {
-    const detail::TTransformSimd saved = detail::TransformSimd();
-    detail::SelectTransformSimd(static_cast<detail::TTransformSimd>(s));
+  for (int s = slScalar; s <= DetectedSimdLevel(); ++s) {
+    const TSimdLevel saved = SimdLevel();
+    SelectSimdLevel(static_cast<TSimdLevel>(s));
     TBitmap32 Dst;
     Dst.SetSize(4, 4);
     StretchTransfer(&Dst, MakeRect(0, 0, 4, 4), MakeRect(0, 0, 4, 4), &Src, MakeRect(0, 0, 2, 2), sfLinear,
                     dmOpaque, TPixelCombineEvent{});
-    detail::SelectTransformSimd(saved);
+    SelectSimdLevel(saved);
     for (const Expect& e : expected)
       EXPECT_EQ(Dst.GetPixel(e.X, e.Y), grey(e.V)) << e.X << ", " << e.Y << " set " << s;
   }

@@ -12,6 +12,8 @@
 
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
+#include "test_simd_support.h"
 
 namespace {
 
@@ -128,8 +130,10 @@ struct Routines {
   TBlendSpanMasterProc BlendSpanMaster;
 };
 
+// A span routine and the instruction-set level it runs at.
 struct SpanVariant {
-  const char* Name;
+  std::string Name;
+  TSimdLevel Level;
   TBlendSpanProc BlendSpan;
   TBlendSpanMasterProc BlendSpanMaster;
 };
@@ -155,7 +159,10 @@ std::vector<BlendSetCase> BlendSets() {
                   {ref_plain::CombineColor, ref_plain::CombineColorTo, ref_plain::BlendColor,
                    ref_plain::BlendColorTo, ref_plain::BlendColorMaster, ref_plain::BlendColorMasterTo,
                    ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
-                  {{"plain", plain::BlendSpan, plain::BlendSpanMaster}}});
+                  {}});
+  for (TSimdLevel level : simdtest::AvailableLevels())
+    sets.back().Spans.push_back(
+        {std::string("plain at ") + SimdLevelName(level), level, plain::BlendSpan, plain::BlendSpanMaster});
 #if defined(TESRA_X86)
   BlendSetCase mmxSet{"Mmx",
                       true,
@@ -165,10 +172,11 @@ std::vector<BlendSetCase> BlendSets() {
                       {ref_mmx::CombineColor, ref_mmx::CombineColorTo, ref_mmx::BlendColor,
                        ref_mmx::BlendColorTo, ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo,
                        ref_mmx::BlendSpan, ref_mmx::BlendSpanMaster},
-                      {{"selected", mmx::BlendSpan, mmx::BlendSpanMaster},
-                       {"scalar", mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
-  if (CpuHasSse2()) mmxSet.Spans.push_back({"SSE2", mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2});
-  if (CpuHasAvx2()) mmxSet.Spans.push_back({"AVX2", mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2});
+                      {{"scalar loop", slScalar, mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
+  // The dispatched spans at every level the processor has.
+  for (TSimdLevel level : simdtest::AvailableLevels())
+    mmxSet.Spans.push_back(
+        {std::string("selected at ") + SimdLevelName(level), level, mmx::BlendSpan, mmx::BlendSpanMaster});
   sets.push_back(mmxSet);
 #endif
   return sets;
@@ -362,6 +370,7 @@ TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
   const TColor32 masters[] = {0, 1, 2, 127, 128, 200, 254, 255};
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
+    simdtest::LevelScope level(variant.Level);
     int failures = 0;
     for (int count = 0; count <= MaxSpan; ++count)
       for (int so = 0; so < Offsets; ++so)
@@ -381,6 +390,7 @@ TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
   const auto& ref = GetParam().Reference;
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
+    simdtest::LevelScope level(variant.Level);
     int failures = 0;
     for (TColor32 M = 0; M < 256; ++M) CheckMasterSpan(random, 1000, 1, 3, apMixed, variant, ref, M, failures);
     EXPECT_EQ(failures, 0);
@@ -395,8 +405,9 @@ TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
   const auto& ref = GetParam().Reference;
   constexpr int Count = 40, Margin = 12;
   for (const SpanVariant& variant : GetParam().Spans) {
+    simdtest::LevelScope level(variant.Level);
     for (int shift = -Margin + 1; shift < Margin; ++shift) {
-      SCOPED_TRACE(std::string(variant.Name) + ", destination at source + " + std::to_string(shift));
+      SCOPED_TRACE(variant.Name + ", destination at source + " + std::to_string(shift));
       std::vector<TColor32> buffer(Count + 2 * Margin);
       for (TColor32& c : buffer) c = random.Colour();
       std::vector<TColor32> expected = buffer;
@@ -414,6 +425,7 @@ TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
 TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
+    simdtest::LevelScope level(variant.Level);
     const TColor32 src[4] = {0xFF123456u, 0x80FFFFFFu, 0xFF000000u, 0x7F7F7F7Fu};
     for (int count : {0, -1, -4, INT32_MIN}) {
       TColor32 dst[4] = {1, 2, 3, 4};
@@ -422,6 +434,49 @@ TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
       BlendFinish();
       EXPECT_EQ(std::vector<TColor32>(dst, dst + 4), (std::vector<TColor32>{1, 2, 3, 4})) << "count " << count;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One colour into many pixels
+// ---------------------------------------------------------------------------
+
+// The inline forms the lines use, against the set's own routines: every
+// alpha with every master, over backgrounds whose channels are often 0 or 255.
+template <typename TBlender>
+void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
+  Random random(Seed);
+  int failures = 0;
+  for (TColor32 alpha = 0; alpha < 256; ++alpha) {
+    const TColor32 F = (alpha << 24) | (random.Colour() & 0x00FFFFFFu);
+    const TBlender blender(F);
+    for (int k = 0; k < 64; ++k) {
+      const TColor32 B = random.Colour();
+      TColor32 want = B, got = B;
+      Set.BlendColorTo(F, want);
+      blender.Over(got);
+      if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Over F " << F << " B " << B;
+    }
+    for (TColor32 M = 0; M < 256; ++M) {
+      const TColor32 B = random.Colour();
+      TColor32 want = B, got = B;
+      Set.BlendColorMasterTo(F, want, M);
+      blender.Master(got, M);
+      if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Master F " << F << " B " << B << " M " << M;
+    }
+  }
+  BlendFinish();
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_P(BlendSetTest, ColourBlendersGiveTheRoutinesBits) {
+  if (GetParam().UsesMmx) {
+#if defined(TESRA_X86)
+    if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
+    CheckColourBlender<mmx::TColourBlender>(GetParam().Actual, 11);
+#endif
+  } else {
+    CheckColourBlender<plain::TColourBlender>(GetParam().Actual, 12);
   }
 }
 
@@ -571,10 +626,15 @@ TEST(BlendAlphaTable, HoldsFourCopiesOfEachIndexOnAnEightByteBoundary) {
 }
 
 #if defined(TESRA_X86)
-TEST(BlendAlphaTable, SpansRunTheWidestVariantTheProcessorHas) {
+TEST(BlendAlphaTable, SpansRunTheVariantOfTheSelectedLevel) {
   if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-  const std::string expected = CpuHasAvx2() ? "AVX2" : CpuHasSse2() ? "SSE2" : "scalar";
-  EXPECT_EQ(mmx::SpanVariant(), expected);
+  const char* const names[] = {"scalar", "SSE2", "AVX2"};
+  EXPECT_EQ(SimdLevel(), DetectedSimdLevel()) << "start-up selects the best level";
+  EXPECT_STREQ(mmx::SpanVariant(), names[DetectedSimdLevel()]);
+  for (TSimdLevel level : simdtest::AvailableLevels()) {
+    simdtest::LevelScope scope(level);
+    EXPECT_STREQ(mmx::SpanVariant(), names[level]);
+  }
 }
 #endif
 

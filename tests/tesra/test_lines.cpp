@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +9,7 @@
 
 #include "tesra/Tesra.h"
 #include "test_lines_support.h"
+#include "test_simd_support.h"
 
 namespace {
 
@@ -351,6 +354,214 @@ TEST_F(LineTest, LineToSDrawsFromThePenInPenColourWithoutTheEndPoint) {
   B.LineToS(200, 100);
   EXPECT_EQ(B.PenPos, (TPoint{200, 100}));
   EXPECT_EQ(changes.Count, 3);
+}
+
+// ---------------------------------------------------------------------------
+// The fast paths against the routine variables
+// ---------------------------------------------------------------------------
+
+// Routines that only forward to the set's own: pointed at them, the
+// variables hold neither set, so every line takes the path that calls them
+// per pixel, the plain reading of the rules.
+TBlendColorToProc forwardOver = nullptr;
+TBlendColorMasterToProc forwardMaster = nullptr;
+TCombineColorToProc forwardCombine = nullptr;
+void ForwardOver(TColor32 F, TColor32& B) { forwardOver(F, B); }
+void ForwardMaster(TColor32 F, TColor32& B, TColor32 M) { forwardMaster(F, B, M); }
+void ForwardCombine(TColor32 F, TColor32& B, TColor32 W) { forwardCombine(F, B, W); }
+
+struct Segment {
+  int Kind;
+  int X1, Y1, X2, Y2;
+  float FX1, FY1, FX2, FY2;
+  TColor32 Colour;
+  bool L;
+};
+
+// Every blended line kind, inside the bitmap and (for the clipped kinds)
+// across its edges, in colours whose alpha is often 0 or 255.
+std::vector<Segment> RandomSegments(int W, int H, unsigned Seed) {
+  std::mt19937 rng(Seed);
+  auto in = [&](int N) { return static_cast<int>(rng() % static_cast<unsigned>(N)); };
+  auto around = [&](int N) { return in(N + 20) - 10; };
+  auto fin = [&](int N) { return static_cast<float>(rng() % (256u * static_cast<unsigned>(N - 1))) / 256.0f; };
+  auto far = [&](int N) { return static_cast<float>(in(4 * N)) - 1.5f * static_cast<float>(N) + 0.37f; };
+  std::vector<Segment> v;
+  for (int n = 0; n < 400; ++n) {
+    const std::uint32_t a = rng() % 4;
+    const TColor32 colour = (a == 0 ? 0u : a == 1 ? 0xFF000000u : (rng() & 0xFF000000u)) | (rng() & 0x00FFFFFFu);
+    Segment s{n % 7, 0, 0, 0, 0, 0, 0, 0, 0, colour, rng() % 2 == 0};
+    const bool clipped = s.Kind == 1 || s.Kind == 3 || s.Kind == 5;
+    s.X1 = clipped ? around(W) : in(W);
+    s.Y1 = clipped ? around(H) : in(H);
+    s.X2 = clipped ? around(W) : in(W);
+    s.Y2 = clipped ? around(H) : in(H);
+    s.FX1 = s.Kind == 5 ? far(W) : fin(W);
+    s.FY1 = s.Kind == 5 ? far(H) : fin(H);
+    s.FX2 = s.Kind == 5 ? far(W) : fin(W);
+    s.FY2 = s.Kind == 5 ? far(H) : fin(H);
+    v.push_back(s);
+  }
+  return v;
+}
+
+void Draw(TBitmap32& B, const std::vector<Segment>& Segments) {
+  for (const Segment& s : Segments) {
+    switch (s.Kind) {
+    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
+    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 6:
+      B.HorzLineT(s.X1, s.Y1, s.X2, s.Colour);
+      B.VertLineT(s.X2, s.Y1, s.Y2, s.Colour);
+      break;
+    }
+  }
+}
+
+TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
+  const bool wasMmx = MmxSetActive();
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    SelectBlendSet(mmxSet);
+    for (TSimdLevel level : simdtest::AvailableLevels()) {
+      simdtest::LevelScope scope(level);
+      for (const auto& [w, h] : {std::pair{40, 30}, std::pair{2, 9}, std::pair{9, 2}}) {
+        SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", "
+                                        << w << " x " << h);
+        const std::vector<Segment> segments = RandomSegments(w, h, static_cast<unsigned>(w * 31 + h));
+        TBitmap32 fast, reference;
+        fast.SetSize(w, h);
+        reference.SetSize(w, h);
+        FillBackground(fast);
+        FillBackground(reference);
+        Draw(fast, segments);
+
+        forwardOver = BlendColorTo;
+        forwardMaster = BlendColorMasterTo;
+        forwardCombine = CombineColorTo;
+        BlendColorTo = ForwardOver;
+        BlendColorMasterTo = ForwardMaster;
+        CombineColorTo = ForwardCombine;
+        Draw(reference, segments);
+        SelectBlendSet(mmxSet);
+        EXPECT_TRUE(fast.EqualTo(reference));
+      }
+    }
+  }
+  SelectBlendSet(wasMmx);
+  BlendFinish();
+}
+
+// The integer length against the extended-precision one: random pairs of
+// every size below the bound, and pairs whose length lies next to a half.
+TEST(FastLines, RoundedHypotEqualsTheExtendedPrecisionRounding) {
+  auto extended = [](std::int64_t Dx, std::int64_t Dy) {
+    return static_cast<std::int64_t>(
+        std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  };
+  std::mt19937_64 rng(10);
+  int failures = 0;
+  auto check = [&](std::int64_t Dx, std::int64_t Dy) {
+    if (detail::RoundedHypot(Dx, Dy) != extended(Dx, Dy) && failures++ < 5) ADD_FAILURE() << Dx << ", " << Dy;
+  };
+  constexpr std::int64_t Bound = std::int64_t{1} << 26;
+  for (int i = 0; i < 1000000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % 26);
+    const auto dx = static_cast<std::int64_t>(rng() % (std::uint64_t{1} << bits)) * (rng() % 2 ? 1 : -1);
+    const auto dy = static_cast<std::int64_t>(rng() % (std::uint64_t{1} << bits)) * (rng() % 2 ? 1 : -1);
+    check(dx, dy);
+  }
+  // (k + 1/2)^2 = k^2 + k + 1/4: Dx = k with Dy^2 near k + 1/4 lands next to k + 1/2.
+  for (std::int64_t k : {std::int64_t{3}, std::int64_t{1000}, std::int64_t{65535}, Bound / 3, Bound - 1}) {
+    const auto dy = static_cast<std::int64_t>(std::sqrt(static_cast<double>(k)));
+    for (std::int64_t d = -2; d <= 2; ++d) {
+      check(k, dy + d);
+      check(-(dy + d), k);
+    }
+  }
+  check(0, 0);
+  check(Bound - 1, Bound - 1);
+  EXPECT_EQ(failures, 0);
+}
+
+// LineFixed's walk as first written, in extended precision with one
+// SetPixelFixed per splat: the reading the short-line arithmetic and the
+// vector walk must reproduce.
+void ReferenceLineFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2,
+                        TColor32 Value, bool L) {
+  const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
+  X1 += 127;
+  Y1 += 127;
+  X2 += 127;
+  Y2 += 127;
+  std::int64_t N = static_cast<std::int64_t>(
+      std::nearbyintl(std::hypot(static_cast<long double>(Dx), static_cast<long double>(Dy))));
+  if (L) N += 65536;
+  if (N < 256) return;
+  const std::int64_t K = N >> 16;
+  std::int64_t EX = Dx, EY = Dy;
+  if (K > 0) {
+    const float S = static_cast<float>(65536.0L / static_cast<long double>(N));
+    EX = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dx) * S));
+    EY = static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(Dy) * S));
+    for (std::int64_t k = K; k > 0; --k) {
+      B.SetPixelFixed(static_cast<int>(X1 >> 8), static_cast<int>(Y1 >> 8), Value);
+      X1 += EX;
+      Y1 += EY;
+    }
+  }
+  const TColor32 alpha = ((Value >> 24) * static_cast<TColor32>(N & 0xFFFF)) >> 16;
+  B.SetPixelFixed(static_cast<int>((X2 + X1 - EX) >> 9), static_cast<int>((Y2 + Y1 - EY) >> 9),
+                  (alpha << 24) | (Value & 0x00FFFFFFu));
+  BlendFinish();
+}
+
+// Lines up to 1300 pixels long in any direction, many of them around the
+// 1024 pixels where the arithmetic changes, at both sets and every level.
+TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
+  constexpr int Side = 1400;
+  std::mt19937 rng(9);
+  auto coordinate = [&] { return static_cast<TFixed16>(rng() % static_cast<std::uint32_t>((Side - 2) * 65536)); };
+  struct Line {
+    TFixed16 X1, Y1, X2, Y2;
+    TColor32 Colour;
+    bool L;
+  };
+  std::vector<Line> lines;
+  for (int n = 0; n < 300; ++n) {
+    Line l{coordinate(), coordinate(), coordinate(), coordinate(),
+           static_cast<TColor32>((rng() & 0xFF000000u) | 0x00C08040u), n % 2 == 0};
+    if (n % 3 == 0) {
+      // Within a few ticks of 1024 pixels along one axis or both.
+      l.X1 = 100 * 65536 + static_cast<TFixed16>(rng() % 65536);
+      l.X2 = l.X1 + 1024 * 65536 - 8 + static_cast<TFixed16>(rng() % 16);
+      if (n % 2 == 0) l.Y2 = l.Y1 > 700 * 65536 ? l.Y1 - 600 * 65536 : l.Y1 + 600 * 65536;
+    }
+    lines.push_back(l);
+  }
+  const bool wasMmx = MmxSetActive();
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    SelectBlendSet(mmxSet);
+    for (TSimdLevel level : simdtest::AvailableLevels()) {
+      simdtest::LevelScope scope(level);
+      SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level));
+      TBitmap32 fast, reference;
+      fast.SetSize(Side, Side);
+      reference.SetSize(Side, Side);
+      for (const Line& l : lines) {
+        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+      }
+      EXPECT_TRUE(fast.EqualTo(reference));
+    }
+  }
+  SelectBlendSet(wasMmx);
+  BlendFinish();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -203,6 +204,63 @@ TEST(BuildMappingTable, AClusterDependsOnlyOnItsDestinationPixel) {
         ASSERT_EQ(Clipped[k], Whole[k + (R.ClipLo - R.DstLo)])
             << R.Describe() << " filter " << int(F) << " cluster " << k;
     }
+  }
+}
+
+} // namespace
+} // namespace tesra
+
+// ---------------------------------------------------------------------------
+// Mapping tables: stored results and the cost of strong reductions
+// ---------------------------------------------------------------------------
+
+namespace tesra {
+namespace {
+
+std::uint64_t HashTable(std::uint64_t H, const TMappingTable& T) {
+  auto Mix = [&H](std::uint32_t V) {
+    H ^= V;
+    H *= 0x100000001B3ull;
+  };
+  for (const TCluster& C : T) {
+    Mix(static_cast<std::uint32_t>(C.size()));
+    for (const TClusterEntry& E : C) {
+      Mix(static_cast<std::uint32_t>(E.Pos));
+      Mix(static_cast<std::uint32_t>(E.Weight));
+    }
+  }
+  return H;
+}
+
+// Random ranges and reductions from everyday to so strong that only a few
+// taps (or none) carry weight, hashed together. The stored value was taken
+// from the first version of the table builder, which visited every tap of
+// the kernel's support: a faster one must give every entry as it did.
+TEST(BuildMappingTable, TablesOfEveryStrengthAreTheStoredOnes) {
+  std::uint64_t H = 0xCBF29CE484222325ull;
+  for (std::uint32_t Seed = 0; Seed < 400; ++Seed) {
+    const RangeCase R = RandomRange(Seed + 500);
+    for (TStretchFilter F : AllFilters)
+      H = HashTable(H, BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F));
+  }
+  std::mt19937 Rng(11);
+  for (int i = 0; i < 300; ++i) {
+    const int SrcW = std::uniform_int_distribution<int>(200, 120000)(Rng);
+    const int DstW = std::uniform_int_distribution<int>(2, 24)(Rng);
+    const int SrcLo = std::uniform_int_distribution<int>(0, 3000)(Rng);
+    for (TStretchFilter F : AllFilters)
+      H = HashTable(H, BuildMappingTable(-3, DstW - 3, -3, DstW - 3, SrcLo, SrcLo + SrcW, F));
+  }
+  EXPECT_EQ(H, 0xF70422E017AF60C3ull) << std::hex << H;
+}
+
+// Each cluster of a reduction from 2^31 - 1 pixels to 2 spans about three
+// billion source pixels, none of which gets a weight: a builder that visited
+// them all would take minutes here.
+TEST(BuildMappingTable, ReductionWithoutWeightsCostsNothingPerTap) {
+  for (TStretchFilter F : AllFilters) {
+    const TMappingTable T = BuildMappingTable(0, 2, 0, 2, 0, INT32_MAX, F);
+    EXPECT_EQ(T, (TMappingTable{{{0, 256}}, {{INT32_MAX - 1, 256}}})) << "filter " << int(F);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
 
 namespace tesra {
@@ -85,6 +86,43 @@ TEST(DetectMmx, ReadsThisProcessor) {
     EXPECT_TRUE(CpuHasSse2());
   }
   EXPECT_NE(ProcessorName()[0], '\0');
+}
+
+// ---------------------------------------------------------------------------
+// Instruction-set levels
+// ---------------------------------------------------------------------------
+
+TEST(SimdLevel, StartUpSelectsTheDetectedLevel) {
+  EXPECT_EQ(SimdLevel(), DetectedSimdLevel());
+#if defined(__x86_64__)
+  EXPECT_GE(DetectedSimdLevel(), slSse2) << "every x86-64 processor has SSE2";
+#endif
+  EXPECT_EQ(DetectedSimdLevel() == slAvx2, CpuHasAvx2());
+}
+
+TEST(SimdLevel, SelectionIsLoweredToWhatTheProcessorHas) {
+  const TSimdLevel detected = DetectedSimdLevel();
+  const struct {
+    TSimdLevel Wanted;
+    TSimdLevel Expected;
+  } cases[] = {
+      {slScalar, slScalar},
+      {slSse2, detected < slSse2 ? detected : slSse2},
+      {slAvx2, detected},
+      {slSse2, detected < slSse2 ? detected : slSse2}, // back down from the top
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SelectSimdLevel(c.Wanted), c.Expected) << SimdLevelName(c.Wanted);
+    EXPECT_EQ(SimdLevel(), c.Expected);
+  }
+  SelectSimdLevel(detected);
+  EXPECT_EQ(SimdLevel(), detected);
+}
+
+TEST(SimdLevel, Names) {
+  EXPECT_STREQ(SimdLevelName(slScalar), "scalar");
+  EXPECT_STREQ(SimdLevelName(slSse2), "sse2");
+  EXPECT_STREQ(SimdLevelName(slAvx2), "avx2");
 }
 
 } // namespace

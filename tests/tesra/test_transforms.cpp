@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
+#include "test_simd_support.h"
 
 #if defined(TESRA_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
@@ -19,7 +21,6 @@
 namespace tesra {
 namespace {
 
-using detail::TTransformSimd;
 
 const TStretchFilter AllFilters[] = {sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell};
 const TPixelCombineEvent NoCallBack;
@@ -66,26 +67,10 @@ void Transfer(TBitmap32* Dst, TRect DstRect, TBitmap32* Src, TRect SrcRect, TStr
   StretchTransfer(Dst, DstRect, DstRect, Src, SrcRect, Filter, Mode, CallBack);
 }
 
-std::vector<TTransformSimd> AvailableSets() {
-  std::vector<TTransformSimd> Sets;
-  for (int s = detail::tsScalar; s <= detail::BestTransformSimd(); ++s)
-    Sets.push_back(static_cast<TTransformSimd>(s));
-  return Sets;
-}
-
-// Runs a block with one instruction set, then puts the previous one back.
-class SimdScope {
-public:
-  explicit SimdScope(TTransformSimd Set) : Saved(detail::TransformSimd()) {
-    detail::SelectTransformSimd(Set);
-  }
-  ~SimdScope() { detail::SelectTransformSimd(Saved); }
-  SimdScope(const SimdScope&) = delete;
-  SimdScope& operator=(const SimdScope&) = delete;
-
-private:
-  TTransformSimd Saved;
-};
+// Every level the processor has, from the plain routines up, and a scope
+// that runs a block at one of them.
+std::vector<TSimdLevel> AvailableSets() { return simdtest::AvailableLevels(); }
+using SimdScope = simdtest::LevelScope;
 
 // Both blend sets the processor has; the tests that depend on the blend
 // routines run with each.
@@ -282,7 +267,7 @@ TEST(StretchTransferNearest, OnePixelDestinationTakesTheMiddle) {
 TEST(StretchTransferLinear, TwoByTwoToThreeByThreeAveragesTheCentre) {
   for (std::uint32_t Seed = 0; Seed < 20; ++Seed) {
     Bitmap Src = RandomBitmap(2, 2, 100 + Seed);
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Dst = MakeBitmap(3, 3);
       Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), sfLinear);
@@ -314,7 +299,7 @@ TEST(StretchTransferEdges, OnePixelSourceFillsTheDestination) {
     for (int y = S.Top; y < S.Bottom; ++y)
       for (int x = S.Left; x < S.Right; ++x) Src->SetPixel(x, y, 0x80C0FF20);
     for (TStretchFilter F : AllFilters)
-      for (TTransformSimd Set : AvailableSets()) {
+      for (TSimdLevel Set : AvailableSets()) {
         SimdScope Scope(Set);
         Bitmap Dst = MakeBitmap(7, 6);
         Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), S, F);
@@ -392,7 +377,7 @@ TEST(StretchTransferCombine, CallBackSeesEachPixelInOrder) {
   Bitmap Src = RandomBitmap(3, 3, 17);
   Src->SetMasterAlpha(300);
   for (TStretchFilter F : AllFilters) {
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Opaque = MakeBitmap(5, 4);
       Transfer(Opaque.get(), BoundsOf(*Opaque), Src.get(), BoundsOf(*Src), F);
@@ -450,11 +435,16 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
                         {"bilinear", sfLinear, 3, 3, 7, 7, false},
                         {"linear reduction", sfLinear, 7, 7, 3, 3, false},
                         {"spline", sfSpline, 4, 4, 9, 9, false},
-                        {"mitchell", sfMitchell, 9, 9, 4, 4, false}};
+                        {"mitchell", sfMitchell, 9, 9, 4, 4, false},
+                        // Rows wide enough for every vector step of the
+                        // per-pixel rule, with colours of every alpha.
+                        {"wide bilinear", sfLinear, 40, 3, 263, 5, false},
+                        {"wide spline reduction", sfSpline, 300, 6, 131, 3, false},
+                        {"wide nearest", sfNearest, 50, 4, 203, 3, true}};
   for (bool Mmx : BlendSets()) {
     BlendSetScope Scope(Mmx);
     for (const Path& P : Paths) {
-      for (std::uint32_t Master : {255u, 128u, 1u, 256u, 70000u}) {
+      for (std::uint32_t Master : {255u, 254u, 128u, 2u, 1u, 256u, 70000u}) {
         SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " +
                      std::to_string(Mmx));
         Bitmap Src = RandomBitmap(P.SrcW, P.SrcH, 21);
@@ -474,7 +464,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
             BlendSpanMaster(O, E, P.DstW, Master);
         }
         BlendFinish();
-        for (TTransformSimd Set : AvailableSets()) {
+        for (TSimdLevel Set : AvailableSets()) {
           SimdScope Simd(Set);
           Bitmap Result = CopyOf(*Dst);
           Transfer(Result.get(), BoundsOf(*Result), Src.get(), BoundsOf(*Src), P.Filter, dmBlend);
@@ -536,7 +526,7 @@ TEST(StretchTransferKernels, EveryPixelIsTheWeightedSumOfTheTables) {
     const TMappingTable MY = BuildMappingTable(R.Top, R.Bottom, Visible.Top, Visible.Bottom,
                                                SrcRect.Top, SrcRect.Bottom, F);
     const bool Clamp = F == sfLanczos || F == sfMitchell;
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Dst = MakeBitmap(40, 40);
       StretchTransfer(Dst.get(), R, Clip, Src.get(), SrcRect, F, dmOpaque, NoCallBack);
@@ -562,7 +552,7 @@ TEST(StretchTransferKernels, ClippedLanczosStartingOnAWholePosition) {
   Bitmap Src = RandomBitmap(4, 1, 25);
   Bitmap Whole = MakeBitmap(7, 1);
   Transfer(Whole.get(), BoundsOf(*Whole), Src.get(), BoundsOf(*Src), sfLanczos);
-  for (TTransformSimd Set : AvailableSets()) {
+  for (TSimdLevel Set : AvailableSets()) {
     SimdScope Scope(Set);
     Bitmap Dst = MakeBitmap(7, 1);
     StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(2, 0, 7, 1), Src.get(), BoundsOf(*Src),
@@ -625,8 +615,12 @@ TransferCase RandomCase(std::uint32_t Seed) {
   const int DT = Uniform(-DH / 2 - 1, C.DstHeight - DH / 2);
   C.DstRect = MakeRect(DL, DT, DL + DW, DT + DH);
   const int CL = Uniform(-3, C.DstWidth), CT = Uniform(-3, C.DstHeight);
-  C.DstClip = Uniform(0, 3) == 0 ? MakeRect(-5, -5, 100, 100)
-                                 : MakeRect(CL, CT, CL + Uniform(0, 60), CT + Uniform(0, 60));
+  // One draw per statement: the order in which a call's arguments are
+  // evaluated differs between compilers, and the cases must not.
+  const bool WholeClip = Uniform(0, 3) == 0;
+  const int CW = Uniform(0, 60);
+  const int CH = Uniform(0, 60);
+  C.DstClip = WholeClip ? MakeRect(-5, -5, 100, 100) : MakeRect(CL, CT, CL + CW, CT + CH);
   C.Filter = static_cast<TStretchFilter>(Uniform(sfNearest, sfMitchell));
   C.Mode = static_cast<TDrawMode>(Uniform(dmOpaque, dmCustom));
   const std::uint32_t Masters[] = {255, 128, 1, 300, static_cast<std::uint32_t>(Uniform(2, 254))};
@@ -767,7 +761,7 @@ TEST(StretchTransferProperties, NoSourcePixelOutsideSrcRectIsRead) {
     Bitmap Reference = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 4);
     Bitmap Dst = CopyOf(*Reference);
     RunCase(C, Reference.get(), OtherNoise.get());
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Result = CopyOf(*Dst);
       {
@@ -794,10 +788,10 @@ TEST(StretchTransferProperties, VectorPathsEqualTheScalarOne) {
     Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 6);
     Bitmap Scalar = CopyOf(*Dst);
     {
-      SimdScope Scope(detail::tsScalar);
+      SimdScope Scope(slScalar);
       RunCase(C, Scalar.get(), Src.get());
     }
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap Result = CopyOf(*Dst);
       RunCase(C, Result.get(), Src.get());
@@ -819,15 +813,80 @@ TEST(StretchTransferProperties, StretchWithinOneBitmapIgnoresTheSet) {
     Bitmap Scalar = CopyOf(*Original);
     Scalar->SetMasterAlpha(C.Master);
     {
-      SimdScope Scope(detail::tsScalar);
+      SimdScope Scope(slScalar);
       RunCase(C, Scalar.get(), Scalar.get());
     }
-    for (TTransformSimd Set : AvailableSets()) {
+    for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       Bitmap B = CopyOf(*Original);
       B->SetMasterAlpha(C.Master);
       RunCase(C, B.get(), B.get());
       ASSERT_EQ(PixelsOf(*B), PixelsOf(*Scalar)) << "set " << int(Set);
+    }
+  }
+}
+
+} // namespace
+} // namespace tesra
+
+// ---------------------------------------------------------------------------
+// Stored results
+// ---------------------------------------------------------------------------
+
+namespace tesra {
+namespace {
+
+// FNV-1a over the words of a bitmap, chained.
+std::uint64_t HashPixels(std::uint64_t H, const TBitmap32& B) {
+  for (int i = 0; i < B.Width * B.Height; ++i) {
+    H ^= B.Bits[i];
+    H *= 0x100000001B3ull;
+  }
+  return H;
+}
+
+// Many random transfers, and the benchmark's 128-pixel stretches with every
+// filter and mode, hashed together. The stored values were taken from the
+// first version of every path; any change in a single pixel changes them, so
+// a faster routine must keep the exact arithmetic of the one it replaces.
+std::uint64_t HashOfManyTransfers() {
+  std::uint64_t H = 0xCBF29CE484222325ull;
+  for (std::uint32_t Seed = 0; Seed < 3000; ++Seed) {
+    TransferCase C = RandomCase(Seed + 20000);
+    if (Seed % 4 == 0) {
+      // Rows wide enough for every vector loop's full steps.
+      C.SrcRect.Right += 40;
+      C.SrcWidth = C.SrcRect.Right + 1;
+      C.DstRect.Right += static_cast<int>(Seed % 3) * 30;
+      C.DstWidth += 70;
+    }
+    Bitmap Src = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed);
+    Src->SetMasterAlpha(C.Master);
+    Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 1);
+    RunCase(C, Dst.get(), Src.get());
+    H = HashPixels(H, *Dst);
+  }
+  Bitmap Src = RandomBitmap(128, 128, 77);
+  for (const int Side : {256, 64, 128, 200, 100})
+    for (const TStretchFilter Filter : AllFilters)
+      for (const TDrawMode Mode : {dmOpaque, dmBlend, dmCustom})
+        for (const std::uint32_t Master : {255u, 100u}) {
+          Src->SetMasterAlpha(Master);
+          Bitmap Dst = RandomBitmap(Side, Side + 3, Side);
+          StretchTransfer(Dst.get(), MakeRect(0, 1, Side, Side + 1), MakeRect(0, 0, Side, Side + 3),
+                          Src.get(), BoundsOf(*Src), Filter, Mode, Custom);
+          H = HashPixels(H, *Dst);
+        }
+  return H;
+}
+
+TEST(StretchTransferStored, EveryLevelAndBlendSetGivesTheStoredPixels) {
+  for (const bool UseMmx : BlendSets()) {
+    BlendSetScope Blend(UseMmx);
+    for (TSimdLevel Set : AvailableSets()) {
+      SimdScope Scope(Set);
+      EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0xE53E83FE3EAA8D62ull : 0xA28DA63049BABE5Full)
+          << std::hex << "blend set " << (UseMmx ? "mmx" : "plain") << ", level " << int(Set);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "tesra/Tesra.h"
@@ -63,6 +64,27 @@ TEST(ToFixed16, RoundsHalvesToEvenAndKeepsTheLow32Bits) {
       {std::numeric_limits<float>::quiet_NaN(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ToFixed16(c.X), c.Expected) << c.X;
+}
+
+// The extended-precision reading of the rule, against the conversion for
+// singles of every exponent and sign, halves of a tick included.
+TEST(ToFixed16, EqualsTheExtendedPrecisionRoundingForAnySingle) {
+  auto extended = [](float X) -> TFixed16 {
+    const long double r = std::nearbyintl(static_cast<long double>(X) * 65536.0L);
+    if (!(std::fabs(r) < 9223372036854775808.0L)) return 0;
+    return static_cast<TFixed16>(static_cast<std::uint32_t>(static_cast<std::int64_t>(r)));
+  };
+  std::uint32_t state = 1;
+  int failures = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float x;
+    std::memcpy(&x, &state, sizeof x);
+    // Every fourth value an exact multiple of half a tick near the line's range.
+    if (i % 4 == 0) x = static_cast<float>(static_cast<std::int32_t>(state) >> 8) * std::ldexp(1.0f, -17);
+    if (ToFixed16(x) != extended(x) && failures++ < 5) ADD_FAILURE() << x;
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(IntersectRects, KeepsZeroWidthOverlapsAndClearsDisjointOnes) {

@@ -8,6 +8,7 @@
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_DrawingEx.h"
 #include "test_lines_support.h"
+#include "test_simd_support.h"
 
 namespace {
 
@@ -30,44 +31,55 @@ using Notifications = linetest::NotificationLog;
 // Pixel reversal: every set against the plain one
 // ---------------------------------------------------------------------------
 
-struct ReversalSet {
-  const char* Name;
-  bool (*Available)();
-  TReverseColorsProc Reverse;
-  TReverseCopyColorsProc ReverseCopy;
-};
-
-std::vector<ReversalSet> ReversalSets() {
-  std::vector<ReversalSet> sets = {{"plain", [] { return true; }, &plain::ReverseColors, &plain::ReverseCopyColors}};
-#if defined(__x86_64__) || defined(__i386__)
-  sets.push_back({"sse2", &CpuHasSse2, &sse2::ReverseColors, &sse2::ReverseCopyColors});
-#endif
-  return sets;
-}
-
 // Every count through several blocks and every start alignment,
 // with guard words on both sides that must stay.
 TEST(PixelReversal, EverySetMirrorsLikeTheNaiveLoop) {
   std::mt19937 rng(3);
   constexpr std::uint32_t GuardWord = 0xDEADBEEF;
-  for (const ReversalSet& set : ReversalSets()) {
-    if (!set.Available()) {
-      GTEST_LOG_(INFO) << set.Name << " not available on this processor";
-      continue;
-    }
+  for (TSimdLevel level : simdtest::AvailableLevels()) {
+    simdtest::LevelScope scope(level);
+    const TReverseColorsProc reverse = ReverseColorsRoutine();
+    const TReverseCopyColorsProc reverseCopy = ReverseCopyColorsRoutine();
     for (int count = 0; count <= 70; ++count)
       for (int offset = 0; offset < 8; ++offset) {
-        SCOPED_TRACE(testing::Message() << set.Name << " count " << count << " offset " << offset);
+        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " count " << count << " offset " << offset);
         std::vector<std::uint32_t> source(count), buffer(count + 16, GuardWord), copy(count + 16, GuardWord);
         for (auto& v : source) v = static_cast<std::uint32_t>(rng());
         std::copy(source.begin(), source.end(), buffer.begin() + offset);
-        set.Reverse(buffer.data() + offset, count);
-        set.ReverseCopy(source.data(), copy.data() + offset, count);
+        reverse(buffer.data() + offset, count);
+        reverseCopy(source.data(), copy.data() + offset, count);
         for (int i = 0; i < count + 16; ++i) {
           const bool in = i >= offset && i < offset + count;
           const std::uint32_t want = in ? source[count - 1 - (i - offset)] : GuardWord;
           ASSERT_EQ(buffer[i], want) << "in place, word " << i;
           ASSERT_EQ(copy[i], want) << "copy, word " << i;
+        }
+      }
+  }
+}
+
+// Both rows of every count and alignment, guard words around each.
+TEST(RowSwap, EveryLevelSwapsLikeTheNaiveLoop) {
+  std::mt19937 rng(5);
+  constexpr std::uint32_t GuardWord = 0xDEADBEEF;
+  for (TSimdLevel level : simdtest::AvailableLevels()) {
+    simdtest::LevelScope scope(level);
+    const TSwapColorsProc swap = SwapColorsRoutine();
+    for (int count = 0; count <= 70; ++count)
+      for (int offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " count " << count << " offset " << offset);
+        std::vector<std::uint32_t> a(count + 16, GuardWord), b(count + 16, GuardWord);
+        for (int i = 0; i < count; ++i) {
+          a[offset + i] = static_cast<std::uint32_t>(rng());
+          b[7 - offset + i] = static_cast<std::uint32_t>(rng());
+        }
+        const std::vector<std::uint32_t> a0 = a, b0 = b;
+        swap(a.data() + offset, b.data() + 7 - offset, count);
+        for (int i = 0; i < count + 16; ++i) {
+          const bool inA = i >= offset && i < offset + count;
+          const bool inB = i >= 7 - offset && i < 7 - offset + count;
+          ASSERT_EQ(a[i], inA ? b0[i - offset + 7 - offset] : GuardWord) << "row A, word " << i;
+          ASSERT_EQ(b[i], inB ? a0[i - (7 - offset) + offset] : GuardWord) << "row B, word " << i;
         }
       }
   }
@@ -102,29 +114,32 @@ TEST(Flip, ExamplesAndInvolution) {
 // Odd and even sides around the block sizes of the vector sets, in place
 // and into another bitmap, against the mirrored coordinates.
 TEST(Flip, EverySizeMirrorsEveryPixel) {
-  for (int w = 1; w <= 37; w += 3)
-    for (int h = 1; h <= 9; h += 2) {
-      SCOPED_TRACE(testing::Message() << w << " x " << h);
-      TBitmap32 source, inPlace, into;
-      source.SetSize(w, h);
-      FillRandom(source, static_cast<unsigned>(w * 100 + h));
-      inPlace.Assign(&source);
-      inPlace.FlipHorz();
-      source.FlipHorz(&into);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
-          ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
-        }
-      inPlace.Assign(&source);
-      inPlace.FlipVert();
-      source.FlipVert(&into);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
-          ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
-        }
-    }
+  for (TSimdLevel level : simdtest::AvailableLevels()) {
+    simdtest::LevelScope scope(level);
+    for (int w = 1; w <= 37; w += 3)
+      for (int h = 1; h <= 9; h += 2) {
+        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << ", " << w << " x " << h);
+        TBitmap32 source, inPlace, into;
+        source.SetSize(w, h);
+        FillRandom(source, static_cast<unsigned>(w * 100 + h));
+        inPlace.Assign(&source);
+        inPlace.FlipHorz();
+        source.FlipHorz(&into);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
+            ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
+          }
+        inPlace.Assign(&source);
+        inPlace.FlipVert();
+        source.FlipVert(&into);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
+            ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
+          }
+      }
+  }
 }
 
 TEST(Flip, IntoAnotherBitmapNotifiesOnlyIt) {

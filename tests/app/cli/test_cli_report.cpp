@@ -9,14 +9,14 @@
 #include "app/cli/CliReport.h"
 #include "../../support/TempFolder.h"
 #include "app/cli/CliRunner.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 namespace {
 
 TReportFacts Facts() {
-  TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "Some CPU, 8 \"cores\"", 1};
+  TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "sse2", "Some CPU, 8 \"cores\"", 1};
   facts.Features = "mmx sse2";
-  facts.SimdLevel = "spans SSE2";
   facts.Compiler = "GNU 12.2.0";
   facts.CompilerFlags = "-O2 -Wall";
   facts.BuildType = "Release";
@@ -43,11 +43,11 @@ std::vector<TReportRecord> Records() {
 TEST(CsvReport, OneLinePerRecordWithTheFacts) {
   const std::string csv = CsvReport(Facts(), Records());
   EXPECT_EQ(csv,
-            "library_version,mmx_present,blend_set,processor,page,test,run,count,elapsed_seconds,rate,settings,peer,"
-            "ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n"
-            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
+            "library_version,mmx_present,blend_set,simd_level,processor,page,test,run,count,elapsed_seconds,rate,"
+            "settings,peer,ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n"
+            "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
             "Count1=1000000;Randomize1=on,,,,,\n"
-            "1.5,true,mmx,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128,"
+            "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128,"
             "pixman,0.5,dst-size,64,819200\n");
 }
 
@@ -59,11 +59,11 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
             "  \"banner\": \"Tesra v1.5, MMX-accelerated\",\n"
             "  \"mmx_present\": true,\n"
             "  \"blend_set\": \"mmx\",\n"
+            "  \"simd_level\": \"sse2\",\n"
             "  \"processor\": \"Some CPU, 8 \\\"cores\\\"\",\n"
             "  \"repeat\": 1,\n"
             "  \"min_time\": 0.25,\n"
             "  \"features\": \"mmx sse2\",\n"
-            "  \"simd_level\": \"spans SSE2\",\n"
             "  \"compiler\": \"GNU 12.2.0\",\n"
             "  \"compiler_flags\": \"-O2 -Wall\",\n"
             "  \"build_type\": \"Release\",\n"
@@ -135,6 +135,25 @@ TEST(RunTerminal, PlainBlendSaysSoAndPutsTheSetBack) {
   RunTerminal({"--plain-blend", "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"}, out, err);
   EXPECT_EQ(out.str().substr(0, out.str().find('\n')), BannerLine(tesra::MmxPresent, false));
   EXPECT_EQ(tesra::MmxSetActive(), before);
+}
+
+TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
+  const tesra::TSimdLevel before = tesra::SimdLevel();
+  for (const char* level : {"scalar", "sse2", "avx2"}) {
+    SCOPED_TRACE(level);
+    std::ostringstream out, err;
+    RunTerminal({"--simd", level, "--format", "json", "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"},
+                out, err);
+    // The level asked for, lowered to what the processor has.
+    const auto wanted = std::string(level) == "scalar" ? tesra::slScalar
+                        : std::string(level) == "sse2" ? tesra::slSse2
+                                                       : tesra::slAvx2;
+    const tesra::TSimdLevel expected = wanted < tesra::DetectedSimdLevel() ? wanted : tesra::DetectedSimdLevel();
+    EXPECT_NE(out.str().find(std::string("\"simd_level\": \"") + tesra::SimdLevelName(expected) + "\""),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(tesra::SimdLevel(), before);
+  }
 }
 
 TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {

@@ -39,7 +39,7 @@ TEST(ParseNumber, IgnoresTheLocalesDecimalSeparator) {
 TEST(ParseCommandLine, ReadsEveryKindOfOption) {
   const TCliOptions options = ParseCommandLine({"--page", "lines", "--test=LineAS", "--line-count", "50",
                                                 "--pixel-size=64", "--randomize", "--no-blend", "--format", "json",
-                                                "--repeat", "5", "--save", "out.txt", "--plain-blend"});
+                                                "--repeat", "5", "--save", "out.txt", "--plain-blend", "--simd=sse2"});
   ASSERT_EQ(options.Runs.size(), 2u);
   EXPECT_TRUE(options.Runs[0].Page);
   EXPECT_EQ(options.Runs[0].Name, "lines");
@@ -59,6 +59,7 @@ TEST(ParseCommandLine, ReadsEveryKindOfOption) {
   EXPECT_EQ(options.Repeat, 5);
   EXPECT_EQ(options.SaveFile, "out.txt");
   EXPECT_TRUE(options.PlainBlend);
+  EXPECT_EQ(options.Simd, tesra::slSse2);
   EXPECT_FALSE(options.Help);
 
   const TCliOptions defaults = ParseCommandLine({});
@@ -66,6 +67,9 @@ TEST(ParseCommandLine, ReadsEveryKindOfOption) {
   EXPECT_EQ(defaults.Format, rfText);
   EXPECT_EQ(defaults.Repeat, 1);
   EXPECT_FALSE(defaults.PlainBlend);
+  EXPECT_FALSE(defaults.Simd.has_value());
+  EXPECT_EQ(ParseCommandLine({"--simd", "scalar"}).Simd, tesra::slScalar);
+  EXPECT_EQ(ParseCommandLine({"--simd", "avx2"}).Simd, tesra::slAvx2);
 }
 
 TEST(ParseCommandLine, RefusesWhatItCannotUse) {
@@ -87,6 +91,8 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"--randomize=yes"}, "--randomize takes no value"},
       {{"--save="}, "--save needs a file name"},
       {{"--page"}, "--page needs a value"},
+      {{"--simd", "mmx"}, "--simd: 'mmx' is not one of scalar, sse2, avx2"},
+      {{"--simd"}, "--simd needs a value"},
   };
   for (const Case& c : cases) {
     try {
@@ -195,7 +201,7 @@ TEST(HelpText, ListsEveryOptionWithItsDefault) {
   for (const char* option : {"--page", "--test", "--list", "--pixel-count", "--pixel-size", "--randomize",
                              "--line-count", "--line-size", "--line-length", "--transfer-count", "--src-size",
                              "--dst-size", "--blend", "--misc-count", "--misc-size", "--format", "--repeat", "--save",
-                             "--plain-blend", "--help", "--peers", "--list-peers", "--no-warm-up", "--min-time", "--sweep",
+                             "--plain-blend", "--simd", "--help", "--peers", "--list-peers", "--no-warm-up", "--min-time", "--sweep",
                              "--plot", "--baseline", "--fail-above"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const char* text : {"(default 1000000; 10 to 100000000)", "(default 256; 16 to 512)", "(default 100; 1 to 127)",

@@ -1,0 +1,58 @@
+// Compiled without any instruction-set flag, like Tesra_System.cpp: the
+// compiler may place instructions of the flags it is given anywhere in a
+// file, and the code that decides which instructions are safe has to run on
+// every processor of the family.
+#include "tesra/Tesra_Dispatch.h"
+
+#include "tesra/Tesra_System.h"
+
+namespace tesra {
+
+namespace {
+
+TSimdLevel Detect() {
+  // CpuHasAvx2 also asks XGETBV whether the operating system saves the wide
+  // registers; a processor with AVX2 under a system that does not is an
+  // SSE2 machine to us.
+  if (CpuHasAvx2()) return slAvx2;
+  if (CpuHasSse2()) return slSse2;
+  return slScalar;
+}
+
+// Scalar until the start-up selection: the tables start out scalar too.
+TSimdLevel activeLevel = slScalar;
+
+} // namespace
+
+TSimdLevel DetectedSimdLevel() {
+  static const TSimdLevel detected = Detect();
+  return detected;
+}
+
+TSimdLevel SimdLevel() { return activeLevel; }
+
+TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
+  const TSimdLevel best = DetectedSimdLevel();
+  TSimdLevel level = Wanted < slScalar ? slScalar : Wanted;
+  if (level > best) level = best;
+  // Blending first: the drawing and transfer tables may take blend routines.
+  SelectBlendRoutines(level);
+  SelectDrawingRoutines(level);
+  SelectTransformRoutines(level);
+  activeLevel = level;
+  return level;
+}
+
+const char* SimdLevelName(TSimdLevel Level) {
+  switch (Level) {
+  case slScalar:
+    return "scalar";
+  case slSse2:
+    return "sse2";
+  case slAvx2:
+    return "avx2";
+  }
+  return "scalar";
+}
+
+} // namespace tesra

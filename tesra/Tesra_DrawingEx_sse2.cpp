@@ -1,0 +1,200 @@
+// The mirror operations' pixel reversal, four pixels per instruction.
+#include <immintrin.h>
+
+#include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_LineWalk.h"
+
+namespace tesra {
+namespace sse2 {
+
+namespace {
+
+// Four pixels in reverse order: lane 3 to lane 0 and so on.
+inline __m128i Reverse4(__m128i V) { return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// ---------------------------------------------------------------------------
+// Splats
+// ---------------------------------------------------------------------------
+//
+// A splat blends one colour into two pixels of one row and the two below
+// them, each by its own weight W = (WX x WY) >> 16, which is at most
+// 255 x 255 x 255 >> 16 = 253: never the 255 of CombineColorTo's copy, so
+// only its W = 0 case (the pixel stays as it is) remains. The two rows are
+// two 64-bit loads and stores, each pixel in four 16-bit lanes.
+
+// The four weights of the splat at the 24.8 position (X, Y) and its first
+// pixel, computed as SetPixelFixed computes them.
+struct TSplatWeights {
+  std::uint32_t* P;
+  __m128i Top, Bottom; // each pixel's weight in its four lanes
+};
+
+inline TSplatWeights Weigh(const TSplatWalk& Walk, std::int64_t X, std::int64_t Y, std::uint32_t A) {
+  const int x = static_cast<int>(X >> 8), y = static_cast<int>(Y >> 8);
+  const unsigned fx = static_cast<unsigned>(x) & 255u, fy = static_cast<unsigned>(y) & 255u;
+  const std::uint32_t WX0 = Walk.Gamma[255 - fx] * A, WX1 = Walk.Gamma[fx] * A;
+  const std::uint32_t WY0 = Walk.Gamma[255 - fy], WY1 = Walk.Gamma[fy];
+  const int top = static_cast<int>(((WX0 * WY0) >> 16) | ((WX1 * WY0) >> 16) << 16);
+  const int bottom = static_cast<int>(((WX0 * WY1) >> 16) | ((WX1 * WY1) >> 16) << 16);
+  // Both weight pairs in the low words, then each weight spread over the
+  // four lanes of its pixel.
+  const __m128i pairs = _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
+  const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);
+  return {Walk.Bits + ((x >> 8) + (y >> 8) * Walk.Width), _mm_unpacklo_epi32(doubled, doubled),
+          _mm_unpackhi_epi32(doubled, doubled)};
+}
+
+// Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 in 16-bit lanes, as the MMX
+// set's CombineColorTo mixes all four channels (Q at W = 0 is b).
+struct TMmxMix {
+  __m128i F;
+  __m128i Mix(__m128i B, __m128i W) const {
+    const __m128i q = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(F, B), W), _mm_slli_epi16(B, 8));
+    return _mm_srli_epi16(_mm_add_epi16(q, _mm_set1_epi16(128)), 8);
+  }
+};
+
+// P(f, W) + P(b, 255 - W) with P(c, W) = (c W + 128) >> 8 on red, green and
+// blue, alpha 0, as the plain set's CombineColorTo mixes; b itself at W = 0.
+// Every product and sum fits an unsigned 16-bit lane (255 x 255 + 128).
+struct TPlainMix {
+  __m128i F;
+  __m128i Mix(__m128i B, __m128i W) const {
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), W);
+    const __m128i f = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(F, W), bias), 8);
+    const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(B, rest), bias), 8);
+    // Lanes 3 and 7 are the alphas of the two pixels.
+    const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i mixed = _mm_and_si128(_mm_add_epi16(f, b), colour);
+    const __m128i keep = _mm_cmpeq_epi16(W, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(keep, B), _mm_andnot_si128(keep, mixed));
+  }
+};
+
+template <typename TMix>
+inline void WalkSplats(const TSplatWalk& Walk) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i value = _mm_cvtsi32_si128(static_cast<int>(Walk.Value));
+  const TMix mix{_mm_unpacklo_epi8(_mm_unpacklo_epi32(value, value), zero)};
+  const std::uint32_t A = Walk.Value >> 24;
+  std::int64_t X = Walk.X, Y = Walk.Y;
+  for (std::int64_t k = Walk.Count; k > 0; --k) {
+    const TSplatWeights w = Weigh(Walk, X, Y, A);
+    std::uint32_t* below = w.P + Walk.Width;
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w.P)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below)), zero);
+    const __m128i mixed = _mm_packus_epi16(mix.Mix(top, w.Top), mix.Mix(bottom, w.Bottom));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w.P), mixed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_unpackhi_epi64(mixed, mixed));
+    X += Walk.StepX;
+    Y += Walk.StepY;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Anti-aliased lines
+// ---------------------------------------------------------------------------
+//
+// A step blends the colour into the pixel on the line and its neighbour,
+// each by its master weight W = ((M + 1) x A) >> 8, both pixels in one pair
+// of lanes. The mixes above leave a pixel of weight 0 as it is, which is
+// what either set's BlendColorMasterTo does for W = 0 (and for A = 0, where
+// every W is 0).
+template <typename TMix>
+struct TPairBlender {
+  TMix Mix;
+  std::uint32_t A;
+  void MasterPair(std::uint32_t& B0, std::uint32_t M0, std::uint32_t& B1, std::uint32_t M1) const {
+    const __m128i zero = _mm_setzero_si128();
+    const int weights = static_cast<int>((((M0 + 1) * A) >> 8) | (((M1 + 1) * A) >> 8) << 16);
+    const __m128i doubled = _mm_unpacklo_epi16(_mm_cvtsi32_si128(weights), _mm_cvtsi32_si128(weights));
+    const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(B0)),
+                                              _mm_cvtsi32_si128(static_cast<int>(B1)));
+    const __m128i mixed =
+        _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(doubled, doubled)), zero);
+    B0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
+    B1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(mixed, 1)));
+  }
+  void Master(std::uint32_t& B, std::uint32_t M) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(((M + 1) * A) >> 8));
+    const __m128i mixed = _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(B)), zero), weight), zero);
+    B = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
+  }
+};
+
+template <typename TMix>
+inline void WalkLine(const TAntialiasedWalk& Walk) {
+  const __m128i value = _mm_cvtsi32_si128(static_cast<int>(Walk.Value));
+  const TPairBlender<TMix> blender{{_mm_unpacklo_epi8(_mm_unpacklo_epi32(value, value), _mm_setzero_si128())},
+                                   Walk.Value >> 24};
+  WalkAntialiased(Walk.P, Walk.DMajor, Walk.Q32, Walk.StepMajor, Walk.StepMinor, blender, Walk.L, Walk.Gamma);
+}
+
+} // namespace
+
+void SplatWalkPlain(const TSplatWalk& Walk) { WalkSplats<TPlainMix>(Walk); }
+void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxMix>(Walk); }
+void AntialiasedWalkPlain(const TAntialiasedWalk& Walk) { WalkLine<TPlainMix>(Walk); }
+void AntialiasedWalkMmx(const TAntialiasedWalk& Walk) { WalkLine<TMmxMix>(Walk); }
+
+void ReverseColors(std::uint32_t* Row, int Count) {
+  if (Count <= 1) return;
+  std::uint32_t* lo = Row;
+  std::uint32_t* hi = Row + Count; // one past the last pixel still to swap
+  // Two blocks from each end per step while they do not overlap: the loads
+  // of one step do not wait for the stores of the last.
+  while (hi - lo >= 16) {
+    hi -= 8;
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), Reverse4(b1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + 4), Reverse4(b0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), Reverse4(a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + 4), Reverse4(a0));
+    lo += 8;
+  }
+  while (hi - lo >= 8) {
+    hi -= 4;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), Reverse4(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), Reverse4(a));
+    lo += 4;
+  }
+  plain::ReverseColors(lo, static_cast<int>(hi - lo));
+}
+
+void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
+  int i = 0;
+  std::uint32_t* d = Dst + Count;
+  for (; Count - i >= 4; i += 4) {
+    d -= 4;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Reverse4(a));
+  }
+  plain::ReverseCopyColors(Src + i, Dst, Count - i);
+}
+
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
+  int i = 0;
+  // Two vectors from each side per step: the loads of one step do not wait
+  // for the stores of the last.
+  for (; Count - i >= 8; i += 8) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(A + i), b0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(A + i + 4), b1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(B + i), a0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(B + i + 4), a1);
+  }
+  plain::SwapColors(A + i, B + i, Count - i);
+}
+
+} // namespace sse2
+} // namespace tesra

@@ -1,0 +1,412 @@
+// The AVX2 loops of the transfers: the SSE2 ones twice as wide where the
+// width pays. Compiled with AVX2 enabled; reached only through the routine
+// table, which holds them only where the processor and the operating
+// system support AVX2.
+#include "tesra/Tesra_Transforms_Routines.h"
+
+#include <immintrin.h>
+
+#include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Transforms_simd.h"
+
+namespace tesra {
+namespace transforms {
+namespace {
+
+// ===========================================================================
+// The per-pixel blend of a finished row
+// ===========================================================================
+
+// The rules of the SSE2 file on eight pixels; every step works within
+// 128-bit halves, so each half is exactly the four-pixel form.
+inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Half = _mm256_set1_epi16(128);
+  const __m256i Full = _mm256_set1_epi16(255);
+  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
+  const __m256i WLo = _mm256_shuffle_epi32(W16, 0x50);
+  const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
+  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
+    const __m256i FW = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F, W), Half), 8);
+    const __m256i BV = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
+    return _mm256_add_epi16(FW, BV);
+  };
+  const __m256i Colour = _mm256_and_si256(
+      _mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
+                          Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), WHi)),
+      _mm256_set1_epi32(0x00FFFFFF));
+  return _mm256_blendv_epi8(Colour, D, _mm256_cmpeq_epi32(W32, Zero));
+}
+
+inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Half = _mm256_set1_epi16(128);
+  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
+  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
+    const __m256i Q = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(F, B), W),
+                                       _mm256_add_epi16(_mm256_slli_epi16(B, 8), Half));
+    return _mm256_srli_epi16(Q, 8);
+  };
+  return _mm256_packus_epi16(
+      Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0x50)),
+      Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0xFA)));
+}
+
+template <__m256i (*BlendEight)(__m256i, __m256i, __m256i),
+          __m128i (*BlendFour)(__m128i, __m128i, __m128i)>
+void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
+  const __m256i MPlusOne = _mm256_set1_epi32(static_cast<int>(M + 1));
+  int i = 0;
+  for (; i + 8 <= Count; i += 8) {
+    const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i));
+    __m256i* P = reinterpret_cast<__m256i*>(D + i);
+    _mm256_storeu_si256(P, BlendEight(S, _mm256_loadu_si256(P), MPlusOne));
+  }
+  if (i + 4 <= Count) {
+    const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
+    __m128i* P = reinterpret_cast<__m128i*>(D + i);
+    _mm_storeu_si128(P, BlendFour(S, _mm_loadu_si128(P), _mm256_castsi256_si128(MPlusOne)));
+    i += 4;
+  }
+  for (; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
+}
+
+void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
+  switch (ActivePixelBlendRule()) {
+  case pbPlain:
+    BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M);
+    break;
+  case pbMmx:
+    BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M);
+    break;
+  case pbOther:
+    for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
+    break;
+  }
+}
+
+// ===========================================================================
+// Nearest-neighbour rows
+// ===========================================================================
+
+// A block is one or two loads of eight source pixels and a permutation, in
+// place of eight dependent loads; the gather instruction was measured slower
+// than the plain loop, this is not.
+inline __m256i OneWindow(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b])),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b)));
+}
+// The permutation uses the low three bits of each entry; entries from eight
+// on come from the second load.
+inline __m256i TwoWindows(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+  const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
+  const __m256i Control =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
+  const __m256i Low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S), Control);
+  const __m256i High = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S + 1), Control);
+  return _mm256_blendv_epi8(Low, High,
+                            _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
+}
+
+void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map,
+                     TColor32* D) {
+  for (int b = 0; b < Blocks.Blocks; ++b) {
+    TColor32* Out = D + NearestBlock * b;
+    switch (Blocks.Kind[b]) {
+    case 1:
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), OneWindow(SrcRow, Blocks, b));
+      break;
+    case 2:
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), TwoWindows(SrcRow, Blocks, b));
+      break;
+    default:
+      for (int k = 0; k < NearestBlock; ++k) Out[k] = SrcRow[Map[NearestBlock * b + k]];
+      break;
+    }
+  }
+}
+void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks,
+                           const std::int32_t* Map, TColor32* D, int Count) {
+  // Where every block has one form (the usual case: a scale), a loop
+  // without the choice.
+  // A copy of the table, so that the stores cannot make the compiler reload it.
+  const TNearestBlocks B = Blocks;
+  if (B.Uniform == 1) {
+    for (int b = 0; b < B.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, B, b));
+  } else if (B.Uniform == 2) {
+    for (int b = 0; b < B.Blocks; ++b)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, B, b));
+  } else {
+    FillMixedBlocks(SrcRow, Blocks, Map, D);
+  }
+  for (int i = NearestBlock * Blocks.Blocks; i < Count; ++i) D[i] = SrcRow[Map[i]];
+}
+
+
+// ===========================================================================
+// Bilinear enlargement
+// ===========================================================================
+
+void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
+                        TColor32 W) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i W0 = _mm256_set1_epi16(static_cast<short>(W));
+  const __m256i W1 = _mm256_set1_epi16(static_cast<short>(256 - W));
+  int x = 0;
+  for (; x + 8 <= Count; x += 8) {
+    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row0 + x));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + x));
+    // Unpacking and packing both stay within 128-bit lanes, so the pixel
+    // order comes out as it went in.
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
+  }
+  for (; x < Count; ++x) V[x] = LinearVerticalPixel(Row0[x], Row1[x], W);
+}
+
+void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
+                                const TLinearColumns& Cols, TColor32* D, int Count) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i One = _mm256_set1_epi32(1);
+  // Held in locals: the stores to D could alias the table as far as the
+  // compiler knows, which would reload every field per block.
+  const std::int32_t* const Base = Blocks.Base;
+  const std::int32_t* const Controls = Blocks.Control;
+  const std::int16_t* const Weights = Blocks.Weights;
+  const int Count8 = Blocks.Blocks;
+  for (int b = 0; b < Count8; ++b) {
+    const __m256i Window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + Base[b]));
+    const __m256i Control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Controls + 8 * b));
+    const __m256i L = _mm256_permutevar8x32_epi32(Window, Control);
+    const __m256i R = _mm256_permutevar8x32_epi32(Window, _mm256_add_epi32(Control, One));
+    const __m256i* W = reinterpret_cast<const __m256i*>(Weights + 64 * b);
+    // (W x l + (256 - W) x r) >> 8 per channel; the sum fits 16 bits unsigned.
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(L, Zero), _mm256_loadu_si256(W)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(R, Zero), _mm256_loadu_si256(W + 2))),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(L, Zero), _mm256_loadu_si256(W + 1)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(R, Zero), _mm256_loadu_si256(W + 3))),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + 8 * b), _mm256_packus_epi16(Lo, Hi));
+  }
+  for (int i = 8 * Count8; i < Count; ++i)
+    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1],
+                                 static_cast<TColor32>(Cols.W[i]));
+}
+
+// ===========================================================================
+// The kernel resampler
+// ===========================================================================
+
+inline __m256i SplitSums256(__m256i S) {
+  return _mm256_packs_epi32(_mm256_srai_epi32(S, 8), _mm256_and_si256(S, _mm256_set1_epi32(255)));
+}
+
+void ResampleVerticalAvx2(const TRowPair* Pairs, int PairCount, int Columns, std::int16_t* Split) {
+  const __m256i Zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= Columns; x += 8) {
+    // Unpacking works within 128-bit halves: S0 holds columns 0 | 4,
+    // S1 1 | 5, S2 2 | 6, S3 3 | 7; they are put in order when stored.
+    __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
+    for (int p = 0; p < PairCount; ++p) {
+      const TRowPair& P = Pairs[p];
+      const __m256i W = _mm256_set1_epi32(P.Weights);
+      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row0 + x));
+      const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P.Row1 + x));
+      const __m256i Lo = _mm256_unpacklo_epi8(A, B);
+      const __m256i Hi = _mm256_unpackhi_epi8(A, B);
+      S0 = _mm256_add_epi32(S0, _mm256_madd_epi16(_mm256_unpacklo_epi8(Lo, Zero), W));
+      S1 = _mm256_add_epi32(S1, _mm256_madd_epi16(_mm256_unpackhi_epi8(Lo, Zero), W));
+      S2 = _mm256_add_epi32(S2, _mm256_madd_epi16(_mm256_unpacklo_epi8(Hi, Zero), W));
+      S3 = _mm256_add_epi32(S3, _mm256_madd_epi16(_mm256_unpackhi_epi8(Hi, Zero), W));
+    }
+    S0 = SplitSums256(S0);
+    S1 = SplitSums256(S1);
+    S2 = SplitSums256(S2);
+    S3 = SplitSums256(S3);
+    __m256i* C = reinterpret_cast<__m256i*>(Split + SplitLanes * x);
+    _mm256_storeu_si256(C + 0, _mm256_permute2x128_si256(S0, S1, 0x20));
+    _mm256_storeu_si256(C + 1, _mm256_permute2x128_si256(S2, S3, 0x20));
+    _mm256_storeu_si256(C + 2, _mm256_permute2x128_si256(S0, S1, 0x31));
+    _mm256_storeu_si256(C + 3, _mm256_permute2x128_si256(S2, S3, 0x31));
+  }
+  ResampleVerticalTail(Pairs, PairCount, x, Columns, Split);
+}
+
+// Highs in the lower half, lows in the upper one.
+inline __m128i ClusterSum(const TPairedView& Map, const std::int16_t* Paired, int i) {
+  const __m128i* W = reinterpret_cast<const __m128i*>(Map.Weights);
+  __m256i Acc = _mm256_setzero_si256();
+  const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
+  for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
+    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
+                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
+  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
+                       _mm256_extracti128_si256(Acc, 1));
+}
+
+template <bool Clamp>
+void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
+                            int Count) {
+  int i = 0;
+  for (; i + 2 <= Count; i += 2)
+    PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
+  if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
+}
+
+// ---------------------------------------------------------------------------
+// Tables without negative weights: 16-bit vertical sums
+// ---------------------------------------------------------------------------
+
+// The taps' weights broadcast once per row rather than once per step;
+// clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
+constexpr int HeldTaps = 32;
+
+void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns,
+                             std::int16_t* Records) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  __m256i Held[HeldTaps];
+  const bool Hold = TapCount <= HeldTaps;
+  if (Hold)
+    for (int t = 0; t < TapCount; ++t) Held[t] = _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
+  // Stores the sums of eight columns from x on: Lo holds columns 0, 1 | 4, 5
+  // and Hi 2, 3 | 6, 7 (unpacking works within 128-bit halves).
+  auto Store = [Records, Flip](int x, __m256i Lo, __m256i Hi) {
+    Lo = _mm256_xor_si256(_mm256_unpacklo_epi16(Lo, _mm256_srli_si256(Lo, 8)), Flip);
+    Hi = _mm256_xor_si256(_mm256_unpacklo_epi16(Hi, _mm256_srli_si256(Hi, 8)), Flip);
+    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
+    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+  };
+  int x = 0;
+  // Sixteen columns a step where the weights are held: each load widens
+  // four pixels to sixteen lanes (two in each half), which leaves every
+  // half one record apart from the interleaving of its two pixels.
+  if (Hold)
+    for (; x + 16 <= Columns; x += 16) {
+      __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
+      for (int t = 0; t < TapCount; ++t) {
+        const __m256i W = Held[t];
+        const __m128i* Row = reinterpret_cast<const __m128i*>(Taps[t].Row + x);
+        S0 = _mm256_add_epi16(S0, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row)), W));
+        S1 = _mm256_add_epi16(S1, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 1)), W));
+        S2 = _mm256_add_epi16(S2, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 2)), W));
+        S3 = _mm256_add_epi16(S3, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 3)), W));
+      }
+      __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+      auto Records4 = [Flip](__m256i S) {
+        return _mm256_xor_si256(_mm256_unpacklo_epi16(S, _mm256_srli_si256(S, 8)), Flip);
+      };
+      _mm256_storeu_si256(P, Records4(S0));
+      _mm256_storeu_si256(P + 1, Records4(S1));
+      _mm256_storeu_si256(P + 2, Records4(S2));
+      _mm256_storeu_si256(P + 3, Records4(S3));
+    }
+  for (; x + 8 <= Columns; x += 8) {
+    __m256i Lo = Zero, Hi = Zero;
+    for (int t = 0; t < TapCount; ++t) {
+      const __m256i W = Hold ? Held[t] : _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
+      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Taps[t].Row + x));
+      Lo = _mm256_add_epi16(Lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
+      Hi = _mm256_add_epi16(Hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
+    }
+    Store(x, Lo, Hi);
+  }
+  ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
+}
+
+// Pixels i and i + 1 (i even) in the two halves; W and Bias are the pair's
+// weights and bias. Pairs is the table's, fixed for the common lengths so
+// that the loop unrolls.
+template <int FixedPairs>
+inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_t* V1,
+                            const std::int32_t* W, const std::int32_t* Bias) {
+  if (FixedPairs > 0) Pairs = FixedPairs;
+  __m256i Acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bias));
+#pragma GCC unroll 4
+  for (int q = 0; q < Pairs; ++q) {
+    const __m256i V = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V0 + RecordLanes * q))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(V1 + RecordLanes * q)), 1);
+    Acc = _mm256_add_epi32(
+        Acc, _mm256_madd_epi16(V, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + 8 * q))));
+  }
+  return Acc;
+}
+
+inline __m128i PackedSumOne(const TPackedColumns& Map, const std::int16_t* Records, int i) {
+  const std::int32_t* W = Map.Weights + ((i >> 1) * Map.Pairs) * 8 + (i & 1) * 4;
+  const std::int16_t* V = Records + Map.Record[i];
+  __m128i Acc =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
+  for (int q = 0; q < Map.Pairs; ++q)
+    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
+  return Acc;
+}
+
+template <int FixedPairs>
+void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line,
+                   int Count) {
+  const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
+  const std::int32_t* Record = Map.Record;
+  const std::int32_t* W = Map.Weights;
+  const std::int32_t* Bias = Map.Bias;
+  // Four pixels a step: two pairs of the table's layout.
+  const int WeightStep = 8 * Pairs;
+  int i = 0;
+  for (; i + 4 <= Count; i += 4, Record += 4, W += 2 * WeightStep, Bias += 16) {
+    const __m256i A =
+        PackedSumTwo<FixedPairs>(Pairs, Records + Record[0], Records + Record[1], W, Bias);
+    const __m256i B = PackedSumTwo<FixedPairs>(Pairs, Records + Record[2], Records + Record[3],
+                                               W + WeightStep, Bias + 8);
+    PackSums<false>(_mm256_castsi256_si128(A), _mm256_extracti128_si256(A, 1),
+                    _mm256_castsi256_si128(B), _mm256_extracti128_si256(B, 1), Line + i);
+  }
+  for (; i < Count; ++i) Line[i] = PackSums<false>(PackedSumOne(Map, Records, i));
+}
+
+void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Records,
+                               TColor32* Line, int Count) {
+  switch (Map.Pairs) {
+  case 1: HorizontalU16<1>(Map, Records, Line, Count); break;
+  case 2: HorizontalU16<2>(Map, Records, Line, Count); break;
+  case 3: HorizontalU16<3>(Map, Records, Line, Count); break;
+  case 4: HorizontalU16<4>(Map, Records, Line, Count); break;
+  default: HorizontalU16<0>(Map, Records, Line, Count); break;
+  }
+}
+
+} // namespace
+
+void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
+  R.ResampleVerticalU16 = ResampleVerticalU16Avx2;
+  R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
+  R.BlendRowMaster = BlendRowMasterAvx2;
+  R.FillNearestBlocks = FillNearestBlocksAvx2;
+  R.LinearVertical = LinearVerticalAvx2;
+  R.LinearHorizontalBlocks = LinearHorizontalBlocksAvx2;
+  R.ResampleVertical = ResampleVerticalAvx2;
+  R.ResampleHorizontal[0] = ResampleHorizontalAvx2<false>;
+  R.ResampleHorizontal[1] = ResampleHorizontalAvx2<true>;
+}
+
+} // namespace transforms
+} // namespace tesra
