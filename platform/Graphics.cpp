@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QGuiApplication>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPolygon>
 
@@ -254,6 +255,19 @@ void TFont::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+void TFont::AssignQFont(const QFont& Font) {
+  const QFontInfo info(Font);
+  const std::string name = Font.family().toStdString();
+  const int pixelSize = Font.pixelSize() > 0 ? Font.pixelSize() : info.pixelSize();
+  const TFontStyles style = (Font.bold() ? fsBold : 0u) | (Font.italic() ? fsItalic : 0u) |
+                            (Font.underline() ? fsUnderline : 0u) | (Font.strikeOut() ? fsStrikeOut : 0u);
+  const bool differs = name != FName || pixelSize != FPixelSize || style != FStyle;
+  FName = name;
+  FPixelSize = std::max(1, pixelSize);
+  FStyle = style;
+  if (differs) Changed();
+}
+
 QFont TFont::ToQFont() const {
   QFont font(QString::fromStdString(FName));
   font.setPixelSize(FPixelSize);
@@ -463,12 +477,14 @@ void TCanvas::AddLine(TPoint From, TPoint To) {
 void TCanvas::PaintLinePoints() {
   if (FLinePoints.empty()) return;
   const QColor color = ColorToQColor(FPen.Color());
-  if (FImage != nullptr && (FImage->format() == QImage::Format_RGB32 || FImage->format() == QImage::Format_ARGB32 ||
-                            FImage->format() == QImage::Format_ARGB32_Premultiplied)) {
+  if (!FPainter && FImage != nullptr &&
+      (FImage->format() == QImage::Format_RGB32 || FImage->format() == QImage::Format_ARGB32 ||
+       FImage->format() == QImage::Format_ARGB32_Premultiplied)) {
     // The pixels the painter's opaque pen would give, written directly: a
     // one-pixel line is the benchmark's comparison and the controls' most
     // frequent call. The points lie inside the image (the walk is clipped).
-    Release();
+    // With a painter open the painter draws them, so that whatever state a
+    // caller gave it (a clip) holds for the line too.
     const QRgb value = color.rgb();
     uchar* bits = FImage->bits();
     const qsizetype stride = FImage->bytesPerLine();
@@ -553,9 +569,12 @@ void TCanvas::Rectangle(const TRect& Rect) {
   if (!CanDraw()) return;
   Changing();
   if (FBrush.Style() != bsClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    // Without an outline the inside alone is filled, which ends one pixel
+    // short of the right and bottom edges, as a polygon's fill does.
+    const TRect inside = FPen.Style() == psClear ? TRect{Rect.Left, Rect.Top, Rect.Right - 1, Rect.Bottom - 1} : Rect;
     QPainter& painter = Painter();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+    painter.fillRect(ToQRect(inside), ColorToQColor(FBrush.Color()));
   }
   if (FPen.Style() != psClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
     const int r = Rect.Right - 1, b = Rect.Bottom - 1;

@@ -201,6 +201,9 @@ public:
   void Assign(TPersistent* Source) override;
   // The same face as Qt draws it.
   QFont ToQFont() const;
+  // Takes a widget's font: face, size (in pixels, as Qt resolves a point
+  // size on this screen) and style; the colour stays.
+  void AssignQFont(const QFont& Font);
   const char* ClassName() const override { return "TFont"; }
 
 private:
@@ -279,7 +282,9 @@ public:
   // with the pen (unless psClear), every vertex painted.
   void Polygon(std::span<const TPoint> Points);
   void Polygon(std::initializer_list<TPoint> Points) { Polygon(std::span<const TPoint>(Points.begin(), Points.size())); }
-  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled with the brush.
+  // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled
+  // with the brush; with a clear pen the fill stops one short on the right
+  // and bottom, like a polygon's.
   void Rectangle(const TRect& Rect);
   // Fills the rectangle (right and bottom exclusive) with the brush colour,
   // whatever the brush style.
@@ -318,7 +323,9 @@ public:
   HDC Handle() { return &FContext; }
 
   // The painter on the device, begun on first use and kept until Release;
-  // its pen, brush and font are whatever the last call set.
+  // its pen, brush and font are whatever the last call set. SetPixel,
+  // GetPixel and CopyRect from this canvas end it (they reach the pixels
+  // themselves), so state given to it directly does not outlive them.
   QPainter& Painter();
   // Ends painting, before the image is resized or read directly.
   void Release();

@@ -76,6 +76,16 @@ TEST_F(CanvasFixture, RectangleIsOutlinedByThePenAndFilledByTheBrush) {
   EXPECT_EQ(Result(), (std::vector<std::string>{"PPPPP...", "PBBBPPPP", "PBBBPP.P", "PPPPPP.P", ".....P.P", ".....PPP"}));
 }
 
+TEST_F(CanvasFixture, RectangleWithoutAPenFillsLikeAPolygon) {
+  {
+    TCanvas canvas(&Image);
+    Tools(canvas);
+    canvas.Pen().SetStyle(psClear);
+    canvas.Rectangle({1, 1, 6, 5});
+  }
+  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".BBBB...", ".BBBB...", ".BBBB...", "........", "........"}));
+}
+
 TEST_F(CanvasFixture, PolygonFillStopsShortOfTheRightAndBottomWithoutAPen) {
   {
     TCanvas canvas(&Image);
@@ -271,6 +281,25 @@ TEST(TransparentBitmap, LeavesOutTheBottomLeftColourOrTheOneSet) {
   glyph.SetTransparentColor(clDefault);
   EXPECT_EQ(glyph.TransparentMode(), tmAuto);
   EXPECT_EQ(drawn(), ".K...W");
+}
+
+} // namespace
+} // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Canvas, AClipGivenToThePainterHoldsForLines) {
+  QImage image(6, 1, QImage::Format_RGB32);
+  image.fill(Background);
+  {
+    TCanvas canvas(&image);
+    canvas.Painter().setClipRect(QRect(2, 0, 2, 1));
+    canvas.Pen().SetColor(clWhite);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(6, 0);
+  }
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(image.pixel(x, 0), x == 2 || x == 3 ? 0xFFFFFFFFu : Background) << x;
 }
 
 } // namespace

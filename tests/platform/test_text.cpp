@@ -231,3 +231,48 @@ TEST(DrawText, FontStyleAndSizeChangeTheMeasure) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Font, TakesAWidgetsFont) {
+  QFont widgetFont("DejaVu Sans");
+  widgetFont.setPixelSize(15);
+  widgetFont.setBold(true);
+  widgetFont.setUnderline(true);
+  TFont font;
+  font.SetColor(0x00123456);
+  int changes = 0;
+  font.OnChange = [&](tesra::TObject*) { ++changes; };
+  font.AssignQFont(widgetFont);
+  font.AssignQFont(widgetFont);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(font.Name(), "DejaVu Sans");
+  EXPECT_EQ(font.PixelSize(), 15);
+  EXPECT_EQ(font.Style(), fsBold | fsUnderline);
+  EXPECT_EQ(font.Color(), 0x00123456);
+
+  QFont points("DejaVu Sans");
+  points.setPointSize(9);
+  font.AssignQFont(points);
+  EXPECT_EQ(font.PixelSize(), QFontInfo(points).pixelSize());
+  EXPECT_EQ(font.Style(), 0u);
+}
+
+TEST(Font, SettersNotifyOnlyOnAChange) {
+  TFont font;
+  int changes = 0;
+  font.OnChange = [&](tesra::TObject*) { ++changes; };
+  font.SetName(font.Name());
+  font.SetPixelSize(font.PixelSize());
+  font.SetStyle(0);
+  font.SetColor(font.Color());
+  EXPECT_EQ(changes, 0);
+  font.SetPixelSize(20);
+  font.SetStyle(fsItalic);
+  font.SetColor(0x000000FF);
+  EXPECT_EQ(changes, 3);
+}
+
+} // namespace
+} // namespace platform
