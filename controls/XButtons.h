@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -20,9 +22,6 @@
 #include "controls/ButtonGlyph.h"
 #include "controls/XButtonsLogic.h"
 #include "platform/Graphics.h"
-
-class QMenu;
-class QTimer;
 
 namespace controls {
 
@@ -226,7 +225,7 @@ public:
   bool Tracking() const { return FTracking; }
   bool DropdownActive() const { return FDropdownActive; }
   TButtonGlyph& ButtonGlyph() { return *FGlyph; }
-  QTimer* RepeatTimer() const { return FRepeatTimer.get(); }
+  QTimer* RepeatTimer() const { return FRepeatTimer.data(); }
 
   // The click request (also from code and from mnemonics).
   virtual void Click();
@@ -277,7 +276,6 @@ protected:
   void Repaint() { update(); }
   // The caption as UTF-8, as the canvas draws it.
   const std::string& CaptionText() const { return FCaptionUtf8; }
-  // The caption's colour resolved at paint time.
   bool Destroying() const { return FDestroying; }
 
 private:
@@ -292,11 +290,14 @@ private:
   void EnabledChanged();
   bool MnemonicAccepted() const;
   void UpdateMnemonic();
-  void LoadPicture(const QString& Path, TBitmap& Target, QList<QRgb>* Palette);
+  void FreeRepeatTimer();
+  QWidget* ControlAtCursor() const;
 
   std::unique_ptr<TButtonGlyph> FGlyph;
   std::unique_ptr<TBtnActionLink> FActionLink;
-  std::unique_ptr<QTimer> FRepeatTimer;
+  // A child of the button, let go with deleteLater: it may be freed from
+  // inside its own tick (a click that disables the button).
+  QPointer<QTimer> FRepeatTimer;
   QPointer<QMenu> FDropdownMenu;
   QString FCaption;
   std::string FCaptionUtf8;
@@ -334,8 +335,9 @@ private:
   bool FMenuClick = false;
   bool FCaptured = false;
   bool FDestroying = false;
-  // The pointer's position at the last press on the open drop-down menu
-  // was over this button: the press that closes the menu is swallowed.
+  bool FPolished = false;
+  // While the drop-down menu is open: a press on this button that closes
+  // the menu is swallowed rather than pressing the button again.
   bool FRemoveClicks = false;
 
   void SetAlignmentNumber(int Value) { SetAlignment(static_cast<TAlignment>(Value)); }
