@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   auto* Content = new QWidget;
   auto* Sections = new QVBoxLayout(Content);
   Sections->addWidget(MakeDragSpinsSection(Content));
+  Sections->addWidget(MakeXButtonsSection(Content));
   Sections->addStretch(1);
   Window.setWidget(Content);
   Window.resize(720, 560);

@@ -7,3 +7,5 @@ class QWidget;
 
 // The drag spin buttons in every kind and state, and drag spin edits.
 QWidget* MakeDragSpinsSection(QWidget* Parent);
+// The glyph buttons: tool buttons, display modes, groups, repeat, menus.
+QWidget* MakeXButtonsSection(QWidget* Parent);
