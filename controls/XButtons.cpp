@@ -297,7 +297,12 @@ void TXCustomBitBtn::SetDropdownMenu(QMenu* Value) {
   if (FDropdownMenu != nullptr) disconnect(FDropdownMenu, &QObject::destroyed, this, nullptr);
   FDropdownMenu = Value;
   // A menu that goes away leaves the button as if it had been set to none.
-  if (Value != nullptr) connect(Value, &QObject::destroyed, this, [this] { UpdateDropdownActive(); });
+  // (Cleared here rather than read: the menu is no longer one while it goes.)
+  if (Value != nullptr)
+    connect(Value, &QObject::destroyed, this, [this] {
+      FDropdownMenu = nullptr;
+      UpdateDropdownActive();
+    });
   UpdateDropdownActive();
 }
 

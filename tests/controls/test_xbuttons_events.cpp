@@ -278,6 +278,18 @@ TEST_F(XButtonEvents, OnDropdownMayKeepTheMenuClosed) {
   EXPECT_EQ(dropdowns, 2);
 }
 
+TEST_F(XButtonEvents, AMenuThatGoesAwayIsDropped) {
+  TXToolBtn* a = Buttons[0];
+  auto menu = std::make_unique<QMenu>();
+  a->SetDropdownMenu(menu.get());
+  ASSERT_TRUE(a->DropdownActive());
+  menu.reset();
+  EXPECT_EQ(a->DropdownMenu(), nullptr);
+  EXPECT_FALSE(a->DropdownActive());
+  QTest::mouseClick(a, Qt::LeftButton, {}, {5, 5});
+  EXPECT_EQ(Count("a.click"), 1) << "an ordinary click again";
+}
+
 TEST_F(XButtonEvents, DropdownComboWidensAndSplitsArrowFromButton) {
   TXToolBtn* a = Buttons[0];
   QMenu menu;
