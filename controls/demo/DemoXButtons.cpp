@@ -36,6 +36,15 @@ void MakeGlyph(platform::TBitmap& Glyph, TColor Colour) {
   Canvas.Release();
 }
 
+// The newest events, one a line, so that an order can be read off.
+void Report(QLabel* Log, const QString& Line) {
+  constexpr int Lines = 4;
+  QStringList Shown = Log->text().split('\n');
+  Shown.append(Line);
+  while (Shown.size() > Lines) Shown.removeFirst();
+  Log->setText(Shown.join('\n'));
+}
+
 TXToolBtn* MakeButton(QWidget* Parent, const QString& Caption, QLabel* Log, TColor GlyphColour = 0x3080F0) {
   auto* Button = new TXToolBtn(Parent);
   Button->SetCaption(Caption);
@@ -49,9 +58,9 @@ TXToolBtn* MakeButton(QWidget* Parent, const QString& Caption, QLabel* Log, TCol
   Button->setFixedSize(64, 22);
   QString Name = Caption;
   Name.remove('&');
-  Button->OnClick = [Log, Name](QObject*) { Log->setText(Name + ": click"); };
-  Button->OnMouseEnter = [Log, Name](QObject*) { Log->setText(Name + ": hover began"); };
-  Button->OnMouseExit = [Log, Name](QObject*) { Log->setText(Name + ": hover ended"); };
+  Button->OnClick = [Log, Name](QObject*) { Report(Log, Name + ": click"); };
+  Button->OnMouseEnter = [Log, Name](QObject*) { Report(Log, Name + ": hover began"); };
+  Button->OnMouseExit = [Log, Name](QObject*) { Report(Log, Name + ": hover ended"); };
   return Button;
 }
 
@@ -61,7 +70,12 @@ QWidget* MakeXButtonsSection(QWidget* Parent) {
   auto* Section = new QGroupBox("Glyph buttons", Parent);
   auto* Grid = new QGridLayout(Section);
   auto* Log = new QLabel("Hover, click, hold or drop down a button (Alt + underlined letter clicks).", Section);
-  int Row = 0;
+  // The log first, where it stays in view while the buttons are tried, as
+  // high as its four lines so that the buttons do not move as it fills.
+  Log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Log->setMinimumHeight(Log->fontMetrics().lineSpacing() * 4);
+  Grid->addWidget(Log, 0, 0, 1, 7);
+  int Row = 1;
 
   Grid->addWidget(new QLabel("results log", Section), Row, 0);
   const char* const LogCaptions[] = {"C&lear", "&Save", "&Copy"};
@@ -109,12 +123,12 @@ QWidget* MakeXButtonsSection(QWidget* Parent) {
   TXToolBtn* Repeat = MakeButton(Section, "Repeat", Log);
   Repeat->SetRepeating(true);
   auto Count = std::make_shared<int>(0);
-  Repeat->OnClick = [Log, Count](QObject*) { Log->setText(QStringLiteral("Repeat: click %1").arg(++*Count)); };
+  Repeat->OnClick = [Log, Count](QObject*) { Report(Log, QStringLiteral("Repeat: click %1").arg(++*Count)); };
   Grid->addWidget(Repeat, Row, 1);
 
   auto* Menu = new QMenu(Section);
   for (const char* Item : {"First", "Second", "Third"})
-    QObject::connect(Menu->addAction(Item), &QAction::triggered, [Log, Item] { Log->setText(QStringLiteral("menu: %1").arg(Item)); });
+    QObject::connect(Menu->addAction(Item), &QAction::triggered, [Log, Item] { Report(Log, QStringLiteral("menu: %1").arg(Item)); });
   TXToolBtn* Dropdown = MakeButton(Section, "Menu", Log);
   Dropdown->SetDropdownMenu(Menu);
   Dropdown->setFixedSize(76, 22);
@@ -129,7 +143,7 @@ QWidget* MakeXButtonsSection(QWidget* Parent) {
   TXToolBtn* Always = MakeButton(Section, "Always", Log);
   Always->SetDropdownAlways(true);
   Always->setFixedSize(80, 22);
-  Always->OnDropdown = [Log](QObject*, bool&, bool&) { Log->setText("Always: drop-down without a menu"); };
+  Always->OnDropdown = [Log](QObject*, bool&, bool&) { Report(Log, "Always: drop-down without a menu"); };
   Grid->addWidget(Always, Row, 4);
   ++Row;
 
@@ -143,6 +157,5 @@ QWidget* MakeXButtonsSection(QWidget* Parent) {
   Grid->addWidget(Enable, Row, 2);
   ++Row;
 
-  Grid->addWidget(Log, Row, 0, 1, 7);
   return Section;
 }
