@@ -64,6 +64,11 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
 
+// The palette and the clipboard need a QGuiApplication; a plain
+// QCoreApplication (the command-line program) has neither, and
+// QGuiApplication::instance() would still return it.
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 // Division rounding towards minus infinity, for centring that stays the same
 // whichever side of zero the leftover lies.
 int FloorDiv(int A, int B) { return A / B - (A % B != 0 && (A < 0) != (B < 0)); }
@@ -130,7 +135,7 @@ COLORREF DefaultSysColor(int Index) { return Index >= 0 && Index < SysColorCount
 COLORREF GetSysColor(int Index) {
   if (Index < 0 || Index >= SysColorCount) return 0;
   const TSysColorSource& source = SystemColorSources[Index];
-  if (!source.FromPalette || QGuiApplication::instance() == nullptr) return SystemColors[Index];
+  if (!source.FromPalette || !HasGuiApplication()) return SystemColors[Index];
   const QColor color = QGuiApplication::palette().color(source.Group, source.Role);
   return static_cast<COLORREF>(color.red()) | static_cast<COLORREF>(color.green()) << 8 |
          static_cast<COLORREF>(color.blue()) << 16;
@@ -949,12 +954,12 @@ TClipboard& Clipboard() {
 }
 
 QImage TClipboard::Image() const {
-  if (QGuiApplication::instance() == nullptr) return QImage();
+  if (!HasGuiApplication()) return QImage();
   return QGuiApplication::clipboard()->image();
 }
 
 void TClipboard::Assign(TPersistent* Source) {
-  if (QGuiApplication::instance() == nullptr) throw tesra::Exception("Cannot open clipboard");
+  if (!HasGuiApplication()) throw tesra::Exception("Cannot open clipboard");
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
     QGuiApplication::clipboard()->setImage(bitmap->Image().copy());
     return;

@@ -1,6 +1,8 @@
 // The platform's bitmaps, canvas, device contexts and image classes, on
 // QImage and QPainter. Everything drawn here goes through Qt's own raster
-// engine, never through Tesra: the benchmark sets it beside the library.
+// engine, except one-pixel lines, which this layer walks itself to keep the
+// classic pixel rules; never through Tesra: the benchmark sets it beside
+// the library.
 #pragma once
 
 #include <QColor>

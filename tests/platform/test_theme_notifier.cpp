@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,6 +96,19 @@ TEST(ThemeNotifier, ARealPaletteChangeIsHeard) {
   QCoreApplication::processEvents();
   ASSERT_FALSE(recorder.Heard.empty());
   EXPECT_EQ(recorder.Heard.front(), tcPalette);
+  DetachThemeNotifier();
+}
+
+TEST(ThemeNotifier, ARealStyleChangeIsHeard) {
+  AttachThemeNotifier();
+  Recorder recorder;
+  QWidget window;
+  window.ensurePolished(); // the style tells polished widgets only
+  const QString previous = QApplication::style()->name();
+  QApplication::setStyle(QStyleFactory::create(previous == "fusion" ? "windows" : "fusion"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::count(recorder.Heard.begin(), recorder.Heard.end(), tcStyle), 1);
+  QApplication::setStyle(QStyleFactory::create(previous));
   DetachThemeNotifier();
 }
 
