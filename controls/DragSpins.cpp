@@ -131,7 +131,9 @@ TDragSpinButton::TDragSpinButton(QWidget* Parent) : TCustomDragButton(Parent) {
 }
 
 TDragSpinButton::~TDragSpinButton() {
-  if (PressedArea != daNone) RestoreDragCursor();
+  // Gone while pressed or hovered, it will never hear the release or the
+  // leave that would have put the cursor back.
+  if (PressedArea != daNone || underMouse()) RestoreDragCursor();
   FreePopup();
   delete FRepeatTimer;
 }

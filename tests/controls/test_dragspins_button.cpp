@@ -186,6 +186,15 @@ TEST(DragSpinButton, GripCursorOverTheCentreZone) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST(DragSpinButton, AButtonDestroyedMidDragGivesTheCursorBack) {
+  auto F = std::make_unique<ButtonFixture>(bkCenter);
+  Press(F->Button, {8, 10});
+  Move(F->Button, {8, 0});
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  delete F->Button;
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST(DragSpinButton, PressGivesTheFocusToTheFocusControl) {
   ButtonFixture F(bkUpDown);
   auto* Target = new QWidget(F.Window.get());

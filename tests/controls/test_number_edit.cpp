@@ -327,6 +327,12 @@ TEST_F(NumberEditTest, AutoSelectAlsoOnAMouseClick) {
   // A click into the box that has the focus places the caret as usual.
   QTest::mouseClick(edits[1], Qt::LeftButton, {}, inside);
   EXPECT_EQ(edits[1]->selectedText(), "");
+  // Dragging on from the press that brings the focus keeps all selected.
+  edits[0]->setFocus();
+  QTest::mousePress(edits[1], Qt::LeftButton, {}, inside);
+  QTest::mouseMove(edits[1], QPoint(2, 10));
+  QTest::mouseRelease(edits[1], Qt::LeftButton, {}, QPoint(2, 10));
+  EXPECT_EQ(edits[1]->selectedText(), "12345");
 
   QTest::mouseClick(edits[2], Qt::LeftButton, {}, inside);
   ASSERT_TRUE(edits[2]->hasFocus());
