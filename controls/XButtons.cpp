@@ -743,6 +743,11 @@ bool TXCustomBitBtn::event(QEvent* Event) {
   case QEvent::FontChange:
     update();
     break;
+  case QEvent::WindowDeactivate:
+    // Another window took over (a dialog opened from a click handler, a
+    // menu elsewhere): a held press ends as when the system cancels it.
+    if (FTracking) CancelMode();
+    break;
   default:
     break;
   }
@@ -758,6 +763,7 @@ void TXCustomBitBtn::hideEvent(QHideEvent* Event) {
   // A hidden button can no longer be held: as when the window system takes
   // the mouse away.
   CancelMode();
+  EndHover();
   StopHoverTracking();
   QWidget::hideEvent(Event);
 }

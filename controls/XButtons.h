@@ -110,6 +110,7 @@ private:
 
 class TXCustomBitBtn : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QAction* Action READ Action WRITE SetAction)
   Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignmentNumber)
   Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
   Q_PROPERTY(int BgColor READ BgColor WRITE SetBgColor)

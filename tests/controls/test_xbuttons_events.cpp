@@ -344,6 +344,20 @@ TEST_F(XButtonEvents, DisablingAPressedButtonStopsTrackingAndEnablingRestoresThe
   EXPECT_EQ(a->State(), xsLatched);
 }
 
+TEST_F(XButtonEvents, HidingAHeldButtonEndsThePressAndTheHover) {
+  TXToolBtn* a = Buttons[0];
+  a->SetRepeating(true);
+  Hover(a);
+  QTest::mousePress(a, Qt::LeftButton, {}, {5, 5});
+  a->hide();
+  EXPECT_FALSE(a->Tracking());
+  EXPECT_FALSE(a->MouseInside());
+  EXPECT_EQ(a->RepeatTimer(), nullptr);
+  EXPECT_EQ(a->State(), xsNormal);
+  EXPECT_EQ(TXCustomBitBtn::HotButton(), nullptr);
+  EXPECT_EQ(Log.back(), "a.exit");
+}
+
 TEST_F(XButtonEvents, MnemonicClicksUnlessTheButtonShowsOnlyItsGlyph) {
   TXToolBtn* a = Buttons[0];
   a->SetCaption("&Save");
