@@ -114,8 +114,9 @@ protected:
     return image;
   }
 
-  // The look computed step by step for State.
-  QImage Expected(TXBtnState State) {
+  // The look computed step by step for State; Arrow: the arrow beside the
+  // content, Combo: the arrow in its own zone at the right edge.
+  QImage Expected(TXBtnState State, bool Arrow = false, bool Combo = false) {
     const int w = Button->width(), h = Button->height(), k = Button->Rounding();
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Background);
@@ -146,8 +147,9 @@ protected:
     canvas.Font().SetColor(Button->FontColor());
     TButtonGlyph glyph;
     glyph.SetGlyph(&Button->Glyph());
-    glyph.PaintContent(canvas, r, offset, true, true, "Save", false, taCenter, blGlyphLeft, -1, 2, false, State,
+    glyph.PaintContent(canvas, r, offset, true, true, "Save", false, taCenter, blGlyphLeft, -1, 2, Arrow, State,
                        ShadeColor(c, 64), ShadeColor(c, -64));
+    if (Combo) glyph.DrawDropArrow(canvas, w - 13, h / 2 - 1, State);
     canvas.Release();
     return image;
   }
@@ -190,8 +192,30 @@ TEST_F(XToolBtnPaint, EveryStateMatchesItsComputedLook) {
     c.Reach(Button);
     ASSERT_EQ(Button->State(), c.State);
     const QImage painted = Painted(), expected = Expected(c.State);
-    EXPECT_EQ(painted, expected) << "state " << c.State << ", first difference " << FirstDifference(painted, expected);
+    EXPECT_TRUE(painted == expected) << "state " << c.State << ", first difference " << FirstDifference(painted, expected);
     if (c.State == xsPressed) QTest::mouseRelease(Button, Qt::LeftButton, {}, {5, 5});
+  }
+}
+
+TEST_F(XToolBtnPaint, DropdownArrowBesideTheContentOrInItsOwnZone) {
+  struct Case {
+    bool Combo;
+    bool Arrow;
+    bool Disabled;
+  };
+  const Case cases[] = {{false, true, false}, {false, false, false}, {true, true, false}, {true, false, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    Button->resize(70, 21);
+    Button->SetDropdownAlways(true);
+    Button->SetDropdownArrow(c.Arrow);
+    Button->SetDropdownCombo(c.Combo);
+    Button->resize(70, 21);
+    if (c.Disabled) Button->setEnabled(false);
+    const TXBtnState state = c.Disabled ? xsDisabled : xsNormal;
+    const QImage painted = Painted(), expected = Expected(state, c.Arrow && !c.Combo, c.Combo);
+    EXPECT_TRUE(painted == expected) << "combo " << c.Combo << " arrow " << c.Arrow << ", first difference "
+                                 << FirstDifference(painted, expected);
   }
 }
 
@@ -224,7 +248,7 @@ TEST_F(XToolBtnPaint, PaintEventDrawsWhatPaintToDraws) {
   rendered.fill(Background);
   Button->render(&rendered, QPoint(), QRegion(), QWidget::RenderFlags());
   const QImage painted = Painted();
-  EXPECT_EQ(rendered, painted) << FirstDifference(rendered, painted);
+  EXPECT_TRUE(rendered == painted) << FirstDifference(rendered, painted);
 }
 
 TEST(XButtonGlyphFile, PicturesKeepTheirFormatAndPalette) {
