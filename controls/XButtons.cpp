@@ -135,9 +135,7 @@ bool TBtnActionLink::IsCheckedLinked() const { return FAction != nullptr && FChe
 bool TBtnActionLink::IsHelpContextLinked() const {
   return FAction != nullptr && FHelpContext == FClient->HelpContext();
 }
-bool TBtnActionLink::IsImageIndexLinked() const {
-  return FAction != nullptr && FImageIndex == FClient->ImageIndex();
-}
+bool TBtnActionLink::IsImageIndexLinked() const { return FAction != nullptr && FImageIndex == FClient->ImageIndex(); }
 
 void TBtnActionLink::SetChecked(bool Value) {
   if (IsCheckedLinked()) FClient->SetDown(Value);
@@ -173,7 +171,10 @@ void TBtnActionLink::ActionChanged() {
 // ===========================================================================
 
 TXCustomBitBtn::TXCustomBitBtn(QWidget* Parent)
-    : QWidget(Parent), FGlyph(std::make_unique<TButtonGlyph>()), FBgColor(clBtnFace), FColor(clBtnFace),
+    : QWidget(Parent),
+      FGlyph(std::make_unique<TButtonGlyph>()),
+      FBgColor(clBtnFace),
+      FColor(clBtnFace),
       FFontColor(clWindowText) {
   // The button paints on its parent: no window of its own, every move seen
   // for the hover, and every pixel painted by the descendant.
@@ -740,16 +741,13 @@ bool TXCustomBitBtn::event(QEvent* Event) {
       Loaded();
     }
     break;
-  case QEvent::FontChange:
-    update();
-    break;
+  case QEvent::FontChange: update(); break;
   case QEvent::WindowDeactivate:
     // Another window took over (a dialog opened from a click handler, a
     // menu elsewhere): a held press ends as when the system cancels it.
     if (FTracking) CancelMode();
     break;
-  default:
-    break;
+  default: break;
   }
   return QWidget::event(Event);
 }

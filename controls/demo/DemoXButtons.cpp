@@ -128,7 +128,8 @@ QWidget* MakeXButtonsSection(QWidget* Parent) {
 
   auto* Menu = new QMenu(Section);
   for (const char* Item : {"First", "Second", "Third"})
-    QObject::connect(Menu->addAction(Item), &QAction::triggered, [Log, Item] { Report(Log, QStringLiteral("menu: %1").arg(Item)); });
+    QObject::connect(Menu->addAction(Item), &QAction::triggered,
+                     [Log, Item] { Report(Log, QStringLiteral("menu: %1").arg(Item)); });
   TXToolBtn* Dropdown = MakeButton(Section, "Menu", Log);
   Dropdown->SetDropdownMenu(Menu);
   Dropdown->setFixedSize(76, 22);

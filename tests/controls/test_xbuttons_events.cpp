@@ -45,8 +45,12 @@ protected:
 
   // Each event appends "<name>.<event>" to Log.
   void Record(TXCustomBitBtn* B, const std::string& Name) {
-    B->OnMouseDown = [this, Name](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Log.push_back(Name + ".down"); };
-    B->OnMouseUp = [this, Name](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Log.push_back(Name + ".up"); };
+    B->OnMouseDown = [this, Name](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+      Log.push_back(Name + ".down");
+    };
+    B->OnMouseUp = [this, Name](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+      Log.push_back(Name + ".up");
+    };
     B->OnMouseEnter = [this, Name](QObject*) { Log.push_back(Name + ".enter"); };
     B->OnMouseExit = [this, Name](QObject*) { Log.push_back(Name + ".exit"); };
     B->OnClick = [this, Name](QObject*) { Log.push_back(Name + ".click"); };
@@ -230,7 +234,8 @@ TEST_F(XButtonEvents, OnlyTheClosingPressOnTheButtonItselfIsSwallowed) {
   for (const Case& c : cases) {
     a->OnDropdown = [&](QObject*, bool&, bool& RemoveClicks) { RemoveClicks = c.RemoveClicks; };
     bool swallowed = false;
-    auto connection = QObject::connect(&menu, &QMenu::aboutToHide, [&] { swallowed = menu.testAttribute(Qt::WA_NoMouseReplay); });
+    auto connection =
+        QObject::connect(&menu, &QMenu::aboutToHide, [&] { swallowed = menu.testAttribute(Qt::WA_NoMouseReplay); });
     QTimer::singleShot(0, [&] {
       const QPoint p = Buttons[c.Target]->mapTo(Window.get(), QPoint(5, 5));
       QTest::mousePress(Window->windowHandle(), Qt::LeftButton, {}, p);

@@ -61,8 +61,8 @@ TEST(XButtonsLogic, MnemonicIsTheCharacterAfterASingleAmpersand) {
     const char* Caption;
     char32_t Mnemonic;
   };
-  const Case cases[] = {{"&Save", U'S'},   {"C&opy", U'O'},       {"Clear", 0}, {"A&&B", 0},
-                        {"A&&B&c", U'C'},  {"Trailing&", 0},      {"", 0},      {"&\xC3\xA9t\xC3\xA9", U'\u00E9'},
+  const Case cases[] = {{"&Save", U'S'},  {"C&opy", U'O'},  {"Clear", 0}, {"A&&B", 0},
+                        {"A&&B&c", U'C'}, {"Trailing&", 0}, {"", 0},      {"&\xC3\xA9t\xC3\xA9", U'\u00E9'},
                         {"x&\xC3", 0}};
   for (const Case& c : cases) EXPECT_EQ(MnemonicOf(c.Caption), c.Mnemonic) << c.Caption;
 }
@@ -77,7 +77,9 @@ TEST(XButtonsLogic, RepeatClicksAtOnceThenAfterTheDelayThenEveryInterval) {
 
 TEST(XButtonsLogic, GroupDownRules) {
   // Three buttons of group 1 and one of group 2, all children of one parent.
-  auto fresh = [] { return std::vector<TGroupMember>{{1, false, false}, {1, false, false}, {2, true, false}, {1, false, false}}; };
+  auto fresh = [] {
+    return std::vector<TGroupMember>{{1, false, false}, {1, false, false}, {2, true, false}, {1, false, false}};
+  };
   std::vector<TGroupMember> m = fresh();
   EXPECT_TRUE(SetGroupDown(m, 0, true));
   EXPECT_TRUE(m[0].Down);

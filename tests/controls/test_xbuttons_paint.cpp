@@ -49,7 +49,10 @@ bool SaveIndexedBitmap(const QImage& Image, const QString& Path) {
   const int offset = 14 + 40 + 4 * colours, size = offset + stride * h;
   QByteArray data;
   auto put16 = [&](int v) { data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-  auto put32 = [&](int v) { put16(v & 0xFFFF); put16((v >> 16) & 0xFFFF); };
+  auto put32 = [&](int v) {
+    put16(v & 0xFFFF);
+    put16((v >> 16) & 0xFFFF);
+  };
   data.append("BM");
   put32(size);
   put32(0);
@@ -65,7 +68,8 @@ bool SaveIndexedBitmap(const QImage& Image, const QString& Path) {
   put32(2835);
   put32(colours);
   put32(colours);
-  for (QRgb c : Image.colorTable()) data.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+  for (QRgb c : Image.colorTable())
+    data.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
   for (int y = h - 1; y >= 0; --y) {
     data.append(reinterpret_cast<const char*>(Image.constScanLine(y)), w);
     data.append(QByteArray(stride - w, '\0'));
@@ -166,8 +170,9 @@ std::string FirstDifference(const QImage& A, const QImage& B) {
   for (int y = 0; y < A.height(); ++y)
     for (int x = 0; x < A.width(); ++x)
       if (A.pixel(x, y) != B.pixel(x, y))
-        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(A.pixel(x, y), 16).toStdString() +
-               " vs " + QString::number(B.pixel(x, y), 16).toStdString();
+        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+               QString::number(A.pixel(x, y), 16).toStdString() + " vs " +
+               QString::number(B.pixel(x, y), 16).toStdString();
   return "none";
 }
 
@@ -178,8 +183,14 @@ TEST_F(XToolBtnPaint, EveryStateMatchesItsComputedLook) {
   };
   const Case cases[] = {
       {xsNormal, [](TXToolBtn*) {}},
-      {xsHot, [](TXToolBtn* b) { QTest::mouseMove(b, {5, 5}); }},
-      {xsPressed, [](TXToolBtn* b) { QTest::mousePress(b, Qt::LeftButton, {}, {5, 5}); }},
+      {xsHot,
+       [](TXToolBtn* b) {
+         QTest::mouseMove(b, {5, 5});
+       }},
+      {xsPressed,
+       [](TXToolBtn* b) {
+         QTest::mousePress(b, Qt::LeftButton, {}, {5, 5});
+       }},
       {xsLatched,
        [](TXToolBtn* b) {
          b->SetGroupIndex(1);
@@ -192,7 +203,8 @@ TEST_F(XToolBtnPaint, EveryStateMatchesItsComputedLook) {
     c.Reach(Button);
     ASSERT_EQ(Button->State(), c.State);
     const QImage painted = Painted(), expected = Expected(c.State);
-    EXPECT_TRUE(painted == expected) << "state " << c.State << ", first difference " << FirstDifference(painted, expected);
+    EXPECT_TRUE(painted == expected) << "state " << c.State << ", first difference "
+                                     << FirstDifference(painted, expected);
     if (c.State == xsPressed) QTest::mouseRelease(Button, Qt::LeftButton, {}, {5, 5});
   }
 }
@@ -215,7 +227,7 @@ TEST_F(XToolBtnPaint, DropdownArrowBesideTheContentOrInItsOwnZone) {
     const TXBtnState state = c.Disabled ? xsDisabled : xsNormal;
     const QImage painted = Painted(), expected = Expected(state, c.Arrow && !c.Combo, c.Combo);
     EXPECT_TRUE(painted == expected) << "combo " << c.Combo << " arrow " << c.Arrow << ", first difference "
-                                 << FirstDifference(painted, expected);
+                                     << FirstDifference(painted, expected);
   }
 }
 
@@ -225,7 +237,9 @@ TEST_F(XToolBtnPaint, HotRingsOnFiftyByTwentyOneAtTheirPlaces) {
   QTest::mouseMove(Button, {5, 5});
   ASSERT_EQ(Button->State(), xsHot);
   const QImage image = Painted();
-  auto at = [&](int x, int y) { return static_cast<TColor>(platform::ColorToRGB(platform::QColorToColor(QColor(image.pixel(x, y))))); };
+  auto at = [&](int x, int y) {
+    return static_cast<TColor>(platform::ColorToRGB(platform::QColorToColor(QColor(image.pixel(x, y)))));
+  };
   const TColor outer = ShadeColor(clBtnShadow, 32);
   const TColor face = MixColors(Button->BgColor(), platform::clWhite, 159);
   // The empty border and the corner of the radius-3 ring keep the background.
