@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   auto* Sections = new QVBoxLayout(Content);
   Sections->addWidget(MakeDragSpinsSection(Content));
   Sections->addWidget(MakeXTabsSection(Content));
+
+  Sections->addWidget(MakeXButtonsSection(Content));
   Sections->addStretch(1);
   Window.setWidget(Content);
   Window.resize(720, 560);

@@ -9,3 +9,5 @@ class QWidget;
 QWidget* MakeDragSpinsSection(QWidget* Parent);
 // The tab strips: the window's two, a vetoing one, upwards, stretched and squeezed.
 QWidget* MakeXTabsSection(QWidget* Parent);
+// The glyph buttons: tool buttons, display modes, groups, repeat, menus.
+QWidget* MakeXButtonsSection(QWidget* Parent);
