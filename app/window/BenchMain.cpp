@@ -16,6 +16,10 @@
 #include "controls/XTabs.h"
 #include "ui_BenchMain.h"
 
+// The form's glyphs are compiled into the window's static library, whose
+// resource registration the linker would drop unless something names it.
+static void InitFormResources() { Q_INIT_RESOURCE(BenchMain); }
+
 namespace tesrabench {
 
 // ---------------------------------------------------------------------------
@@ -97,6 +101,7 @@ public:
 
 TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
     : QWidget(Parent), ExecuteSaveDialog(ExecutePlatformSaveDialog), FUi(std::make_unique<Ui::TForm1>()) {
+  InitFormResources();
   FUi->setupUi(this);
   // Tests run inside the click handlers and the window does not repaint
   // meanwhile; every pixel of it is covered by the panels, so there is no

@@ -101,11 +101,13 @@ protected:
 TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
   // The banner, then SetPixel on the Pixels page.
   ASSERT_TRUE(CopyShows("All numbers are in operations/second")) << Clipboard().toStdString();
+  const QImage first = Screenshot();
+  ASSERT_FALSE(first.isNull());
   Click(8 + 52, 23 + 120 + 12);
   ASSERT_TRUE(CopyShows("SetPixel                      \t")) << Clipboard().toStdString();
 
   // The Lines tab, a count typed into its box, and the page's run-all button.
-  Click(80, 2 + 10);
+  Click(57, 2 + 10);
   Click(84 + 30, 23 + 16 + 10);
   // The box selects its text when the click gives it the focus; typing
   // goes to the focused window (events sent to a window are not trusted).
@@ -124,9 +126,27 @@ TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
 
   const QImage screen = Screenshot();
   ASSERT_FALSE(screen.isNull());
-  // The tool buttons are white inside their rounded ring, at the strip's right edge.
-  EXPECT_EQ(At(screen, 239 + 171 + 46, 23 + 1 + 10), qRgb(255, 255, 255));
-  EXPECT_EQ(At(screen, 239 + 67 + 48, 23 + 1 + 10), qRgb(255, 255, 255));
+  // Each tool button shows its glyph: a colour of its artwork inside its bounds.
+  struct Glyph {
+    int Left, Width;
+    QRgb Colour;
+  };
+  for (const Glyph& g : {Glyph{239 + 67, 52, qRgb(220, 60, 60)}, Glyph{239 + 119, 52, qRgb(0, 96, 160)},
+                         Glyph{239 + 171, 50, qRgb(0, 0, 160)}}) {
+    bool found = false;
+    for (int y = 23 + 1; y < 23 + 22 && !found; ++y)
+      for (int x = g.Left; x < g.Left + g.Width && !found; ++x) found = At(screen, x, y) == g.Colour;
+    EXPECT_TRUE(found) << "no glyph colour in the tool button at " << g.Left;
+  }
+  // The selected tab moved from "Pixels" to "Misc.": both tabs look different now.
+  auto differs = [&](int From, int To) {
+    for (int y = 2; y < 2 + 21; ++y)
+      for (int x = From; x < To; ++x)
+        if (At(first, x, y) != At(screen, x, y)) return true;
+    return false;
+  };
+  EXPECT_TRUE(differs(3, 37)) << "the Pixels tab looks as it did while selected";
+  EXPECT_TRUE(differs(135, 168)) << "the Misc. tab looks as it did before it was selected";
 }
 
 } // namespace
