@@ -300,7 +300,10 @@ void SelectBlendRoutines(TSimdLevel Level) {
 void BuildMmxAlphaTable() {
   // 256 entries of 8 bytes plus 8 spare bytes, so that the table can start
   // on the next multiple of 8 whatever the block's own alignment.
-  mmxAlphaBlock = std::malloc(2056);
+  constexpr std::size_t EntryBytes = 8;
+  constexpr std::size_t AlignmentSlack = 8;
+  constexpr std::size_t AlphaBlockBytes = 256 * EntryBytes + AlignmentSlack; // 2056
+  mmxAlphaBlock = std::malloc(AlphaBlockBytes);
   if (mmxAlphaBlock == nullptr) throw std::bad_alloc();
   const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(mmxAlphaBlock) + 7) & ~std::uintptr_t{7};
   auto* table = reinterpret_cast<std::uint32_t*>(aligned);

@@ -58,22 +58,32 @@ Leaf1 ReadLeaf1() {
 std::uint32_t ProcessorSignature() { return ReadLeaf1().eax; }
 std::uint32_t ProcessorFeatureFlags() { return ReadLeaf1().edx; }
 
-bool CpuHasSse2() { return (ReadLeaf1().edx & (1u << 26)) != 0; }
+// Feature bits of the processor identification instruction: leaf 1 EDX
+// bit 26 SSE2, ECX bit 27 OSXSAVE (the system uses XSAVE)
+// and bit 28 AVX; leaf 7 EBX bit 5 AVX2; XCR0 bits 1 and 2 the SSE and AVX
+// register state.
+constexpr std::uint32_t Leaf1EdxSse2 = 1u << 26;
+constexpr std::uint32_t Leaf1EcxOsxsave = 1u << 27;
+constexpr std::uint32_t Leaf1EcxAvx = 1u << 28;
+constexpr std::uint32_t Leaf7EbxAvx2 = 1u << 5;
+constexpr std::uint32_t Xcr0SseAndAvxState = 0x6u;
+
+bool CpuHasSse2() { return (ReadLeaf1().edx & Leaf1EdxSse2) != 0; }
 
 bool CpuHasAvx2() {
   const Leaf1 l1 = ReadLeaf1();
-  const bool osxsave = (l1.ecx & (1u << 27)) != 0;
-  const bool avx = (l1.ecx & (1u << 28)) != 0;
+  const bool osxsave = (l1.ecx & Leaf1EcxOsxsave) != 0;
+  const bool avx = (l1.ecx & Leaf1EcxAvx) != 0;
   if (!osxsave || !avx) return false;
   // The processor may have AVX2 while the operating system does not save
   // the wide registers; trust it only when XCR0 has both the SSE and AVX bits.
   unsigned lo, hi;
   asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & 6u) != 6u) return false;
+  if ((lo & Xcr0SseAndAvxState) != Xcr0SseAndAvxState) return false;
   unsigned a, b, c, d;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
   __cpuid_count(7, 0, a, b, c, d);
-  return (b & (1u << 5)) != 0;
+  return (b & Leaf7EbxAvx2) != 0;
 }
 
 const char* ProcessorName() {
@@ -109,7 +119,9 @@ bool DetectMmxFrom(bool Cpuid, std::uint32_t Signature, std::uint32_t FeatureFla
   if (!Cpuid) return false;
   const std::uint32_t family = (Signature >> 8) & 0xFu;
   if (family < 5) return false;
-  return (FeatureFlags & (1u << 23)) != 0;
+  // MMX: bit 23 of the feature flags (leaf 1 EDX).
+  constexpr std::uint32_t MmxFeatureBit = 1u << 23;
+  return (FeatureFlags & MmxFeatureBit) != 0;
 }
 
 bool DetectMmx() {

@@ -208,6 +208,11 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   const long double WeightScale = Reduce ? static_cast<long double>(Scale) : 1.0L;
 
   Map.First.reserve(static_cast<std::size_t>(ClipW) + 1);
+  // Only a capacity hint. A cluster covers the source pixels within Radius
+  // of its centre: at most 2 x Radius + 1, and one more at either end for
+  // the rounding of its bounds. Past a radius of 30 (strong reductions)
+  // reserving that for every cluster up front costs more than it saves, so
+  // 64 a cluster start the vector and it grows as a table needs.
   const std::int64_t Taps = Radius < 30.0f ? 2 * static_cast<std::int64_t>(Radius) + 3 : 64;
   Map.Entries.reserve(static_cast<std::size_t>(ClipW * Taps));
 
