@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/XvfbServer.h"
 #include "controls/DragSpins.h"
 
 using namespace controls;
@@ -36,8 +37,8 @@ namespace {
 // waits end as soon as the condition holds.
 constexpr int EventTimeoutMs = 5000;
 
-// One Xvfb for the process, and the application on it; the application
-// goes first at exit so that it never outlives its display.
+// The application on the program's private X server; the application goes
+// first at exit so that it never outlives its display.
 class XSession {
 public:
   static XSession& Get() {
@@ -48,25 +49,20 @@ public:
   const std::string& Why() const { return FWhy; }
   const std::string& Display() const { return FDisplay; }
 
-  ~XSession() {
-    FApp.reset();
-    if (FServer > 0) {
-      kill(FServer, SIGTERM);
-      waitpid(FServer, nullptr, 0);
-    }
-  }
+  ~XSession() { FApp.reset(); }
 
 private:
   XSession() {
-    if (!Which("Xvfb") || !Which("xdotool")) {
-      FWhy = "Xvfb or xdotool is not installed";
+    if (!tesratest::HaveProgram("xdotool")) {
+      FWhy = "xdotool is not installed";
       return;
     }
-    StartServer();
-    if (FServer <= 0) {
-      if (FWhy.empty()) FWhy = "no Xvfb display could be started";
+    const tesratest::XvfbServer& Server = tesratest::XvfbServer::Get();
+    if (!Server.Ready()) {
+      FWhy = Server.Why();
       return;
     }
+    FDisplay = Server.Display();
     setenv("DISPLAY", FDisplay.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int Argc = 1;
@@ -75,45 +71,6 @@ private:
     FApp = std::make_unique<QApplication>(Argc, Argv);
   }
 
-  static bool Which(const char* Program) {
-    return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
-  }
-
-  // Xvfb picks a free display itself and writes its number to a pipe, so
-  // test programs started side by side never share a server.
-  void StartServer() {
-    int Pipe[2];
-    if (pipe(Pipe) != 0) return;
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-      close(Pipe[0]);
-      // The server goes with this program, even when the program crashes.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const std::string Fd = std::to_string(Pipe[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(Pipe[1]);
-    if (Pid < 0) {
-      close(Pipe[0]);
-      return;
-    }
-    std::string Number;
-    char C;
-    while (read(Pipe[0], &C, 1) == 1 && C != '\n') Number += C;
-    close(Pipe[0]);
-    if (Number.empty()) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-      FWhy = "Xvfb did not start";
-      return;
-    }
-    FDisplay = ":" + Number;
-    FServer = Pid;
-  }
-
-  pid_t FServer = 0;
   std::string FDisplay;
   std::string FWhy;
   std::unique_ptr<QApplication> FApp;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BitmapSupport.h"
 #include "tesra/Tesra.h"
 
 namespace {
@@ -26,9 +27,7 @@ void Fill(TBitmap32& Bitmap) {
     Bitmap.Bits[i] = 0xFF000000u | static_cast<TColor32>(i * 0x010305);
 }
 
-std::vector<TColor32> Pixels(const TBitmap32& Bitmap) {
-  return {Bitmap.Bits, Bitmap.Bits + Bitmap.Width * Bitmap.Height};
-}
+using tesratest::Pixels;
 
 // The weight a splat gives the pixel at column offset Dx and row offset Dy
 // (0 or 1) of fractions Fx and Fy.

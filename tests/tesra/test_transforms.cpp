@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BitmapSupport.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
@@ -30,6 +31,7 @@ const TPixelCombineEvent NoCallBack;
 // ---------------------------------------------------------------------------
 
 using Bitmap = std::unique_ptr<TBitmap32>;
+using tesratest::Pixels;
 
 Bitmap MakeBitmap(int Width, int Height) {
   auto B = std::make_unique<TBitmap32>();
@@ -56,9 +58,6 @@ Bitmap CopyOf(const TBitmap32& Source) {
   return B;
 }
 
-std::vector<TColor32> PixelsOf(const TBitmap32& B) {
-  return {B.Bits, B.Bits + B.Width * B.Height};
-}
 
 TRect BoundsOf(const TBitmap32& B) { return MakeRect(0, 0, B.Width, B.Height); }
 
@@ -146,7 +145,7 @@ TEST(StretchTransferChecks, ErrorsAndSilentReturnsLeaveTheDestinationUnchanged) 
       Bitmap Dst = C.EmptyDst ? MakeBitmap(0, 0) : RandomBitmap(6, 5, 1);
       Bitmap Src = C.EmptySrc ? MakeBitmap(0, 0) : UniformBitmap(4, 4, 0xFF102030);
       Src->SetMasterAlpha(C.Master);
-      const std::vector<TColor32> Before = PixelsOf(*Dst);
+      const std::vector<TColor32> Before = Pixels(*Dst);
       auto Run = [&] {
         StretchTransfer(C.NilDst ? nullptr : Dst.get(), C.DstRect, C.DstClip,
                         C.NilSrc ? nullptr : Src.get(), C.SrcRect, F, C.Mode, NoCallBack);
@@ -161,7 +160,7 @@ TEST(StretchTransferChecks, ErrorsAndSilentReturnsLeaveTheDestinationUnchanged) 
           EXPECT_STREQ(E.what(), C.Error);
         }
       }
-      EXPECT_EQ(PixelsOf(*Dst), Before);
+      EXPECT_EQ(Pixels(*Dst), Before);
     }
   }
 }
@@ -180,7 +179,7 @@ TEST(StretchTransferBlock, EqualSizesCopyExactlyWhateverTheFilter) {
   Bitmap Src = RandomBitmap(14, 13, 2);
   for (TStretchFilter F : AllFilters) {
     Bitmap Dst = RandomBitmap(20, 20, 3);
-    const std::vector<TColor32> Before = PixelsOf(*Dst);
+    const std::vector<TColor32> Before = Pixels(*Dst);
     Transfer(Dst.get(), MakeRect(5, 6, 15, 16), Src.get(), MakeRect(3, 2, 13, 12), F);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 20; ++x) {
@@ -194,7 +193,7 @@ TEST(StretchTransferBlock, EqualSizesCopyExactlyWhateverTheFilter) {
 TEST(StretchTransferBlock, ClippedDestinationShiftsTheSource) {
   Bitmap Src = RandomBitmap(10, 10, 4);
   Bitmap Dst = RandomBitmap(6, 6, 5);
-  const std::vector<TColor32> Before = PixelsOf(*Dst);
+  const std::vector<TColor32> Before = Pixels(*Dst);
   // DstRect hangs out of Dst on the left and top; DstClip cuts the right.
   StretchTransfer(Dst.get(), MakeRect(-3, -2, 7, 8), MakeRect(0, 0, 5, 6), Src.get(),
                   BoundsOf(*Src), sfLinear, dmOpaque, NoCallBack);
@@ -238,7 +237,7 @@ TEST(StretchTransferBlock, WithinOneBitmap) {
     }
     BlendFinish();
     StretchTransfer(B.get(), C.DstRect, C.DstRect, B.get(), C.SrcRect, sfNearest, C.Mode, Xor);
-    EXPECT_EQ(PixelsOf(*B), PixelsOf(*Expected));
+    EXPECT_EQ(Pixels(*B), Pixels(*Expected));
   }
 }
 
@@ -303,7 +302,7 @@ TEST(StretchTransferEdges, OnePixelSourceFillsTheDestination) {
         SimdScope Scope(Set);
         Bitmap Dst = MakeBitmap(7, 6);
         Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), S, F);
-        EXPECT_EQ(PixelsOf(*Dst), std::vector<TColor32>(42, 0x80C0FF20))
+        EXPECT_EQ(Pixels(*Dst), std::vector<TColor32>(42, 0x80C0FF20))
             << "filter " << int(F) << " set " << int(Set) << " source " << S.Right << "x" << S.Bottom;
       }
   }
@@ -326,7 +325,7 @@ TEST(StretchTransferEdges, OnePixelDestinationOfTheKernelsTakesTheMiddle) {
 TEST(StretchTransferEdges, ColumnMapPastSinglePrecisionIsAnAssertion) {
   Bitmap Src = MakeBitmap(8987804, 1);
   Bitmap Dst = RandomBitmap(1, 1, 26);
-  const std::vector<TColor32> Before = PixelsOf(*Dst);
+  const std::vector<TColor32> Before = Pixels(*Dst);
   // Only the last column of the 4493899-pixel DstRect is visible.
   try {
     Transfer(Dst.get(), MakeRect(-4493898, 0, 1, 1), Src.get(), BoundsOf(*Src), sfNearest);
@@ -334,7 +333,7 @@ TEST(StretchTransferEdges, ColumnMapPastSinglePrecisionIsAnAssertion) {
   } catch (const EAssertionFailed& E) {
     EXPECT_STREQ(E.what(), "Assertion failure");
   }
-  EXPECT_EQ(PixelsOf(*Dst), Before);
+  EXPECT_EQ(Pixels(*Dst), Before);
 }
 
 // ---------------------------------------------------------------------------
@@ -354,7 +353,7 @@ TEST(StretchTransferCombine, ClearsTheBlendStateBeforeItsTables) {
     TColor32 Scratch = 0;
     BlendColorTo(0x80FFFFFF, Scratch);
     Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), F);
-    EXPECT_EQ(PixelsOf(*Dst), PixelsOf(*Clean)) << "filter " << int(F);
+    EXPECT_EQ(Pixels(*Dst), Pixels(*Clean)) << "filter " << int(F);
   }
 }
 
@@ -368,7 +367,7 @@ TEST(StretchTransferCombine, CustomWithoutCallBackIsOpaque) {
     for (const TPixelCombineEvent* CallBack : {&NoCallBack, &NullFunction}) {
       Bitmap Dst = RandomBitmap(9, 7, 16);
       Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), F, dmCustom, *CallBack);
-      EXPECT_EQ(PixelsOf(*Dst), PixelsOf(*Opaque)) << "filter " << int(F);
+      EXPECT_EQ(Pixels(*Dst), Pixels(*Opaque)) << "filter " << int(F);
     }
   }
 }
@@ -382,7 +381,7 @@ TEST(StretchTransferCombine, CallBackSeesEachPixelInOrder) {
       Bitmap Opaque = MakeBitmap(5, 4);
       Transfer(Opaque.get(), BoundsOf(*Opaque), Src.get(), BoundsOf(*Src), F);
       Bitmap Dst = RandomBitmap(5, 4, 18);
-      const std::vector<TColor32> Before = PixelsOf(*Dst);
+      const std::vector<TColor32> Before = Pixels(*Dst);
       std::vector<const TColor32*> Order;
       const TPixelCombineEvent Record = [&](TColor32 Fg, TColor32& Bg, TColor32 M) {
         const std::ptrdiff_t i = &Bg - Dst->Bits;
@@ -468,7 +467,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
           SimdScope Simd(Set);
           Bitmap Result = CopyOf(*Dst);
           Transfer(Result.get(), BoundsOf(*Result), Src.get(), BoundsOf(*Src), P.Filter, dmBlend);
-          EXPECT_EQ(PixelsOf(*Result), PixelsOf(*Expected)) << "set " << int(Set);
+          EXPECT_EQ(Pixels(*Result), Pixels(*Expected)) << "set " << int(Set);
         }
       }
     }
@@ -693,7 +692,7 @@ TEST(StretchTransferProperties, ClippingSelectsPixelsOfTheUnclippedTransfer) {
     Bitmap Src = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed);
     Src->SetMasterAlpha(C.Master);
     Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 1);
-    const std::vector<TColor32> Before = PixelsOf(*Dst);
+    const std::vector<TColor32> Before = Pixels(*Dst);
 
     // The whole of DstRect, on a canvas that starts with Dst's pixels where the two meet.
     const int DW = C.DstRect.Right - C.DstRect.Left, DH = C.DstRect.Bottom - C.DstRect.Top;
@@ -768,7 +767,7 @@ TEST(StretchTransferProperties, NoSourcePixelOutsideSrcRectIsRead) {
         GuardedSource Guard(*Src, C.SrcRect);
         RunCase(C, Result.get(), Src.get());
       }
-      ASSERT_EQ(PixelsOf(*Result), PixelsOf(*Reference)) << "set " << int(Set);
+      ASSERT_EQ(Pixels(*Result), Pixels(*Reference)) << "set " << int(Set);
     }
   }
 }
@@ -795,7 +794,7 @@ TEST(StretchTransferProperties, VectorPathsEqualTheScalarOne) {
       SimdScope Scope(Set);
       Bitmap Result = CopyOf(*Dst);
       RunCase(C, Result.get(), Src.get());
-      ASSERT_EQ(PixelsOf(*Result), PixelsOf(*Scalar)) << "set " << int(Set);
+      ASSERT_EQ(Pixels(*Result), Pixels(*Scalar)) << "set " << int(Set);
     }
   }
 }
@@ -821,7 +820,7 @@ TEST(StretchTransferProperties, StretchWithinOneBitmapIgnoresTheSet) {
       Bitmap B = CopyOf(*Original);
       B->SetMasterAlpha(C.Master);
       RunCase(C, B.get(), B.get());
-      ASSERT_EQ(PixelsOf(*B), PixelsOf(*Scalar)) << "set " << int(Set);
+      ASSERT_EQ(Pixels(*B), Pixels(*Scalar)) << "set " << int(Set);
     }
   }
 }

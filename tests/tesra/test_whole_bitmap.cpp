@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BitmapSupport.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_DrawingEx.h"
 #include "test_lines_support.h"
@@ -20,10 +21,7 @@ void FillRandom(TBitmap32& B, unsigned Seed) {
     for (int x = 0; x < B.Width; ++x) B.SetPixel(x, y, static_cast<TColor32>(rng()));
 }
 
-std::vector<TColor32> Pixels(const TBitmap32& B) {
-  return B.Bits ? std::vector<TColor32>(B.Bits, B.Bits + static_cast<std::size_t>(B.Width) * B.Height)
-                : std::vector<TColor32>{};
-}
+using tesratest::Pixels;
 
 using Notifications = linetest::NotificationLog;
 

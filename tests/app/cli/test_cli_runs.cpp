@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "app/cli/Baseline.h"
+#include "../../support/TempFolder.h"
+#include "CliTestSupport.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/JsonReader.h"
@@ -15,26 +17,12 @@
 namespace tesrabench {
 namespace {
 
-struct TerminalRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-TerminalRun RunCli(const std::vector<std::string>& Arguments) {
-  std::ostringstream out, err;
-  const int status = RunTerminal(Arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::RunCli;
+using testing::TerminalRun;
 
 // A folder of the test's own, removed with the fixture.
 class CliRunTest : public ::testing::Test {
 protected:
-  CliRunTest() {
-    std::string pattern = ::testing::TempDir() + "tesrabench-cli-XXXXXX";
-    Folder = mkdtemp(pattern.data());
-  }
-  ~CliRunTest() override { std::filesystem::remove_all(Folder); }
   std::string PathOf(const std::string& Name) const { return Folder + "/" + Name; }
   static std::string Read(const std::string& File) {
     std::ifstream in(File, std::ios::binary);
@@ -42,7 +30,8 @@ protected:
   }
   void Write(const std::string& File, const std::string& Text) const { std::ofstream(File, std::ios::binary) << Text; }
 
-  std::string Folder;
+  const tesratest::TempFolder Temp;
+  const std::string Folder = Temp.Path().string();
 };
 
 // Small counts, so that a whole page with its peers runs in a moment.

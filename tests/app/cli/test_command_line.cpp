@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/core/BenchHarness.h"
+#include "CliTestSupport.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
 
@@ -210,17 +211,8 @@ TEST(HelpText, ListsEveryOptionWithItsDefault) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
-struct TerminalRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-TerminalRun RunCli(const std::vector<std::string>& Arguments) {
-  std::ostringstream out, err;
-  const int status = RunTerminal(Arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::RunCli;
+using testing::TerminalRun;
 
 TEST(RunTerminal, UnusableCommandLinesExitWithStatusTwo) {
   for (const std::vector<std::string>& arguments :
