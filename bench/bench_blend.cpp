@@ -141,26 +141,24 @@ void RegisterSpans(const std::string& Name, TBlendSpanProc Span, TBlendSpanMaste
 #endif
 
 const int registered = [] {
-  RegisterRoutine<TCombineColorProc>(
-      "CombineColor", plain::CombineColor, TESRA_MMX_ROUTINE(CombineColor),
-      [](TCombineColorProc P, const Inputs& In, int I, TColor32*) {
-        benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
-      });
+  RegisterRoutine<TCombineColorProc>("CombineColor", plain::CombineColor, TESRA_MMX_ROUTINE(CombineColor),
+                                     [](TCombineColorProc P, const Inputs& In, int I, TColor32*) {
+                                       benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
+                                     });
   RegisterRoutine<TCombineColorToProc>(
       "CombineColorTo", plain::CombineColorTo, TESRA_MMX_ROUTINE(CombineColorTo),
       [](TCombineColorToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I], In.W[I]); });
-  RegisterRoutine<TBlendColorProc>("BlendColor", plain::BlendColor, TESRA_MMX_ROUTINE(BlendColor),
-                                   [](TBlendColorProc P, const Inputs& In, int I, TColor32*) {
-                                     benchmark::DoNotOptimize(P(In.F[I], In.B[I]));
-                                   });
+  RegisterRoutine<TBlendColorProc>(
+      "BlendColor", plain::BlendColor, TESRA_MMX_ROUTINE(BlendColor),
+      [](TBlendColorProc P, const Inputs& In, int I, TColor32*) { benchmark::DoNotOptimize(P(In.F[I], In.B[I])); });
   RegisterRoutine<TBlendColorToProc>(
       "BlendColorTo", plain::BlendColorTo, TESRA_MMX_ROUTINE(BlendColorTo),
       [](TBlendColorToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I]); });
-  RegisterRoutine<TBlendColorMasterProc>(
-      "BlendColorMaster", plain::BlendColorMaster, TESRA_MMX_ROUTINE(BlendColorMaster),
-      [](TBlendColorMasterProc P, const Inputs& In, int I, TColor32*) {
-        benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
-      });
+  RegisterRoutine<TBlendColorMasterProc>("BlendColorMaster", plain::BlendColorMaster,
+                                         TESRA_MMX_ROUTINE(BlendColorMaster),
+                                         [](TBlendColorMasterProc P, const Inputs& In, int I, TColor32*) {
+                                           benchmark::DoNotOptimize(P(In.F[I], In.B[I], In.W[I]));
+                                         });
   RegisterRoutine<TBlendColorMasterToProc>(
       "BlendColorMasterTo", plain::BlendColorMasterTo, TESRA_MMX_ROUTINE(BlendColorMasterTo),
       [](TBlendColorMasterToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I], In.W[I]); });

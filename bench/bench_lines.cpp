@@ -76,14 +76,14 @@ struct DrawLineAS {
 };
 struct DrawLineF {
   void operator()(TBitmap32& B, TPoint E) const {
-    B.LineF(static_cast<float>(Centre), static_cast<float>(Centre), static_cast<float>(E.X),
-            static_cast<float>(E.Y), TestColour, false);
+    B.LineF(static_cast<float>(Centre), static_cast<float>(Centre), static_cast<float>(E.X), static_cast<float>(E.Y),
+            TestColour, false);
   }
 };
 struct DrawLineFS {
   void operator()(TBitmap32& B, TPoint E) const {
-    B.LineFS(static_cast<float>(Centre), static_cast<float>(Centre), static_cast<float>(E.X),
-             static_cast<float>(E.Y), TestColour, false);
+    B.LineFS(static_cast<float>(Centre), static_cast<float>(Centre), static_cast<float>(E.X), static_cast<float>(E.Y),
+             TestColour, false);
   }
 };
 struct DrawLineToS {

@@ -164,8 +164,7 @@ void TesraLines(benchmark::State& State) {
       if constexpr (Op == loLineTS) bitmap.LineTS(Centre, Centre, e.X, e.Y, Colour, false);
       if constexpr (Op == loLineA) bitmap.LineA(Centre, Centre, e.X, e.Y, Colour, false);
       if constexpr (Op == loLineAS) bitmap.LineAS(Centre, Centre, e.X, e.Y, Colour, false);
-      if constexpr (Op == loLineF)
-        bitmap.LineF(C, C, static_cast<float>(e.X), static_cast<float>(e.Y), Colour, false);
+      if constexpr (Op == loLineF) bitmap.LineF(C, C, static_cast<float>(e.X), static_cast<float>(e.Y), Colour, false);
       if constexpr (Op == loLineFS)
         bitmap.LineFS(C, C, static_cast<float>(e.X), static_cast<float>(e.Y), Colour, false);
       if constexpr (Op == loLineToS) {

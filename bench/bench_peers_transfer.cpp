@@ -79,12 +79,13 @@ struct TTest {
 
 std::vector<TTest> Tests() {
   std::vector<TTest> T;
-  for (const bool Blend : {false, true}) T.push_back({std::string("Copy 128->128 ") + (Blend ? "on" : "off"), fkNearest, 128, Blend});
+  for (const bool Blend : {false, true})
+    T.push_back({std::string("Copy 128->128 ") + (Blend ? "on" : "off"), fkNearest, 128, Blend});
   for (const int Side : {256, 64})
     for (const TFilterKind F : {fkNearest, fkLinear, fkSpline})
       for (const bool Blend : {false, true})
-        T.push_back({std::string(FilterNames[F]) + " 128->" + std::to_string(Side) + (Blend ? " on" : " off"), F,
-                     Side, Blend});
+        T.push_back(
+            {std::string(FilterNames[F]) + " 128->" + std::to_string(Side) + (Blend ? " on" : " off"), F, Side, Blend});
   return T;
 }
 
@@ -128,8 +129,7 @@ TRun MemcpyRun(const TTest& T) {
     // Hidden from the optimiser, so that this stays a library call.
     std::size_t Bytes = *RowBytes;
     benchmark::DoNotOptimize(Bytes);
-    for (int y = 0; y < SourceSide; ++y)
-      std::memcpy(Dst->data() + y * SourceSide, Src->data() + y * SourceSide, Bytes);
+    for (int y = 0; y < SourceSide; ++y) std::memcpy(Dst->data() + y * SourceSide, Src->data() + y * SourceSide, Bytes);
     benchmark::DoNotOptimize(Dst->data());
     benchmark::ClobberMemory();
   };
@@ -202,8 +202,7 @@ TRun PixmanRun(const TTest& T) {
     pixman_image_set_filter(R->Src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, Params, Count);
     free(Params);
   } else {
-    pixman_image_set_filter(R->Src, T.Filter == fkNearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
-                            nullptr, 0);
+    pixman_image_set_filter(R->Src, T.Filter == fkNearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
   }
   const pixman_op_t Op = T.Blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   const int Side = T.Side;
@@ -244,10 +243,10 @@ TRun CairoRun(const TTest& T) {
   R->SrcBits = PremultipliedPageColours();
   R->DstBits.resize(static_cast<std::size_t>(T.Side) * T.Side);
   DestinationColours(R->DstBits.data(), T.Side * T.Side);
-  R->Src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(R->SrcBits.data()),
-                                               CAIRO_FORMAT_ARGB32, SourceSide, SourceSide, SourceSide * 4);
-  R->Dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(R->DstBits.data()),
-                                               CAIRO_FORMAT_ARGB32, T.Side, T.Side, T.Side * 4);
+  R->Src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(R->SrcBits.data()), CAIRO_FORMAT_ARGB32,
+                                               SourceSide, SourceSide, SourceSide * 4);
+  R->Dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(R->DstBits.data()), CAIRO_FORMAT_ARGB32,
+                                               T.Side, T.Side, T.Side * 4);
   R->Pattern = cairo_pattern_create_for_surface(R->Src);
   cairo_matrix_t M;
   const double Scale = static_cast<double>(SourceSide) / T.Side;
@@ -299,9 +298,15 @@ void RegisterAll() {
     // Qt's smooth transform is bilinear whatever the scale: no match for a
     // cubic kernel.
     if (T.Filter != fkSpline) Register(T, T.Filter == fkNearest ? "Qt" : "Qt smooth", QtRun(T));
-    Register(T, T.Filter == fkNearest ? "pixman nearest" : T.Filter == fkLinear ? "pixman bilinear" : "pixman separable cubic",
+    Register(T,
+             T.Filter == fkNearest  ? "pixman nearest"
+             : T.Filter == fkLinear ? "pixman bilinear"
+                                    : "pixman separable cubic",
              PixmanRun(T));
-    Register(T, T.Filter == fkNearest ? "Cairo nearest" : T.Filter == fkLinear ? "Cairo bilinear" : "Cairo best",
+    Register(T,
+             T.Filter == fkNearest  ? "Cairo nearest"
+             : T.Filter == fkLinear ? "Cairo bilinear"
+                                    : "Cairo best",
              CairoRun(T));
   }
 }
@@ -314,10 +319,8 @@ public:
     for (const Run& R : Runs) {
       const std::string Name = EntryOf(R.benchmark_name());
       if (Name.empty()) continue;
-      if (R.run_type == Run::RT_Iteration && R.iterations > 0)
-        Times[Name].push_back(R.GetAdjustedRealTime());
-      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-        Medians[Name] = R.GetAdjustedRealTime();
+      if (R.run_type == Run::RT_Iteration && R.iterations > 0) Times[Name].push_back(R.GetAdjustedRealTime());
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median") Medians[Name] = R.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(Runs);
   }
@@ -325,7 +328,7 @@ public:
     ConsoleReporter::Finalize();
     std::map<std::string, double> Library;
     std::map<std::string, std::pair<std::string, double>> BestPeer; // shortest time
-    std::map<std::string, double> Memcpy, MemcpyBlock; // by rows, in one call
+    std::map<std::string, double> Memcpy, MemcpyBlock;              // by rows, in one call
     for (auto& [Name, List] : Times) {
       std::sort(List.begin(), List.end());
       if (!Medians.count(Name)) Medians[Name] = List[List.size() / 2];
@@ -348,8 +351,7 @@ public:
       const auto& [Peer, Time] = BestPeer[T.Name];
       std::printf("%-24s %10.0f %10.2f  %s (%.0f)", T.Name.c_str(), Own, Time / Own, Peer.c_str(), Time);
       if (Memcpy.count(T.Name))
-        std::printf("; of memcpy by rows %.2f, in one call %.2f", Memcpy[T.Name] / Own,
-                    MemcpyBlock[T.Name] / Own);
+        std::printf("; of memcpy by rows %.2f, in one call %.2f", Memcpy[T.Name] / Own, MemcpyBlock[T.Name] / Own);
       std::printf("\n");
     }
   }
@@ -377,7 +379,8 @@ int main(int argc, char** argv) {
   std::string MinTime = "--benchmark_min_time=0.05";
   std::string Aggregates = "--benchmark_report_aggregates_only=true";
   auto Given = [&](const char* Prefix) {
-    return std::any_of(Args.begin() + 1, Args.end(), [Prefix](const char* A) { return std::strncmp(A, Prefix, std::strlen(Prefix)) == 0; });
+    return std::any_of(Args.begin() + 1, Args.end(),
+                       [Prefix](const char* A) { return std::strncmp(A, Prefix, std::strlen(Prefix)) == 0; });
   };
   std::vector<char*> Extra;
   if (!Given("--benchmark_repetitions")) Extra.push_back(Repetitions.data());

@@ -36,12 +36,12 @@ struct TBudget {
 // 128 -> 128 (one operation is a whole transfer).
 const std::map<std::string, TBudget>& Budgets() {
   static const std::map<std::string, TBudget> budgets = {
-      {"SetPixel", {1, 5}},          {"SetPixelS", {1, 8}},           {"SetPixelT", {1, 30}},
-      {"SetPixelTS", {1, 30}},       {"SetPixelF", {1, 110}},         {"SetPixelFS", {1, 130}},
-      {"Canvas.Pixels", {1, 400}},   {"Line", {70, 1000}},            {"LineS", {70, 1200}},
-      {"LineT", {70, 2500}},         {"LineTS", {70, 3000}},          {"LineA", {70, 6000}},
-      {"LineAS", {70, 6500}},        {"LineF", {70, 25000}},          {"LineFS", {70, 25000}},
-      {"LineToS", {70, 1200}},       {"Canvas.LineTo", {70, 15000}},  {"FlipHorz", {65536, 80000}},
+      {"SetPixel", {1, 5}},         {"SetPixelS", {1, 8}},          {"SetPixelT", {1, 30}},
+      {"SetPixelTS", {1, 30}},      {"SetPixelF", {1, 110}},        {"SetPixelFS", {1, 130}},
+      {"Canvas.Pixels", {1, 400}},  {"Line", {70, 1000}},           {"LineS", {70, 1200}},
+      {"LineT", {70, 2500}},        {"LineTS", {70, 3000}},         {"LineA", {70, 6000}},
+      {"LineAS", {70, 6500}},       {"LineF", {70, 25000}},         {"LineFS", {70, 25000}},
+      {"LineToS", {70, 1200}},      {"Canvas.LineTo", {70, 15000}}, {"FlipHorz", {65536, 80000}},
       {"FlipVert", {65536, 80000}},
   };
   return budgets;

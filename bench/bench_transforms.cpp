@@ -75,8 +75,7 @@ void BM_StretchTransfer(benchmark::State& State) {
   }
   SelectSimdLevel(Saved);
   SetRates(State, Side);
-  State.SetLabel(std::string(FilterNames[Filter]) + (Mode == dmBlend ? " blend " : " opaque ") +
-                 SetNames[Set]);
+  State.SetLabel(std::string(FilterNames[Filter]) + (Mode == dmBlend ? " blend " : " opaque ") + SetNames[Set]);
 }
 
 // What the 1:1 path amounts to: one memcpy per row.

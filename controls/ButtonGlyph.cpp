@@ -8,8 +8,8 @@ using platform::clBtnFace;
 using platform::clBtnHighlight;
 using platform::clBtnShadow;
 using platform::clDefault;
-using platform::ColorToRGB;
 using platform::COLORREF;
+using platform::ColorToRGB;
 using platform::CopyAsRGB32;
 using platform::ImagePixelRGB;
 using platform::RGBToPixel;
@@ -439,8 +439,13 @@ namespace {
 class TCanvasToolsGuard {
 public:
   explicit TCanvasToolsGuard(TCanvas& Canvas)
-      : FCanvas(Canvas), FPenColor(Canvas.Pen().Color()), FPenWidth(Canvas.Pen().Width()), FPenStyle(Canvas.Pen().Style()),
-        FBrushColor(Canvas.Brush().Color()), FBrushStyle(Canvas.Brush().Style()), FFontColor(Canvas.Font().Color()) {}
+      : FCanvas(Canvas),
+        FPenColor(Canvas.Pen().Color()),
+        FPenWidth(Canvas.Pen().Width()),
+        FPenStyle(Canvas.Pen().Style()),
+        FBrushColor(Canvas.Brush().Color()),
+        FBrushStyle(Canvas.Brush().Style()),
+        FFontColor(Canvas.Font().Color()) {}
   ~TCanvasToolsGuard() {
     FCanvas.Pen().SetColor(FPenColor);
     FCanvas.Pen().SetWidth(FPenWidth);
@@ -464,12 +469,9 @@ private:
 
 unsigned AlignmentFormat(TAlignment Alignment) {
   switch (Alignment) {
-  case taRightJustify:
-    return platform::DT_RIGHT;
-  case taCenter:
-    return platform::DT_CENTER;
-  default:
-    return platform::DT_LEFT;
+  case taRightJustify: return platform::DT_RIGHT;
+  case taCenter: return platform::DT_CENTER;
+  default: return platform::DT_LEFT;
   }
 }
 
@@ -487,8 +489,8 @@ void PaintArrow(TCanvas& Canvas, int X, int Y, TColor Color) {
 
 void TButtonGlyph::DrawCaptionText(TCanvas& Canvas, std::string_view Caption, const TRect& TextRect, bool WordWrap,
                                    TAlignment Alignment, TXBtnState State, TColor LightColor, TColor DarkColor) {
-  const unsigned format = AlignmentFormat(Alignment) | platform::DT_VCENTER |
-                          (WordWrap ? platform::DT_WORDBREAK : platform::DT_SINGLELINE);
+  const unsigned format =
+      AlignmentFormat(Alignment) | platform::DT_VCENTER | (WordWrap ? platform::DT_WORDBREAK : platform::DT_SINGLELINE);
   TCanvasToolsGuard guard(Canvas);
   Canvas.Brush().SetStyle(platform::bsClear);
   if (State == xsDisabled) {

@@ -75,7 +75,9 @@ TColor MixColors(TColor Color1, TColor Color2, int Weight) {
   Weight = std::clamp(Weight, 0, 255);
   const platform::COLORREF rgb1 = ColorToRGB(Color1);
   const platform::COLORREF rgb2 = ColorToRGB(Color2);
-  const auto mix = [&](int Shift) { return (Weight * Channel(rgb1, Shift) + (255 - Weight) * Channel(rgb2, Shift)) / 255; };
+  const auto mix = [&](int Shift) {
+    return (Weight * Channel(rgb1, Shift) + (255 - Weight) * Channel(rgb2, Shift)) / 255;
+  };
   return FromChannels(mix(0), mix(8), mix(16));
 }
 

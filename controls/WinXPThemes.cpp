@@ -68,7 +68,10 @@ using TDrawThemeBackground = HRESULT (*)(HTHEME, void*, int, int, const void*, c
 using TIsThemeActive = int (*)();
 using TIsAppThemed = int (*)();
 
-template <typename TEntry> TEntry Slot(TThemeEntryPoint Index) { return reinterpret_cast<TEntry>(Slots[Index]); }
+template <typename TEntry>
+TEntry Slot(TThemeEntryPoint Index) {
+  return reinterpret_cast<TEntry>(Slots[Index]);
+}
 
 } // namespace
 

@@ -33,8 +33,7 @@ float Fit(float Minimum, float Natural, float Budget, float Flexible) {
 
 } // namespace
 
-int TabWidth(const QString& Caption, int BitmapWidth,
-             const std::function<int(const QString&)>& TextWidth) {
+int TabWidth(const QString& Caption, int BitmapWidth, const std::function<int(const QString&)>& TextWidth) {
   int width = TabPadding;
   if (!Caption.isEmpty()) {
     QString shown = Caption;
@@ -87,8 +86,7 @@ TTabLayout ComputeTabRects(const TTabLayoutParams& P, const std::vector<int>& Na
 
   if (total <= budget) {
     if (P.StretchTabs && total > 0)
-      for (float& w : natural)
-        w = static_cast<float>(static_cast<long double>(budget) * w / total);
+      for (float& w : natural) w = static_cast<float>(static_cast<long double>(budget) * w / total);
   } else if (minimumTotal <= budget) {
     shrink(static_cast<float>(budget - RoundHalfEven(minimumTotal)));
   } else {
@@ -127,7 +125,8 @@ int HitTestTab(const std::vector<TRect>& TabRects, int X, int Y) {
 // ===========================================================================
 
 TXTab::TXTab(TXTabs* Collection)
-    : FCollection(Collection), FBitmap(std::make_unique<platform::TBitmap>()),
+    : FCollection(Collection),
+      FBitmap(std::make_unique<platform::TBitmap>()),
       FColor(Collection && Collection->Owner() ? Collection->Owner()->Color() : platform::clBtnFace) {
   // Drawn without its background: the colour of its lower-left pixel is
   // left out. Copying a picture in keeps this setting.
@@ -162,9 +161,7 @@ void TXTab::SetEnabled(bool Value) {
 
 int TXTab::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
-QString TXTab::DisplayName() const {
-  return FCaption.isEmpty() ? QStringLiteral("TXTab") : FCaption;
-}
+QString TXTab::DisplayName() const { return FCaption.isEmpty() ? QStringLiteral("TXTab") : FCaption; }
 
 void TXTab::Assign(const TXTab& Source) {
   if (&Source == this) return;
@@ -226,9 +223,7 @@ void TXTabs::Clear() {
 }
 
 void TXTabs::Move(int FromIndex, int ToIndex) {
-  if (FromIndex < 0 || FromIndex >= Count() || ToIndex < 0 || ToIndex >= Count() ||
-      FromIndex == ToIndex)
-    return;
+  if (FromIndex < 0 || FromIndex >= Count() || ToIndex < 0 || ToIndex >= Count() || FromIndex == ToIndex) return;
   auto item = std::move(FItems[static_cast<std::size_t>(FromIndex)]);
   FItems.erase(FItems.begin() + FromIndex);
   FItems.insert(FItems.begin() + ToIndex, std::move(item));
@@ -273,8 +268,7 @@ constexpr int DefaultHeight = 20;
 
 } // namespace
 
-TXTabControl::TXTabControl(QWidget* Parent)
-    : QWidget(Parent), FTabs(std::make_unique<TXTabs>(this)) {
+TXTabControl::TXTabControl(QWidget* Parent) : QWidget(Parent), FTabs(std::make_unique<TXTabs>(this)) {
   // The whole strip is painted from the back buffer: no background erase.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
@@ -433,17 +427,15 @@ platform::TFont TXTabControl::CanvasFont(int Index) const {
 int TXTabControl::TabWidth(const TXTab& Tab) {
   TCanvas& canvas = *FBackBuffer.Canvas();
   canvas.SetFont(CanvasFont(Tab.Index()));
-  return controls::TabWidth(Tab.Caption(), Tab.Bitmap().Width(), [&](const QString& s) {
-    return canvas.TextWidth(s.toStdString());
-  });
+  return controls::TabWidth(Tab.Caption(), Tab.Bitmap().Width(),
+                            [&](const QString& s) { return canvas.TextWidth(s.toStdString()); });
 }
 
 int TXTabControl::RightAlignedWidth() const {
   int width = 0;
   for (QObject* child : children()) {
     auto* w = qobject_cast<QWidget*>(child);
-    if (w && !w->isWindow() && !w->isHidden() &&
-        w->property("Align").toString() == QLatin1String("alRight"))
+    if (w && !w->isWindow() && !w->isHidden() && w->property("Align").toString() == QLatin1String("alRight"))
       width += w->width();
   }
   return width;
@@ -454,9 +446,7 @@ void TXTabControl::AlignControls() {
   int right = client.right() + 1;
   for (QObject* child : children()) {
     auto* w = qobject_cast<QWidget*>(child);
-    if (!w || w->isWindow() || w->isHidden() ||
-        w->property("Align").toString() != QLatin1String("alRight"))
-      continue;
+    if (!w || w->isWindow() || w->isHidden() || w->property("Align").toString() != QLatin1String("alRight")) continue;
     right -= w->width();
     w->setGeometry(right, client.top(), w->width(), client.height());
   }
@@ -498,9 +488,7 @@ TRect TXTabControl::TabArea() {
   return FLayout.TabArea;
 }
 
-bool TXTabControl::UnderCursor() const {
-  return QApplication::widgetAt(QCursor::pos()) == this;
-}
+bool TXTabControl::UnderCursor() const { return QApplication::widgetAt(QCursor::pos()) == this; }
 
 void TXTabControl::TabHoverCheck() {
   if (UnderCursor()) return;
@@ -543,9 +531,7 @@ void TXTabControl::resizeEvent(QResizeEvent* Event) {
 void TXTabControl::changeEvent(QEvent* Event) {
   QWidget::changeEvent(Event);
   switch (Event->type()) {
-  case QEvent::FontChange:
-    InvalidateLayout();
-    break;
+  case QEvent::FontChange: InvalidateLayout(); break;
   case QEvent::PaletteChange:
   case QEvent::StyleChange:
   case QEvent::ThemeChange:
@@ -558,8 +544,7 @@ void TXTabControl::changeEvent(QEvent* Event) {
       update();
     }
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
@@ -590,9 +575,7 @@ constexpr int Slant = 3;
 constexpr unsigned CaptionFormat =
     platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_LEFT | platform::DT_END_ELLIPSIS;
 
-TRect Offset(const TRect& R, int DX, int DY) {
-  return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY};
-}
+TRect Offset(const TRect& R, int DX, int DY) { return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }
 
 } // namespace
 

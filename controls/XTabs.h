@@ -47,8 +47,7 @@ inline constexpr int TabBitmapGap = 3;
 // The width of a tab before fitting. TextWidth measures a string in the
 // font the caption will be drawn in; "&&" is measured as the one "&" it
 // shows, while a lone "&" is measured like any other character.
-int TabWidth(const QString& Caption, int BitmapWidth,
-             const std::function<int(const QString&)>& TextWidth);
+int TabWidth(const QString& Caption, int BitmapWidth, const std::function<int(const QString&)>& TextWidth);
 
 // What the layout depends on besides the tabs' natural widths.
 struct TTabLayoutParams {

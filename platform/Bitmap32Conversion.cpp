@@ -19,8 +19,7 @@ QImage ImageView(tesra::TBitmap32& Bitmap, QImage::Format Format) {
 
 QImage ImageView(const tesra::TBitmap32& Bitmap, QImage::Format Format) {
   if (!Viewable(Bitmap)) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(Bitmap.Bits), Bitmap.Width, Bitmap.Height, Bitmap.Width * 4,
-                Format);
+  return QImage(reinterpret_cast<const uchar*>(Bitmap.Bits), Bitmap.Width, Bitmap.Height, Bitmap.Width * 4, Format);
 }
 
 void DrawTo(const tesra::TBitmap32& Bitmap, HDC DC, int X, int Y) {

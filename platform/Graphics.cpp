@@ -1,8 +1,8 @@
 #include "platform/Graphics.h"
 
 #include <QClipboard>
-#include <QPalette>
 #include <QGuiApplication>
+#include <QPalette>
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -79,7 +79,6 @@ bool Contains(const QImage& Image, int X, int Y) {
          static_cast<unsigned>(Y) < static_cast<unsigned>(Image.height());
 }
 
-
 // Where each system colour comes from in the application's palette: a
 // colour role of a group, or none (the fixed scheme's value stays). The one
 // table every lookup goes through.
@@ -143,7 +142,8 @@ COLORREF GetSysColor(int Index) {
 
 QColor ColorToQColor(TColor Color) {
   const COLORREF rgb = ColorToRGB(Color);
-  return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu), static_cast<int>((rgb >> 16) & 0xFFu));
+  return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                static_cast<int>((rgb >> 16) & 0xFFu));
 }
 
 TColor QColorToColor(const QColor& Color) {
@@ -391,7 +391,10 @@ void LinePixels(TPoint From, TPoint To, const TRect& Clip, std::vector<TPoint>& 
   std::int64_t lo = first, hi = last + 1; // first step not before the range
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo) / 2;
-    if (before(mid)) lo = mid + 1; else hi = mid;
+    if (before(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   first = lo;
   if (first > last || !inside(first)) return;
@@ -399,7 +402,10 @@ void LinePixels(TPoint From, TPoint To, const TRect& Clip, std::vector<TPoint>& 
   hi = last; // last step inside
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo + 1) / 2;
-    if (inside(mid)) lo = mid; else hi = mid - 1;
+    if (inside(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   last = lo;
   Pixels.reserve(static_cast<std::size_t>(last - first + 1));
@@ -694,8 +700,9 @@ int TCanvas::DrawText(std::string_view Text, TRect& Rect, unsigned Format) {
       while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0u) == 0x80u) ++end;
       const int start = x + measure(bytes.substr(0, static_cast<std::size_t>(line.Underline)));
       const int width = measure(bytes.substr(static_cast<std::size_t>(line.Underline), end - line.Underline));
-      painter.fillRect(QRect(start, y + metrics.ascent() + metrics.underlinePos(), width, std::max(1, metrics.lineWidth())),
-                       textColor);
+      painter.fillRect(
+          QRect(start, y + metrics.ascent() + metrics.underlinePos(), width, std::max(1, metrics.lineWidth())),
+          textColor);
     }
     y += lineHeight;
   }
@@ -729,8 +736,8 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRe
   Changed();
 }
 
-bool AlphaBlend(HDC Dest, int XDest, int YDest, int WDest, int HDest, HDC Src, int XSrc, int YSrc, int WSrc,
-                int HSrc, TBlendFunction Blend) {
+bool AlphaBlend(HDC Dest, int XDest, int YDest, int WDest, int HDest, HDC Src, int XSrc, int YSrc, int WSrc, int HSrc,
+                TBlendFunction Blend) {
   if (Dest == nullptr || Src == nullptr || WDest < 0 || HDest < 0 || WSrc < 0 || HSrc < 0) return false;
   QImage& source = Src->Canvas->Image();
   if (XSrc < 0 || YSrc < 0 || XSrc + WSrc > source.width() || YSrc + HSrc > source.height()) return false;
@@ -758,14 +765,10 @@ QImage::Format ImageFormatOf(TPixelFormat Format) {
     // The bytes are kept as they are: Qt reads them as premultiplied, the
     // same arithmetic the platform's blending call applies.
     return QImage::Format_ARGB32_Premultiplied;
-  case pf24bit:
-    return QImage::Format_RGB888;
-  case pf16bit:
-    return QImage::Format_RGB16;
-  case pf15bit:
-    return QImage::Format_RGB555;
-  default:
-    return QImage::Format_RGB32;
+  case pf24bit: return QImage::Format_RGB888;
+  case pf16bit: return QImage::Format_RGB16;
+  case pf15bit: return QImage::Format_RGB555;
+  default: return QImage::Format_RGB32;
   }
 }
 

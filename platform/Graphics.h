@@ -279,11 +279,15 @@ public:
   // Lines from each point to the next, every point painted but the last;
   // PenPos is left untouched.
   void Polyline(std::span<const TPoint> Points);
-  void Polyline(std::initializer_list<TPoint> Points) { Polyline(std::span<const TPoint>(Points.begin(), Points.size())); }
+  void Polyline(std::initializer_list<TPoint> Points) {
+    Polyline(std::span<const TPoint>(Points.begin(), Points.size()));
+  }
   // The closed polygon filled with the brush (unless bsClear), then outlined
   // with the pen (unless psClear), every vertex painted.
   void Polygon(std::span<const TPoint> Points);
-  void Polygon(std::initializer_list<TPoint> Points) { Polygon(std::span<const TPoint>(Points.begin(), Points.size())); }
+  void Polygon(std::initializer_list<TPoint> Points) {
+    Polygon(std::span<const TPoint>(Points.begin(), Points.size()));
+  }
   // Outline with the pen inside (Left..Right-1, Top..Bottom-1), inside filled
   // with the brush; with a clear pen the fill stops one short on the right
   // and bottom, like a polygon's.
@@ -386,8 +390,8 @@ inline constexpr std::uint8_t AC_SRC_ALPHA = 1;
 // Blends the source rectangle (scaled) over the destination rectangle;
 // false, drawing nothing, for a negative size or a source rectangle outside
 // the source image.
-bool AlphaBlend(HDC Dest, int XDest, int YDest, int WDest, int HDest, HDC Src, int XSrc, int YSrc,
-                int WSrc, int HSrc, TBlendFunction Blend);
+bool AlphaBlend(HDC Dest, int XDest, int YDest, int WDest, int HDest, HDC Src, int XSrc, int YSrc, int WSrc, int HSrc,
+                TBlendFunction Blend);
 
 // ---------------------------------------------------------------------------
 // Graphics, bitmaps, pictures and the clipboard

@@ -95,7 +95,7 @@ public:
 
 private:
   struct TCell {
-    QImage Image;  // Format_RGB32, Width x Height
+    QImage Image; // Format_RGB32, Width x Height
     TMonoBitmap Mask;
     // The image with alpha 0 where masked and 255 elsewhere, made once so
     // that drawing, which happens on every paint, allocates nothing.

@@ -6,7 +6,8 @@
 namespace platform {
 
 TMonoBitmap::TMonoBitmap(int Width, int Height)
-    : FWidth(std::max(Width, 0)), FHeight(std::max(Height, 0)),
+    : FWidth(std::max(Width, 0)),
+      FHeight(std::max(Height, 0)),
       FBits(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0) {
   // A bitmap without pixels has no sides either, so that all empty ones compare equal.
   if (FWidth == 0 || FHeight == 0) {
@@ -75,8 +76,7 @@ COLORREF ImagePixelRGB(const QImage& Image, int X, int Y) {
     std::memcpy(&raw, Image.constScanLine(Y) + 4 * static_cast<std::size_t>(X), sizeof raw);
     return PixelToRGB(raw);
   }
-  default:
-    return PixelToRGB(Image.pixel(X, Y));
+  default: return PixelToRGB(Image.pixel(X, Y));
   }
 }
 

@@ -60,8 +60,6 @@ QImage CopyAsRGB32(const QImage& Image, int X, int Y, int Width, int Height);
 constexpr std::uint32_t RGBToPixel(COLORREF C) {
   return 0xFF000000u | ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
-constexpr COLORREF PixelToRGB(std::uint32_t P) {
-  return ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
-}
+constexpr COLORREF PixelToRGB(std::uint32_t P) { return ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu); }
 
 } // namespace platform

@@ -23,16 +23,12 @@ int ScrollBarExtent() {
 int GetSystemMetrics(int Index) {
   switch (Index) {
   case SM_CXVSCROLL:
-  case SM_CYHSCROLL:
-    return ScrollBarExtent();
+  case SM_CYHSCROLL: return ScrollBarExtent();
   case SM_CXBORDER:
-  case SM_CYBORDER:
-    return ClassicBorder;
+  case SM_CYBORDER: return ClassicBorder;
   case SM_CXEDGE:
-  case SM_CYEDGE:
-    return ClassicEdge;
-  default:
-    return 0;
+  case SM_CYEDGE: return ClassicEdge;
+  default: return 0;
   }
 }
 

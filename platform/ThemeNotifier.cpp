@@ -33,17 +33,10 @@ public:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     TThemeChangeKind kind;
     switch (Event->type()) {
-    case QEvent::ThemeChange:
-      kind = tcTheme;
-      break;
-    case QEvent::ApplicationPaletteChange:
-      kind = tcPalette;
-      break;
-    case QEvent::StyleChange:
-      kind = tcStyle;
-      break;
-    default:
-      return false;
+    case QEvent::ThemeChange: kind = tcTheme; break;
+    case QEvent::ApplicationPaletteChange: kind = tcPalette; break;
+    case QEvent::StyleChange: kind = tcStyle; break;
+    default: return false;
     }
     if (Watched == QCoreApplication::instance()) {
       ThemeChangeNotifier().Notify(kind);

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <thread>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -155,8 +155,7 @@ public:
     if (std::uncaught_exceptions() > FExceptions) {
       try {
         FAction();
-      } catch (...) {
-      }
+      } catch (...) {}
     } else {
       FAction();
     }
@@ -180,9 +179,9 @@ namespace {
 // byte count is checked against it before any memory is asked for, since
 // some allocators (AddressSanitizer's among them) abort on a huge request
 // instead of failing.
-constexpr std::uint64_t MaxPixels = std::min<std::uint64_t>(
-    std::numeric_limits<std::int32_t>::max(),
-    (std::numeric_limits<std::size_t>::max() - detail::PixelAlignment) / sizeof(TColor32));
+constexpr std::uint64_t MaxPixels =
+    std::min<std::uint64_t>(std::numeric_limits<std::int32_t>::max(),
+                            (std::numeric_limits<std::size_t>::max() - detail::PixelAlignment) / sizeof(TColor32));
 
 } // namespace
 
@@ -211,8 +210,7 @@ int defaultBitmapTag;
 HBITMAP StandInCreateDIBSection(const TBitmapInfo& Info, TColor32*& Bits) {
   Bits = nullptr;
   const std::size_t bytes = static_cast<std::size_t>(Info.biWidth) *
-                            static_cast<std::size_t>(-static_cast<std::int64_t>(Info.biHeight)) *
-                            sizeof(TColor32);
+                            static_cast<std::size_t>(-static_cast<std::int64_t>(Info.biHeight)) * sizeof(TColor32);
   void* block = std::calloc(1, bytes + detail::PixelAlignment - 1);
   if (block == nullptr) return nullptr;
   auto* section = new (std::nothrow) DibSection{block, nullptr};
@@ -221,8 +219,8 @@ HBITMAP StandInCreateDIBSection(const TBitmapInfo& Info, TColor32*& Bits) {
     return nullptr;
   }
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
-  section->Bits = reinterpret_cast<TColor32*>((address + detail::PixelAlignment - 1) &
-                                              ~std::uintptr_t{detail::PixelAlignment - 1});
+  section->Bits =
+      reinterpret_cast<TColor32*>((address + detail::PixelAlignment - 1) & ~std::uintptr_t{detail::PixelAlignment - 1});
   Bits = section->Bits;
   return section;
 }
@@ -244,8 +242,8 @@ void StandInDeleteObject(HBITMAP Object) {
   delete section;
 }
 
-constexpr detail::TStoragePlatform StandIns = {StandInCreateDIBSection, StandInCreateCompatibleDC,
-                                               StandInSelectObject, StandInDeleteDC, StandInDeleteObject};
+constexpr detail::TStoragePlatform StandIns = {StandInCreateDIBSection, StandInCreateCompatibleDC, StandInSelectObject,
+                                               StandInDeleteDC, StandInDeleteObject};
 
 } // namespace
 
@@ -337,7 +335,8 @@ bool TBitmap32::SetSize(std::int32_t NewWidth, std::int32_t NewHeight) {
     if (NewWidth > 0 && NewHeight > 0) {
       BitmapInfo.biWidth = NewWidth;
       BitmapInfo.biHeight = -NewHeight;
-      if (BitmapSizeAllowed(NewWidth, NewHeight)) DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
+      if (BitmapSizeAllowed(NewWidth, NewHeight))
+        DibHandle = detail::StoragePlatform.CreateDIBSection(BitmapInfo, Bits);
       if (Bits == nullptr) {
         ReleaseStorage();
         throw Exception("Can't allocate the DIB handle");
@@ -483,8 +482,8 @@ namespace {
 // 0 .. 2 x DMajor, which fits: a bitmap with two rows or more is narrower
 // than 2^30 pixels, and a single-row one has no minor steps.
 template <typename TPlot>
-void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor,
-                   std::ptrdiff_t StepMinor, TPlot Plot) {
+void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor, std::ptrdiff_t StepMinor,
+                   TPlot Plot) {
   int E = DMajor / 2;
   for (int n = DMajor; n > 0; --n) {
     Plot(*P);
@@ -513,8 +512,7 @@ struct TMixer {
 // Line (Blended false, a TStorer) and LineT (true, a blender of Value),
 // without the notification.
 template <bool Blended, typename TBlender>
-void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L,
-                   const TBlender Blender) {
+void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value, bool L, const TBlender Blender) {
   auto run = [&](TColor32* P, std::ptrdiff_t Stride, int Count) {
     if (Count <= 0) return;
     if constexpr (Blended)
@@ -633,7 +631,8 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     // The walk in one vector routine where the level has one for the set
     // the variables hold.
     TAntialiasedWalkProc walk = nullptr;
-    if (BlendColorMasterTo == plain::BlendColorMasterTo) walk = AntialiasedWalkRoutine(false);
+    if (BlendColorMasterTo == plain::BlendColorMasterTo)
+      walk = AntialiasedWalkRoutine(false);
 #if defined(TESRA_X86)
     else if (BlendColorMasterTo == mmx::BlendColorMasterTo)
       walk = AntialiasedWalkRoutine(true);
@@ -680,8 +679,8 @@ constexpr std::int64_t ShortDifference = std::int64_t{1} << 26;
 // coordinates are 16.16 values in 64 bits: the sums of two coordinates
 // pass 2^31 beyond pixel 16384, and the clipped ones reach 2^31.
 template <bool Clipped>
-void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2,
-               TColor32 Value, bool L) {
+void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2, TColor32 Value,
+               bool L) {
   auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Colour) {
     if constexpr (Clipped)
       B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Colour);
@@ -689,8 +688,7 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
       B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
   };
   const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
-  const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference &&
-                       Dy < ShortDifference;
+  const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference && Dy < ShortDifference;
   // Just under half a 24.8 unit: the shifts to 24.8 below then round.
   constexpr std::int64_t Bias = 127;
   X1 += Bias;
@@ -773,8 +771,7 @@ bool ClipFloatSegment(long double& X1, long double& Y1, long double& X2, long do
     }
     return true;
   };
-  if (!edge(-dx, X1 - MinX) || !edge(dx, MaxX - X1) || !edge(-dy, Y1 - MinY) || !edge(dy, MaxY - Y1))
-    return false;
+  if (!edge(-dx, X1 - MinX) || !edge(dx, MaxX - X1) || !edge(-dy, Y1 - MinY) || !edge(dy, MaxY - Y1)) return false;
   const long double x1 = X1, y1 = Y1;
   if (t1 < 1.0L) {
     X2 = x1 + t1 * dx;
@@ -858,8 +855,7 @@ void TBitmap32::LineFS(float X1, float Y1, float X2, float Y2, TColor32 Value, b
 // ===========================================================================
 
 void TBitmap32::LineS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
-  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1))
-    Line(X1, Y1, X2, Y2, Value, L);
+  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1)) Line(X1, Y1, X2, Y2, Value, L);
 }
 
 void TBitmap32::LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
@@ -871,8 +867,7 @@ void TBitmap32::LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
 }
 
 void TBitmap32::LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
-  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1))
-    LineA(X1, Y1, X2, Y2, Value, L);
+  if (Bits != nullptr && ClipLine(X1, Y1, X2, Y2, 0, 0, Width - 1, Height - 1)) LineA(X1, Y1, X2, Y2, Value, L);
 }
 
 void TBitmap32::LineToS(int X, int Y) {
@@ -1018,8 +1013,7 @@ void TBitmap32::ReadData(TStream& Stream) {
     // A stream that ends early leaves no half-read image behind.
     try {
       SetSize(0, 0);
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
 }
@@ -1029,15 +1023,13 @@ void TBitmap32::WriteData(TStream& Stream) const {
   PutInt32(header, Width);
   PutInt32(header + 4, Height);
   Stream.WriteBuffer(header, sizeof header);
-  if (Bits != nullptr)
-    Stream.WriteBuffer(Bits, PixelCount() * 4);
+  if (Bits != nullptr) Stream.WriteBuffer(Bits, PixelCount() * 4);
 }
 
 bool TBitmap32::EqualTo(const TBitmap32& Other) const {
   if (IsEmpty() || Other.IsEmpty()) return IsEmpty() && Other.IsEmpty();
   if (typeid(*this) != typeid(Other)) return false;
-  return Width == Other.Width && Height == Other.Height &&
-         std::memcmp(Bits, Other.Bits, PixelCount() * 4) == 0;
+  return Width == Other.Width && Height == Other.Height && std::memcmp(Bits, Other.Bits, PixelCount() * 4) == 0;
 }
 
 // ===========================================================================

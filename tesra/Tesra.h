@@ -64,8 +64,7 @@ TFixed16 ToFixed16(float X);
 
 inline constexpr TPoint MakePoint(std::int32_t X, std::int32_t Y) { return {X, Y}; }
 inline constexpr TSinglePoint MakeFloatPoint(float X, float Y) { return {X, Y}; }
-inline constexpr TRect MakeRect(std::int32_t Left, std::int32_t Top, std::int32_t Right,
-                                std::int32_t Bottom) {
+inline constexpr TRect MakeRect(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom) {
   return {Left, Top, Right, Bottom};
 }
 
@@ -73,9 +72,7 @@ inline constexpr TRect MakeRect(std::int32_t Left, std::int32_t Top, std::int32_
 // intersection; otherwise Dst becomes (0, 0, 0, 0) and the result is false.
 bool IntersectRects(TRect& Dst, const TRect& R1, const TRect& R2);
 
-inline constexpr bool RectIsEmpty(const TRect& R) {
-  return R.Right <= R.Left || R.Bottom <= R.Top;
-}
+inline constexpr bool RectIsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 // Entry i = Round(255 x (i / 255) ^ Gamma); filled at start-up with 0.7.
 extern std::uint8_t GammaTable[256];
@@ -297,9 +294,7 @@ private:
   }
   void ReleaseStorage();
   // Width x Height in size_t: the byte count of a large bitmap passes 32 bits.
-  std::size_t PixelCount() const {
-    return static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
-  }
+  std::size_t PixelCount() const { return static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height); }
 
   TDrawMode FDrawMode = dmOpaque;
   std::uint32_t FMasterAlpha = 255;
@@ -344,8 +339,7 @@ inline void TBitmap32::SetPixelFixedS(int X, int Y, TColor32 Value) {
   const std::uint32_t WY1 = GammaTable[fy];
   if (ix >= 0 && iy >= 0) CombineColorTo(Value, Bits[ix + iy * Width], (WX0 * WY0) >> 16);
   if (ix < Width - 1 && iy >= 0) CombineColorTo(Value, Bits[ix + 1 + iy * Width], (WX1 * WY0) >> 16);
-  if (ix < Width - 1 && iy < Height - 1)
-    CombineColorTo(Value, Bits[ix + 1 + (iy + 1) * Width], (WX1 * WY1) >> 16);
+  if (ix < Width - 1 && iy < Height - 1) CombineColorTo(Value, Bits[ix + 1 + (iy + 1) * Width], (WX1 * WY1) >> 16);
   if (ix >= 0 && iy < Height - 1) CombineColorTo(Value, Bits[ix + (iy + 1) * Width], (WX0 * WY1) >> 16);
 }
 

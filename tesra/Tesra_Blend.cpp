@@ -111,14 +111,10 @@ namespace mmx {
 namespace {
 
 // A colour's four bytes widened to four 16-bit lanes.
-inline __m64 Lanes(TColor32 C) {
-  return _mm_unpacklo_pi8(_mm_cvtsi32_si64(static_cast<int>(C)), _mm_setzero_si64());
-}
+inline __m64 Lanes(TColor32 C) { return _mm_unpacklo_pi8(_mm_cvtsi32_si64(static_cast<int>(C)), _mm_setzero_si64()); }
 
 // Four copies of a weight given as a number: one load, no shuffle.
-inline __m64 TableWeight(TColor32 W) {
-  return *reinterpret_cast<const __m64*>(MmxAlphaTable + W);
-}
+inline __m64 TableWeight(TColor32 W) { return *reinterpret_cast<const __m64*>(MmxAlphaTable + W); }
 
 // The alpha lane of a widened colour copied into all four lanes.
 inline __m64 AlphaLanes(__m64 C) {
@@ -138,9 +134,7 @@ inline TColor32 MixQ(__m64 F, __m64 B, __m64 W) {
   return static_cast<TColor32>(_mm_cvtsi64_si32(_mm_packs_pu16(q, _mm_setzero_si64())));
 }
 
-inline TColor32 MixQ(TColor32 F, TColor32 B, TColor32 W) {
-  return MixQ(Lanes(F), Lanes(B), TableWeight(W));
-}
+inline TColor32 MixQ(TColor32 F, TColor32 B, TColor32 W) { return MixQ(Lanes(F), Lanes(B), TableWeight(W)); }
 
 inline TColor32 MixQByAlpha(TColor32 F, TColor32 B) {
   const __m64 f = Lanes(F);

@@ -118,7 +118,9 @@ namespace plain {
 class TColourBlender {
 public:
   explicit TColourBlender(TColor32 F)
-      : FF(F), FA(F >> 24), FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
+      : FF(F),
+        FA(F >> 24),
+        FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
         FRest((F >> 24) ^ 255u) {}
   // The tests of FA are the same for every pixel of a line, so they cost
   // next to nothing.

@@ -17,14 +17,13 @@ inline __m256i MixQ256(__m256i F, __m256i B, __m256i BHigh, __m256i W) {
 // half, widened and copied into the four lanes of their pixel by one byte
 // shuffle; index 0x80 gives a zero byte.
 inline __m256i AlphaLanesLow256(__m256i S) {
-  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128, 3,
-                                        -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
+  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128, 3, -128,
+                                        3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
   return _mm256_shuffle_epi8(S, pick);
 }
 inline __m256i AlphaLanesHigh256(__m256i S) {
-  const __m256i pick =
-      _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128, 11, -128, 11,
-                       -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
+  const __m256i pick = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
+                                        11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
   return _mm256_shuffle_epi8(S, pick);
 }
 
@@ -44,18 +43,13 @@ inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M, __m256i BiasByt
   const __m256i one = _mm256_set1_epi16(1);
   const __m256i wLow = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesLow256(S), one), M), 8);
   const __m256i wHigh = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesHigh256(S), one), M), 8);
-  return _mm256_packus_epi16(MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero),
-                                     _mm256_unpacklo_epi8(BiasBytes, D), wLow),
-                             MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero),
-                                     _mm256_unpackhi_epi8(BiasBytes, D), wHigh));
+  return _mm256_packus_epi16(
+      MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero), _mm256_unpacklo_epi8(BiasBytes, D), wLow),
+      MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero), _mm256_unpackhi_epi8(BiasBytes, D), wHigh));
 }
 
-inline __m256i LoadEight(const TColor32* P) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
-}
-inline void StoreEight(TColor32* P, __m256i V) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V);
-}
+inline __m256i LoadEight(const TColor32* P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)); }
+inline void StoreEight(TColor32* P, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V); }
 
 } // namespace
 

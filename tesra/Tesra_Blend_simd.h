@@ -56,9 +56,7 @@ inline __m128i MixQ128(__m128i F, __m128i B, __m128i BHigh, __m128i W) {
   return _mm_srli_epi16(q, 8);
 }
 
-inline __m128i AlphaLanes128(__m128i C) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(C, 0xFF), 0xFF);
-}
+inline __m128i AlphaLanes128(__m128i C) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(C, 0xFF), 0xFF); }
 
 // Four pixels of BlendSpan.
 inline __m128i BlendFour(__m128i S, __m128i D, __m128i BiasBytes) {
@@ -87,12 +85,8 @@ inline __m128i BlendFourMaster(__m128i S, __m128i D, __m128i M, __m128i BiasByte
                           MixQ128(sHigh, _mm_unpackhi_epi8(D, zero), _mm_unpackhi_epi8(BiasBytes, D), wHigh));
 }
 
-inline __m128i LoadFour(const TColor32* P) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-}
-inline void StoreFour(TColor32* P, __m128i V) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(P), V);
-}
+inline __m128i LoadFour(const TColor32* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+inline void StoreFour(TColor32* P, __m128i V) { _mm_storeu_si128(reinterpret_cast<__m128i*>(P), V); }
 
 inline bool AllAlphaEqual(__m128i S, __m128i Alpha) {
   const __m128i alpha = _mm_and_si128(S, _mm_set1_epi32(AlphaMask));
@@ -109,8 +103,7 @@ inline void BlendFourStep(const TColor32* Src, TColor32* Dst, __m128i BiasBytes)
   StoreFour(Dst, BlendFour(s, LoadFour(Dst), BiasBytes));
 }
 
-inline void BlendFourMasterStep(const TColor32* Src, TColor32* Dst, __m128i M,
-                                                  __m128i BiasBytes) {
+inline void BlendFourMasterStep(const TColor32* Src, TColor32* Dst, __m128i M, __m128i BiasBytes) {
   const __m128i s = LoadFour(Src);
   if (AllAlphaEqual(s, _mm_setzero_si128())) return;
   StoreFour(Dst, BlendFourMaster(s, LoadFour(Dst), M, BiasBytes));
@@ -126,14 +119,13 @@ inline void BlendTail(const TColor32* Src, TColor32* Dst, int Count, __m128i Bia
       Dst[i] = s;
       continue;
     }
-    const __m128i mixed = BlendFour(_mm_cvtsi32_si128(static_cast<int>(s)),
-                                    _mm_cvtsi32_si128(static_cast<int>(Dst[i])), BiasBytes);
+    const __m128i mixed =
+        BlendFour(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_cvtsi32_si128(static_cast<int>(Dst[i])), BiasBytes);
     Dst[i] = static_cast<TColor32>(_mm_cvtsi128_si32(mixed));
   }
 }
 
-inline void BlendTailMaster(const TColor32* Src, TColor32* Dst, int Count, __m128i M,
-                                              __m128i BiasBytes) {
+inline void BlendTailMaster(const TColor32* Src, TColor32* Dst, int Count, __m128i M, __m128i BiasBytes) {
   for (int i = 0; i < Count; ++i) {
     const TColor32 s = Src[i];
     if ((s >> 24) == 0) continue;

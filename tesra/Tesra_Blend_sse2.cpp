@@ -29,6 +29,5 @@ void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   BlendTailMaster(Src + i, Dst + i, Count - i, master, bias);
 }
 
-
 } // namespace mmx
 } // namespace tesra

@@ -92,10 +92,8 @@ public:
   virtual ~TFiler() = default;
   // The inherited form's instance of the component being streamed, or null.
   TPersistent* Ancestor = nullptr;
-  virtual void DefineBinaryProperty(const std::string& Name,
-                                    std::function<void(TStream&)> ReadData,
-                                    std::function<void(TStream&)> WriteData,
-                                    bool HasData) = 0;
+  virtual void DefineBinaryProperty(const std::string& Name, std::function<void(TStream&)> ReadData,
+                                    std::function<void(TStream&)> WriteData, bool HasData) = 0;
 };
 
 class TPersistent : public TObject {
@@ -119,9 +117,7 @@ protected:
 class TPersistentAccess {
 public:
   static void AssignTo(TPersistent& Source, TPersistent* Dest) { Source.AssignTo(Dest); }
-  static void DefineProperties(TPersistent& Object, TFiler& Filer) {
-    Object.DefineProperties(Filer);
-  }
+  static void DefineProperties(TPersistent& Object, TFiler& Filer) { Object.DefineProperties(Filer); }
 };
 
 // A platform font object: this library never draws text, so it keeps only

@@ -45,12 +45,9 @@ TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
 
 const char* SimdLevelName(TSimdLevel Level) {
   switch (Level) {
-  case slScalar:
-    return "scalar";
-  case slSse2:
-    return "sse2";
-  case slAvx2:
-    return "avx2";
+  case slScalar: return "scalar";
+  case slSse2: return "sse2";
+  case slAvx2: return "avx2";
   }
   return "scalar";
 }

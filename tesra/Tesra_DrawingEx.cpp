@@ -41,9 +41,7 @@ int Outcode(std::int64_t X, std::int64_t Y, std::int64_t MinX, std::int64_t MinY
   return HorzOutcode(X, MinX, MaxX) | (Y < MinY ? ocTop : 0) | (Y > MaxY ? ocBottom : 0);
 }
 
-std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) {
-  return V < Lo ? Lo : (V > Hi ? Hi : V);
-}
+std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) { return V < Lo ? Lo : (V > Hi ? Hi : V); }
 
 } // namespace
 
@@ -132,8 +130,8 @@ struct TDrawingRoutines {
   TAntialiasedWalkProc AntialiasedPlain;
   TAntialiasedWalkProc AntialiasedMmx;
 };
-constexpr TDrawingRoutines ScalarRoutines = {plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors,
-                                             nullptr, nullptr, nullptr, nullptr};
+constexpr TDrawingRoutines ScalarRoutines = {
+    plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors, nullptr, nullptr, nullptr, nullptr};
 // Scalar until the start-up selection.
 constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace

@@ -109,8 +109,8 @@ struct TPairBlender {
     const __m128i zero = _mm_setzero_si128();
     const int weights = static_cast<int>((((M0 + 1) * A) >> 8) | (((M1 + 1) * A) >> 8) << 16);
     const __m128i doubled = _mm_unpacklo_epi16(_mm_cvtsi32_si128(weights), _mm_cvtsi32_si128(weights));
-    const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(B0)),
-                                              _mm_cvtsi32_si128(static_cast<int>(B1)));
+    const __m128i pixels =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(B0)), _mm_cvtsi32_si128(static_cast<int>(B1)));
     const __m128i mixed =
         _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(doubled, doubled)), zero);
     B0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
@@ -119,7 +119,8 @@ struct TPairBlender {
   void Master(std::uint32_t& B, std::uint32_t M) const {
     const __m128i zero = _mm_setzero_si128();
     const __m128i weight = _mm_set1_epi16(static_cast<short>(((M + 1) * A) >> 8));
-    const __m128i mixed = _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(B)), zero), weight), zero);
+    const __m128i mixed =
+        _mm_packus_epi16(Mix.Mix(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(B)), zero), weight), zero);
     B = static_cast<std::uint32_t>(_mm_cvtsi128_si32(mixed));
   }
 };

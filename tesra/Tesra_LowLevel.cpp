@@ -3,11 +3,10 @@
 namespace tesra {
 
 int MulDivRound(int A, int B, int C) {
-  const bool negative = ((static_cast<std::uint32_t>(A) ^ static_cast<std::uint32_t>(B) ^
-                          static_cast<std::uint32_t>(C)) & 0x80000000u) != 0;
-  auto magnitude = [](int V) {
-    return V < 0 ? 0u - static_cast<std::uint32_t>(V) : static_cast<std::uint32_t>(V);
-  };
+  const bool negative =
+      ((static_cast<std::uint32_t>(A) ^ static_cast<std::uint32_t>(B) ^ static_cast<std::uint32_t>(C)) & 0x80000000u) !=
+      0;
+  auto magnitude = [](int V) { return V < 0 ? 0u - static_cast<std::uint32_t>(V) : static_cast<std::uint32_t>(V); };
   const std::uint64_t a = magnitude(A), b = magnitude(B), c = magnitude(C);
   const std::uint64_t p = a * b;
   // Catches C = 0 and most quotients past 31 bits without dividing.

@@ -1,9 +1,9 @@
 // Word-level fill, copy, clamp, shift and rounding-division routines.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 
 #include "tesra/Tesra_System.h"
 #include "tesra/Tesra_Types.h"

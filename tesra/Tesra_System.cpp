@@ -22,22 +22,21 @@ bool CpuidPresent() {
   // The pushes would land in the red zone below the stack pointer, where the
   // compiler may keep locals of a leaf function: step over it first.
   unsigned long before, after;
-  asm volatile(
-      "lea -128(%%rsp), %%rsp\n\t"
-      "pushfq\n\t"
-      "pop %0\n\t"
-      "mov %0, %1\n\t"
-      "xor $0x200000, %1\n\t"
-      "push %1\n\t"
-      "popfq\n\t"
-      "pushfq\n\t"
-      "pop %1\n\t"
-      "push %0\n\t"
-      "popfq\n\t"
-      "lea 128(%%rsp), %%rsp"
-      : "=&r"(before), "=&r"(after)
-      :
-      : "cc");
+  asm volatile("lea -128(%%rsp), %%rsp\n\t"
+               "pushfq\n\t"
+               "pop %0\n\t"
+               "mov %0, %1\n\t"
+               "xor $0x200000, %1\n\t"
+               "push %1\n\t"
+               "popfq\n\t"
+               "pushfq\n\t"
+               "pop %1\n\t"
+               "push %0\n\t"
+               "popfq\n\t"
+               "lea 128(%%rsp), %%rsp"
+               : "=&r"(before), "=&r"(after)
+               :
+               : "cc");
   return ((before ^ after) & 0x200000ul) != 0;
 #else
   return __get_cpuid_max(0, nullptr) != 0;
@@ -153,7 +152,8 @@ TThemeState& Theme() {
   return state;
 }
 
-template <typename TEntry> void Resolve(TEntry& Entry, const char* Name) {
+template <typename TEntry>
+void Resolve(TEntry& Entry, const char* Name) {
   TThemeState& state = Theme();
   Entry = reinterpret_cast<TEntry>(state.BoundBy->Resolve(state.Library, Name));
 }

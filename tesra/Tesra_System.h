@@ -50,13 +50,18 @@ struct TThemeLibraryLoader {
 struct TThemeApi {
   HTHEME (*OpenThemeData)(HWND Window, const char16_t* ClassList);
   HRESULT (*CloseThemeData)(HTHEME Theme);
-  HRESULT (*DrawThemeBackground)(HTHEME Theme, void* DC, int PartId, int StateId, const void* Rect, const void* ClipRect);
-  HRESULT (*DrawThemeEdge)(HTHEME Theme, void* DC, int PartId, int StateId, const void* DestRect, unsigned Edge,
-                           unsigned Flags, void* ContentRect);
+  // The formatter breaks these long function-pointer members differently on every pass.
+  // clang-format off
+  HRESULT (*DrawThemeBackground)
+  (HTHEME Theme, void* DC, int PartId, int StateId, const void* Rect, const void* ClipRect);
+  HRESULT (*DrawThemeEdge)
+  (HTHEME Theme, void* DC, int PartId, int StateId, const void* DestRect, unsigned Edge, unsigned Flags,
+   void* ContentRect);
   HRESULT (*GetThemeColor)(HTHEME Theme, int PartId, int StateId, int PropId, std::uint32_t* Color);
   HRESULT (*GetThemeMetric)(HTHEME Theme, void* DC, int PartId, int StateId, int PropId, int* Value);
-  HRESULT (*GetThemeMargins)(HTHEME Theme, void* DC, int PartId, int StateId, int PropId, const void* Rect,
-                             void* Margins);
+  HRESULT (*GetThemeMargins)
+  (HTHEME Theme, void* DC, int PartId, int StateId, int PropId, const void* Rect, void* Margins);
+  // clang-format on
   HRESULT (*SetWindowTheme)(HWND Window, const char16_t* SubAppName, const char16_t* SubIdList);
   int (*IsThemeActive)();
   int (*IsAppThemed)();

@@ -1,11 +1,11 @@
 #include "tesra/Tesra_Transforms.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cfloat>
 #include <cstdlib>
 #include <vector>
 
@@ -70,13 +70,11 @@ float MitchellFilter(float X) {
   const float S = A * A;
   const float C = S * A;
   if (A < 1.0f) return static_cast<float>((7.0L * C - 12.0L * S + SixteenThirds) / 6.0L);
-  if (A < 2.0f)
-    return static_cast<float>((-SevenThirds * C + 12.0L * S - 20.0L * A + ThirtyTwoThirds) / 6.0L);
+  if (A < 2.0f) return static_cast<float>((-SevenThirds * C + 12.0L * S - 20.0L * A + ThirtyTwoThirds) / 6.0L);
   return 0.0f;
 }
 
-const TFilterProc FilterKernels[5] = {BoxFilter, LinearFilter, SplineFilter, LanczosFilter,
-                                      MitchellFilter};
+const TFilterProc FilterKernels[5] = {BoxFilter, LinearFilter, SplineFilter, LanczosFilter, MitchellFilter};
 const float FilterRadii[5] = {1.0f, 1.0f, 2.0f, 3.0f, 2.0f};
 
 // ===========================================================================
@@ -138,9 +136,8 @@ std::int32_t MiddleOf(std::int32_t Lo, std::int32_t Hi) {
 // True when the two axes of a transfer have the same ranges, so that one
 // table serves both (the square transfers of the benchmark, for one).
 bool AxesAlike(const TRect& DstRect, const TRect& DstClip, const TRect& SrcRect) {
-  return DstRect.Left == DstRect.Top && DstRect.Right == DstRect.Bottom &&
-         DstClip.Left == DstClip.Top && DstClip.Right == DstClip.Bottom &&
-         SrcRect.Left == SrcRect.Top && SrcRect.Right == SrcRect.Bottom;
+  return DstRect.Left == DstRect.Top && DstRect.Right == DstRect.Bottom && DstClip.Left == DstClip.Top &&
+         DstClip.Right == DstClip.Bottom && SrcRect.Left == SrcRect.Top && SrcRect.Right == SrcRect.Bottom;
 }
 
 // Acc + W x V modulo 2^32: the sums are 32-bit registers in every path, and
@@ -168,9 +165,8 @@ struct TFlatMapping {
   std::int32_t Count() const { return static_cast<std::int32_t>(First.size()) - 1; }
 };
 
-TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
-                              std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
-                              TStretchFilter Filter) {
+TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                              std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
   const std::int64_t DstW = static_cast<std::int64_t>(DstHi) - DstLo;
   const std::int64_t ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
@@ -192,8 +188,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   if (Scale == 0.0f) {
     // A one-pixel destination: it can only ever have one cluster.
     if (ClipW != 1) AssertionFailure();
-    Map.Entries.push_back(
-        {static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
+    Map.Entries.push_back({static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
     CloseCluster();
     return Map;
   }
@@ -203,8 +198,8 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   // weights shrink by Scale, so that a cluster still sums to about 256.
   const bool Reduce = Scale < 1.0f;
   const float Step = static_cast<float>(1.0L / Scale);
-  const float Radius = Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(Step))
-                              : FilterRadii[Filter];
+  const float Radius =
+      Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(Step)) : FilterRadii[Filter];
   const long double WeightScale = Reduce ? static_cast<long double>(Scale) : 1.0L;
 
   Map.First.reserve(static_cast<std::size_t>(ClipW) + 1);
@@ -225,8 +220,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
   const bool NoWeights = 256.0L * WeightScale < 0.5L * (1.0L - 1e-6L);
 
   for (std::int64_t k = 0; k < ClipW; ++k) {
-    const float Center = static_cast<float>(
-        static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
+    const float Center = static_cast<float>(static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
     if (NoWeights) {
       Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
       CloseCluster();
@@ -240,8 +234,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
       const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
       // Kernel(X) x 256 x Scale multiplies two singles and a power of two:
       // exact in double as in extended precision, so the rounding is the same.
-      const std::int32_t W =
-          RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(WeightScale));
+      const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(WeightScale));
       if (W != 0) {
         Sum += W;
         Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
@@ -265,9 +258,8 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
 
 } // namespace
 
-TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
-                                std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
-                                TStretchFilter Filter) {
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
   if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
   const TFlatMapping Flat = BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
   TMappingTable Table(static_cast<std::size_t>(Flat.Count()));
@@ -329,7 +321,6 @@ void SelectTransformRoutines(TSimdLevel Level) {
 
 using transforms::TTransformRoutines;
 
-
 // ===========================================================================
 // The combine rule
 // ===========================================================================
@@ -352,24 +343,16 @@ struct TCombine {
 
 inline void CombinePixel(const TCombine& C, TColor32 Color, TColor32& D) {
   switch (C.Op) {
-  case dmOpaque:
-    D = Color;
-    break;
-  case dmBlend:
-    BlendColorMasterTo(Color, D, C.PixelMaster);
-    break;
-  case dmCustom:
-    (*C.CallBack)(Color, D, C.Master);
-    break;
+  case dmOpaque: D = Color; break;
+  case dmBlend: BlendColorMasterTo(Color, D, C.PixelMaster); break;
+  case dmCustom: (*C.CallBack)(Color, D, C.Master); break;
   }
 }
 
 // The rule by rows: whole spans, so that the accelerated span routines do the work.
 void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
   switch (C.Op) {
-  case dmOpaque:
-    MoveColors(Row, D, Count);
-    break;
+  case dmOpaque: MoveColors(Row, D, Count); break;
   case dmBlend:
     if (C.Master >= 255)
       BlendSpan(Row, D, Count);
@@ -407,14 +390,13 @@ void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src) {
 // False for an empty rectangle, which transfers nothing.
 bool CheckSrcRect(const TBitmap32* Src, const TRect& SrcRect) {
   if (RectIsEmpty(SrcRect)) return false;
-  if (SrcRect.Left < 0 || SrcRect.Right > Src->Width || SrcRect.Top < 0 ||
-      SrcRect.Bottom > Src->Height)
+  if (SrcRect.Left < 0 || SrcRect.Right > Src->Width || SrcRect.Top < 0 || SrcRect.Bottom > Src->Height)
     throw ETransformError("Source rectangle is invalid");
   return true;
 }
 
-void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::int32_t X0,
-                   std::int32_t Y0, const TCombine& C) {
+void TransferBlock(TBitmap32* Dst, const TRect& DstClip, TBitmap32* Src, std::int32_t X0, std::int32_t Y0,
+                   const TCombine& C) {
   const int Width = DstClip.Right - DstClip.Left;
   const int Height = DstClip.Bottom - DstClip.Top;
   // Inside one bitmap a row may overlap itself; it is then read whole into
@@ -479,16 +461,15 @@ std::int64_t RoundScaled(std::int64_t M, float Scale, const TNearestScale& N, st
   return R > Half || (R == Half && (Q & 1) != 0) ? Q + 1 : Q;
 }
 
-std::int32_t NearestIndex(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo,
-                          std::int32_t Hi) {
+std::int32_t NearestIndex(std::int64_t M, float Scale, const TNearestScale& N, std::int32_t Lo, std::int32_t Hi) {
   const std::int64_t V = RoundScaled(M, Scale, N, Lo);
   if (V < Lo) AssertionFailure();
   if (V >= Hi) AssertionFailure();
   return static_cast<std::int32_t>(V);
 }
 
-void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                    const TRect& SrcRect, const TCombine& C) {
+void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
+                    const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
   const int ClipH = DstClip.Bottom - DstClip.Top;
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
@@ -503,8 +484,7 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
     const TNearestScale NX(ScaleX);
     const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
-    for (int i = 0; i < ClipW; ++i)
-      Map[i] = NearestIndex(M0 + i, ScaleX, NX, SrcRect.Left, SrcRect.Right);
+    for (int i = 0; i < ClipW; ++i) Map[i] = NearestIndex(M0 + i, ScaleX, NX, SrcRect.Left, SrcRect.Right);
   }
 
   const float ScaleY = DstH < 2 ? 0.0f : SingleRatio(SrcH - 1, DstH - 1);
@@ -533,14 +513,12 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     Kind[b] = static_cast<std::uint8_t>(Width);
     if (Width == 0) continue;
     Base[b] = std::min(M[0], SrcRect.Right - Width * transforms::NearestBlock);
-    for (int k = 0; k < transforms::NearestBlock; ++k)
-      Control[transforms::NearestBlock * b + k] = M[k] - Base[b];
+    for (int k = 0; k < transforms::NearestBlock; ++k) Control[transforms::NearestBlock * b + k] = M[k] - Base[b];
   }
   int Uniform = Blocks > 0 ? Kind[0] : -1;
   for (int b = 1; b < Blocks; ++b)
     if (Kind[b] != Uniform) Uniform = -1;
-  const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks,
-                                             Uniform};
+  const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks, Uniform};
   auto Fill = [&](const TColor32* S, TColor32* D) {
     if (UseBlocks)
       C.R->FillNearestBlocks(S, BlockView, Map.data(), D, ClipW);
@@ -592,8 +570,8 @@ struct TLinearTap {
   std::int32_t Read1;
 };
 
-std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t DstW,
-                                        std::int32_t SrcLo, std::int32_t SrcHi) {
+std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t DstW, std::int32_t SrcLo,
+                                        std::int32_t SrcHi) {
   const float Scale = SingleRatio(static_cast<std::int64_t>(SrcHi) - SrcLo - 1, DstW - 1);
   std::vector<TLinearTap> Taps(static_cast<std::size_t>(Count));
   for (int i = 0; i < Count; ++i) {
@@ -621,8 +599,7 @@ std::vector<TLinearTap> BuildLinearTaps(std::int64_t M0, int Count, std::int64_t
     T.Read0 = T.Pos < SrcLo ? T.Pos + 1 : T.Pos;
     T.Read1 = T.Pos + 1 >= SrcHi ? T.Pos : T.Pos + 1;
     // Only a rectangle wider than single precision resolves could get here.
-    if ((T.Read0 != T.Pos && T.W != 0) || (T.Read1 != T.Pos + 1 && T.W != 256) ||
-        T.Read0 < SrcLo || T.Read1 >= SrcHi)
+    if ((T.Read0 != T.Pos && T.W != 0) || (T.Read1 != T.Pos + 1 && T.W != 256) || T.Read0 < SrcLo || T.Read1 >= SrcHi)
       AssertionFailure();
   }
   return Taps;
@@ -634,13 +611,11 @@ inline TColor32 LerpRedBlue(TColor32 C0, TColor32 C1, TColor32 W) {
   return (((C0 & 0x00FF00FFu) * W + (C1 & 0x00FF00FFu) * (256 - W)) >> 8) & 0x00FF00FFu;
 }
 inline TColor32 LerpAlphaGreen(TColor32 C0, TColor32 C1, TColor32 W) {
-  return ((((C0 >> 8) & 0x00FF00FFu) * W + ((C1 >> 8) & 0x00FF00FFu) * (256 - W)) >> 8) &
-         0x00FF00FFu;
+  return ((((C0 >> 8) & 0x00FF00FFu) * W + ((C1 >> 8) & 0x00FF00FFu) * (256 - W)) >> 8) & 0x00FF00FFu;
 }
 // The horizontal step from the four vertically blended lanes.
 inline TColor32 LerpLanes(TColor32 RBL, TColor32 AGL, TColor32 RBR, TColor32 AGR, TColor32 WX) {
-  return ((WX * AGL + (256 - WX) * AGR) & 0xFF00FF00u) |
-         (((WX * RBL + (256 - WX) * RBR) >> 8) & 0x00FF00FFu);
+  return ((WX * AGL + (256 - WX) * AGR) & 0xFF00FF00u) | (((WX * RBL + (256 - WX) * RBR) >> 8) & 0x00FF00FFu);
 }
 
 struct TLinearJob {
@@ -698,8 +673,7 @@ TColor32 transforms::LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W) {
   return (LerpAlphaGreen(C0, C1, W) << 8) | LerpRedBlue(C0, C1, W);
 }
 TColor32 transforms::LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W) {
-  return LerpLanes(L & 0x00FF00FFu, (L >> 8) & 0x00FF00FFu, R & 0x00FF00FFu,
-                   (R >> 8) & 0x00FF00FFu, W);
+  return LerpLanes(L & 0x00FF00FFu, (L >> 8) & 0x00FF00FFu, R & 0x00FF00FFu, (R >> 8) & 0x00FF00FFu, W);
 }
 
 namespace {
@@ -763,8 +737,7 @@ void StretchLinearVector(const TLinearJob& Job) {
       }
     }
   }
-  const transforms::TLinearBlocks BlockView{BlockBase.data(), BlockControl.data(),
-                                            BlockWeights.data(), Blocks};
+  const transforms::TLinearBlocks BlockView{BlockBase.data(), BlockControl.data(), BlockWeights.data(), Blocks};
   auto Horizontal = [&](TColor32* Out) {
     if (UseBlocks)
       R.LinearHorizontalBlocks(V.data(), BlockView, Columns, Out, ClipW);
@@ -778,8 +751,8 @@ void StretchLinearVector(const TLinearJob& Job) {
     const TLinearTap& RY = Rows[j];
     // Rows with the same source pair and weight share their V.
     if (Prev == nullptr || Prev->Read0 != RY.Read0 || Prev->Read1 != RY.Read1 || Prev->W != RY.W)
-      R.LinearVertical(Job.Src->RowPtr(RY.Read0) + InLo, Job.Src->RowPtr(RY.Read1) + InLo, VIn,
-               InHi - InLo + 1, static_cast<TColor32>(RY.W));
+      R.LinearVertical(Job.Src->RowPtr(RY.Read0) + InLo, Job.Src->RowPtr(RY.Read1) + InLo, VIn, InHi - InLo + 1,
+                       static_cast<TColor32>(RY.W));
     Prev = &RY;
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + static_cast<int>(j)) + Job.DstClip->Left;
     if (C.Op == dmOpaque) {
@@ -791,22 +764,21 @@ void StretchLinearVector(const TLinearJob& Job) {
   }
 }
 
-void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                   const TRect& SrcRect, const TCombine& C) {
+void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
+                   const TCombine& C) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
   const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
   const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
   const std::int64_t DstH = static_cast<std::int64_t>(DstRect.Bottom) - DstRect.Top;
   if (!(DstW > SrcW && DstH > SrcH)) AssertionFailure();
 
-  const std::vector<TLinearTap> Cols =
-      BuildLinearTaps(static_cast<std::int64_t>(DstClip.Left) - DstRect.Left,
-                      DstClip.Right - DstClip.Left, DstW, SrcRect.Left, SrcRect.Right);
+  const std::vector<TLinearTap> Cols = BuildLinearTaps(static_cast<std::int64_t>(DstClip.Left) - DstRect.Left,
+                                                       DstClip.Right - DstClip.Left, DstW, SrcRect.Left, SrcRect.Right);
   const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
   const std::vector<TLinearTap> RowTaps =
       Alike ? std::vector<TLinearTap>{}
-            : BuildLinearTaps(static_cast<std::int64_t>(DstClip.Top) - DstRect.Top,
-                              DstClip.Bottom - DstClip.Top, DstH, SrcRect.Top, SrcRect.Bottom);
+            : BuildLinearTaps(static_cast<std::int64_t>(DstClip.Top) - DstRect.Top, DstClip.Bottom - DstClip.Top, DstH,
+                              SrcRect.Top, SrcRect.Bottom);
   const std::vector<TLinearTap>& Rows = Alike ? Cols : RowTaps;
   const TLinearJob Job{Dst, &DstClip, Src, &SrcRect, &Cols, &Rows, &C};
   if (C.R->LinearVertical != nullptr) {
@@ -924,8 +896,7 @@ bool FitsVectorPasses(const TFlatMapping& Map) {
 // Two weights in one 32-bit word, W0 in the low half: the operand of a
 // multiply-add over interleaved pairs.
 inline std::int32_t WeightPair(std::int32_t W0, std::int32_t W1) {
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(W1) << 16) |
-                                   (static_cast<std::uint32_t>(W0) & 0xFFFFu));
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(W1) << 16) | (static_cast<std::uint32_t>(W0) & 0xFFFFu));
 }
 
 void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPair>& Pairs) {
@@ -974,8 +945,7 @@ void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int 
         R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
     }
     std::int16_t* C = Records + transforms::RecordLanes * (x / 2) + (x & 1);
-    for (int Lane = 0; Lane < SumLanes; ++Lane)
-      C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+    for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
   }
 }
 
@@ -998,9 +968,7 @@ bool FitsUnsignedPasses(const TFlatMapping& Map) {
 struct TPackedMapping {
   std::vector<std::int32_t> Record, Weights, Bias;
   int Pairs = 0;
-  transforms::TPackedColumns View() const {
-    return {Record.data(), Weights.data(), Bias.data(), Pairs};
-  }
+  transforms::TPackedColumns View() const { return {Record.data(), Weights.data(), Bias.data(), Pairs}; }
 };
 
 TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
@@ -1054,8 +1022,7 @@ void ResampleRowsU16(const TResampleJob& Job) {
       static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + 1) / 2 + MapX.Pairs), 0);
   std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t Longest = 0;
-  for (std::int32_t k = 0; k < MapY.Count(); ++k)
-    Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
   std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
@@ -1117,8 +1084,7 @@ void ResampleRowsVector(const TResampleJob& Job) {
   std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
   std::vector<TRowPair> Pairs;
   std::int32_t Longest = 0;
-  for (std::int32_t k = 0; k < MapY.Count(); ++k)
-    Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
   Pairs.reserve(static_cast<std::size_t>(Longest / 2 + 1));
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
@@ -1141,20 +1107,18 @@ void ResampleRowsScalar(const TResampleJob& Job) {
     HorizontalPassScalar(Job, Sums.data(), Line.data());
     // The whole row was read before this point, so writing it now equals
     // writing each pixel as it is made.
-    CombinePixels(*Job.C, Line.data(), Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left,
-                  ClipW);
+    CombinePixels(*Job.C, Line.data(), Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left, ClipW);
   }
 }
 
-void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
-                    const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {
-  const TFlatMapping MapX = BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left,
-                                             DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
+void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
+                    TStretchFilter Filter, const TCombine& C) {
+  const TFlatMapping MapX =
+      BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left, DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
   const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
-  const TFlatMapping RowMap =
-      Alike ? TFlatMapping{}
-            : BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top, DstClip.Bottom,
-                               SrcRect.Top, SrcRect.Bottom, Filter);
+  const TFlatMapping RowMap = Alike ? TFlatMapping{}
+                                    : BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top, DstClip.Bottom,
+                                                       SrcRect.Top, SrcRect.Bottom, Filter);
   const TFlatMapping& MapY = Alike ? MapX : RowMap;
   const bool Clamp = Filter == sfLanczos || Filter == sfMitchell;
   if (MapX.Count() == 0 || MapY.Count() == 0) return;
@@ -1186,8 +1150,7 @@ void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
 // ===========================================================================
 
 void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Src, TRect SrcRect,
-                     TStretchFilter StretchFilter, TDrawMode CombineOp,
-                     const TPixelCombineEvent& CombineCallBack) {
+                     TStretchFilter StretchFilter, TDrawMode CombineOp, const TPixelCombineEvent& CombineCallBack) {
   // Also when a check or a callback throws: the caller's floating-point
   // work must not find the blend routines' state behind.
   struct TFinish {
@@ -1211,8 +1174,7 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   if (CombineOp == dmBlend && Master == 0) return;
   // Within one bitmap only the plain routines' reading order is defined;
   // the vector ones read ahead of what they write.
-  const TTransformRoutines& R =
-      Src == Dst ? transforms::PlainTransformRoutines : transforms::TransformRoutines;
+  const TTransformRoutines& R = Src == Dst ? transforms::PlainTransformRoutines : transforms::TransformRoutines;
   const TCombine C{CombineOp, Master, std::min<TColor32>(Master, 255), &CombineCallBack, &R};
 
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
@@ -1227,18 +1189,14 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
     return;
   }
   switch (StretchFilter) {
-  case sfNearest:
-    StretchNearest(Dst, DstRect, DstClip, Src, SrcRect, C);
-    break;
+  case sfNearest: StretchNearest(Dst, DstRect, DstClip, Src, SrcRect, C); break;
   case sfLinear:
     if (DstW > SrcW && DstH > SrcH)
       StretchLinear(Dst, DstRect, DstClip, Src, SrcRect, C);
     else
       ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, sfLinear, C);
     break;
-  default:
-    ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, StretchFilter, C);
-    break;
+  default: ResampleKernel(Dst, DstRect, DstClip, Src, SrcRect, StretchFilter, C); break;
   }
 }
 

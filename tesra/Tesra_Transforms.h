@@ -18,8 +18,7 @@ public:
 // the sizes differ, combining each pixel by CombineOp. Only pixels inside
 // DstClip, DstRect and Dst's bounds change; neither bitmap is notified.
 void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Src, TRect SrcRect,
-                     TStretchFilter StretchFilter, TDrawMode CombineOp,
-                     const TPixelCombineEvent& CombineCallBack);
+                     TStretchFilter StretchFilter, TDrawMode CombineOp, const TPixelCombineEvent& CombineCallBack);
 
 // One source position along an axis and its weight (256 = 1.0; may be negative).
 struct TClusterEntry {
@@ -50,8 +49,7 @@ extern const float FilterRadii[5];
 // cluster's weights sum to 256 and its positions lie in the source range.
 // A one-pixel destination range asked for more than one cluster raises
 // EAssertionFailed.
-TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
-                                std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
-                                TStretchFilter Filter);
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter);
 
 } // namespace tesra

@@ -99,10 +99,8 @@ struct TNearestBlocks {
 TColor32 LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W);
 TColor32 LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W);
 // Columns From .. Columns - 1 of the vertical pass.
-void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns,
-                          std::int16_t* Split);
-void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
-                             std::int16_t* Records);
+void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns, std::int16_t* Split);
+void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, std::int16_t* Records);
 
 // Bilinear enlargement in blocks of eight pixels, where each block's left
 // and right neighbours lie among eight neighbouring entries of V: block b
@@ -135,26 +133,22 @@ struct TTransformRoutines {
 
   // V[x] = the two rows blended by W (of 256) on every channel.
   // FillNearest with the blocks prepared for the row's columns.
-  void (*FillNearestBlocks)(const TColor32* SrcRow, const TNearestBlocks& Blocks,
-                            const std::int32_t* Map, TColor32* D, int Count);
-  void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
-                         TColor32 W);
+  void (*FillNearestBlocks)(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D,
+                            int Count);
+  void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count, TColor32 W);
   void (*LinearHorizontal)(const TColor32* V, const TLinearColumns& Cols, TColor32* D, int Count);
   // The same with blocks prepared for every whole eight pixels.
-  void (*LinearHorizontalBlocks)(const TColor32* V, const TLinearBlocks& Blocks,
-                                 const TLinearColumns& Cols, TColor32* D, int Count);
+  void (*LinearHorizontalBlocks)(const TColor32* V, const TLinearBlocks& Blocks, const TLinearColumns& Cols,
+                                 TColor32* D, int Count);
 
   void (*ResampleVertical)(const TRowPair* Pairs, int PairCount, int Columns, std::int16_t* Split);
   // Split holds one more column than Columns, always 0.
   void (*ResamplePairUp)(const std::int16_t* Split, int Columns, std::int16_t* Paired);
   // Indexed by whether the kernel clamps its channels (negative lobes).
-  void (*ResampleHorizontal[2])(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
-                                int Count);
+  void (*ResampleHorizontal[2])(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line, int Count);
 
-  void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns,
-                              std::int16_t* Records);
-  void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records,
-                                TColor32* Line, int Count);
+  void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records);
+  void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
 };
 
 // The table in force, and the plain one (for transfers within one bitmap).

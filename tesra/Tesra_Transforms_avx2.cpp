@@ -29,14 +29,13 @@ inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
   const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
   auto Mix = [&](__m256i F, __m256i B, __m256i W) {
     const __m256i FW = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F, W), Half), 8);
-    const __m256i BV = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
+    const __m256i BV = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
     return _mm256_add_epi16(FW, BV);
   };
-  const __m256i Colour = _mm256_and_si256(
-      _mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
-                          Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), WHi)),
-      _mm256_set1_epi32(0x00FFFFFF));
+  const __m256i Colour =
+      _mm256_and_si256(_mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
+                                           Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), WHi)),
+                       _mm256_set1_epi32(0x00FFFFFF));
   return _mm256_blendv_epi8(Colour, D, _mm256_cmpeq_epi32(W32, Zero));
 }
 
@@ -55,8 +54,7 @@ inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {
       Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0xFA)));
 }
 
-template <__m256i (*BlendEight)(__m256i, __m256i, __m256i),
-          __m128i (*BlendFour)(__m128i, __m128i, __m128i)>
+template <__m256i (*BlendEight)(__m256i, __m256i, __m256i), __m128i (*BlendFour)(__m128i, __m128i, __m128i)>
 void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   const __m256i MPlusOne = _mm256_set1_epi32(static_cast<int>(M + 1));
   int i = 0;
@@ -76,12 +74,8 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 
 void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
-  case pbPlain:
-    BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M);
-    break;
-  case pbMmx:
-    BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M);
-    break;
+  case pbPlain: BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M); break;
+  case pbMmx: BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M); break;
   case pbOther:
     for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
     break;
@@ -104,33 +98,26 @@ inline __m256i OneWindow(const TColor32* SrcRow, const TNearestBlocks& Blocks, i
 // on come from the second load.
 inline __m256i TwoWindows(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
   const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
-  const __m256i Control =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
+  const __m256i Control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
   const __m256i Low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S), Control);
   const __m256i High = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S + 1), Control);
-  return _mm256_blendv_epi8(Low, High,
-                            _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
+  return _mm256_blendv_epi8(Low, High, _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
 }
 
-void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map,
-                     TColor32* D) {
+void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D) {
   for (int b = 0; b < Blocks.Blocks; ++b) {
     TColor32* Out = D + NearestBlock * b;
     switch (Blocks.Kind[b]) {
-    case 1:
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), OneWindow(SrcRow, Blocks, b));
-      break;
-    case 2:
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), TwoWindows(SrcRow, Blocks, b));
-      break;
+    case 1: _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), OneWindow(SrcRow, Blocks, b)); break;
+    case 2: _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), TwoWindows(SrcRow, Blocks, b)); break;
     default:
       for (int k = 0; k < NearestBlock; ++k) Out[k] = SrcRow[Map[NearestBlock * b + k]];
       break;
     }
   }
 }
-void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks,
-                           const std::int32_t* Map, TColor32* D, int Count) {
+void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D,
+                           int Count) {
   // Where every block has one form (the usual case: a scale), a loop
   // without the choice.
   // A copy of the table, so that the stores cannot make the compiler reload it.
@@ -147,13 +134,11 @@ void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks,
   for (int i = NearestBlock * Blocks.Blocks; i < Count; ++i) D[i] = SrcRow[Map[i]];
 }
 
-
 // ===========================================================================
 // Bilinear enlargement
 // ===========================================================================
 
-void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
-                        TColor32 W) {
+void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count, TColor32 W) {
   const __m256i Zero = _mm256_setzero_si256();
   const __m256i W0 = _mm256_set1_epi16(static_cast<short>(W));
   const __m256i W1 = _mm256_set1_epi16(static_cast<short>(256 - W));
@@ -163,21 +148,19 @@ void LinearVerticalAvx2(const TColor32* Row0, const TColor32* Row1, TColor32* V,
     const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row1 + x));
     // Unpacking and packing both stay within 128-bit lanes, so the pixel
     // order comes out as it went in.
-    const __m256i Lo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
-        8);
-    const __m256i Hi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
-        8);
+    const __m256i Lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W0),
+                                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, Zero), W1)),
+                                         8);
+    const __m256i Hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W0),
+                                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, Zero), W1)),
+                                         8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + x), _mm256_packus_epi16(Lo, Hi));
   }
   for (; x < Count; ++x) V[x] = LinearVerticalPixel(Row0[x], Row1[x], W);
 }
 
-void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
-                                const TLinearColumns& Cols, TColor32* D, int Count) {
+void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks, const TLinearColumns& Cols, TColor32* D,
+                                int Count) {
   const __m256i Zero = _mm256_setzero_si256();
   const __m256i One = _mm256_set1_epi32(1);
   // Held in locals: the stores to D could alias the table as far as the
@@ -204,8 +187,7 @@ void LinearHorizontalBlocksAvx2(const TColor32* V, const TLinearBlocks& Blocks,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + 8 * b), _mm256_packus_epi16(Lo, Hi));
   }
   for (int i = 8 * Count8; i < Count; ++i)
-    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1],
-                                 static_cast<TColor32>(Cols.W[i]));
+    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1], static_cast<TColor32>(Cols.W[i]));
 }
 
 // ===========================================================================
@@ -254,18 +236,15 @@ inline __m128i ClusterSum(const TPairedView& Map, const std::int16_t* Paired, in
   __m256i Acc = _mm256_setzero_si256();
   const __m256i* P = reinterpret_cast<const __m256i*>(Paired + Map.Offset[i]);
   for (std::int32_t q = Map.First[i]; q < Map.First[i + 1]; ++q, P += 2)
-    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(_mm256_loadu_si256(P),
-                                                  _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
-  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8),
-                       _mm256_extracti128_si256(Acc, 1));
+    Acc = _mm256_add_epi32(
+        Acc, _mm256_madd_epi16(_mm256_loadu_si256(P), _mm256_broadcastsi128_si256(_mm_loadu_si128(W + q))));
+  return _mm_add_epi32(_mm_slli_epi32(_mm256_castsi256_si128(Acc), 8), _mm256_extracti128_si256(Acc, 1));
 }
 
 template <bool Clamp>
-void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
-                            int Count) {
+void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line, int Count) {
   int i = 0;
-  for (; i + 2 <= Count; i += 2)
-    PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
+  for (; i + 2 <= Count; i += 2) PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
   if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
 }
 
@@ -277,8 +256,7 @@ void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, 
 // clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
 constexpr int HeldTaps = 32;
 
-void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns,
-                             std::int16_t* Records) {
+void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records) {
   const __m256i Zero = _mm256_setzero_si256();
   const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
   __m256i Held[HeldTaps];
@@ -335,8 +313,8 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns,
 // weights and bias. Pairs is the table's, fixed for the common lengths so
 // that the loop unrolls.
 template <int FixedPairs>
-inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_t* V1,
-                            const std::int32_t* W, const std::int32_t* Bias) {
+inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_t* V1, const std::int32_t* W,
+                            const std::int32_t* Bias) {
   if (FixedPairs > 0) Pairs = FixedPairs;
   __m256i Acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bias));
 #pragma GCC unroll 4
@@ -344,8 +322,7 @@ inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_
     const __m256i V = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V0 + RecordLanes * q))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(V1 + RecordLanes * q)), 1);
-    Acc = _mm256_add_epi32(
-        Acc, _mm256_madd_epi16(V, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + 8 * q))));
+    Acc = _mm256_add_epi32(Acc, _mm256_madd_epi16(V, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + 8 * q))));
   }
   return Acc;
 }
@@ -353,18 +330,15 @@ inline __m256i PackedSumTwo(int Pairs, const std::int16_t* V0, const std::int16_
 inline __m128i PackedSumOne(const TPackedColumns& Map, const std::int16_t* Records, int i) {
   const std::int32_t* W = Map.Weights + ((i >> 1) * Map.Pairs) * 8 + (i & 1) * 4;
   const std::int16_t* V = Records + Map.Record[i];
-  __m128i Acc =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
+  __m128i Acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
   for (int q = 0; q < Map.Pairs; ++q)
-    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
+    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
   return Acc;
 }
 
 template <int FixedPairs>
-void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line,
-                   int Count) {
+void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count) {
   const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
   const std::int32_t* Record = Map.Record;
   const std::int32_t* W = Map.Weights;
@@ -373,18 +347,16 @@ void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColo
   const int WeightStep = 8 * Pairs;
   int i = 0;
   for (; i + 4 <= Count; i += 4, Record += 4, W += 2 * WeightStep, Bias += 16) {
-    const __m256i A =
-        PackedSumTwo<FixedPairs>(Pairs, Records + Record[0], Records + Record[1], W, Bias);
-    const __m256i B = PackedSumTwo<FixedPairs>(Pairs, Records + Record[2], Records + Record[3],
-                                               W + WeightStep, Bias + 8);
-    PackSums<false>(_mm256_castsi256_si128(A), _mm256_extracti128_si256(A, 1),
-                    _mm256_castsi256_si128(B), _mm256_extracti128_si256(B, 1), Line + i);
+    const __m256i A = PackedSumTwo<FixedPairs>(Pairs, Records + Record[0], Records + Record[1], W, Bias);
+    const __m256i B =
+        PackedSumTwo<FixedPairs>(Pairs, Records + Record[2], Records + Record[3], W + WeightStep, Bias + 8);
+    PackSums<false>(_mm256_castsi256_si128(A), _mm256_extracti128_si256(A, 1), _mm256_castsi256_si128(B),
+                    _mm256_extracti128_si256(B, 1), Line + i);
   }
   for (; i < Count; ++i) Line[i] = PackSums<false>(PackedSumOne(Map, Records, i));
 }
 
-void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Records,
-                               TColor32* Line, int Count) {
+void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count) {
   switch (Map.Pairs) {
   case 1: HorizontalU16<1>(Map, Records, Line, Count); break;
   case 2: HorizontalU16<2>(Map, Records, Line, Count); break;

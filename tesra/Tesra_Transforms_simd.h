@@ -67,18 +67,17 @@ inline __m128i BlendFourPlain(__m128i S, __m128i D, __m128i MPlusOne) {
   // that the mix leaves alpha 0 (the foreground term is 0, the background
   // term (b x 255 + 128) >> 8 must go too: its lane is cleared after).
   const __m128i W16 = _mm_or_si128(W32, _mm_slli_epi32(W32, 16)); // W in both halves
-  const __m128i WLo = _mm_shuffle_epi32(W16, 0x50); // pixels 0, 0, 1, 1
-  const __m128i WHi = _mm_shuffle_epi32(W16, 0xFA); // pixels 2, 2, 3, 3
+  const __m128i WLo = _mm_shuffle_epi32(W16, 0x50);               // pixels 0, 0, 1, 1
+  const __m128i WHi = _mm_shuffle_epi32(W16, 0xFA);               // pixels 2, 2, 3, 3
   const __m128i SLo = _mm_unpacklo_epi8(S, Zero), SHi = _mm_unpackhi_epi8(S, Zero);
   const __m128i DLo = _mm_unpacklo_epi8(D, Zero), DHi = _mm_unpackhi_epi8(D, Zero);
   auto Mix = [&](__m128i F, __m128i B, __m128i W) {
     const __m128i FW = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(F, W), Half), 8);
-    const __m128i BV =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(B, _mm_sub_epi16(Full, W)), Half), 8);
+    const __m128i BV = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(B, _mm_sub_epi16(Full, W)), Half), 8);
     return _mm_add_epi16(FW, BV);
   };
-  const __m128i Colour = _mm_and_si128(_mm_packus_epi16(Mix(SLo, DLo, WLo), Mix(SHi, DHi, WHi)),
-                                       _mm_set1_epi32(0x00FFFFFF));
+  const __m128i Colour =
+      _mm_and_si128(_mm_packus_epi16(Mix(SLo, DLo, WLo), Mix(SHi, DHi, WHi)), _mm_set1_epi32(0x00FFFFFF));
   const __m128i Keep = _mm_cmpeq_epi32(W32, Zero);
   return _mm_or_si128(_mm_and_si128(Keep, D), _mm_andnot_si128(Keep, Colour));
 }
@@ -96,13 +95,11 @@ inline __m128i BlendFourMmx(__m128i S, __m128i D, __m128i MPlusOne) {
   const __m128i WLo = _mm_shuffle_epi32(W16, 0x50);
   const __m128i WHi = _mm_shuffle_epi32(W16, 0xFA);
   auto Mix = [&](__m128i F, __m128i B, __m128i W) {
-    const __m128i Q = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(F, B), W),
-                                    _mm_add_epi16(_mm_slli_epi16(B, 8), Half));
+    const __m128i Q = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(F, B), W), _mm_add_epi16(_mm_slli_epi16(B, 8), Half));
     return _mm_srli_epi16(Q, 8);
   };
-  return _mm_packus_epi16(
-      Mix(_mm_unpacklo_epi8(S, Zero), _mm_unpacklo_epi8(D, Zero), WLo),
-      Mix(_mm_unpackhi_epi8(S, Zero), _mm_unpackhi_epi8(D, Zero), WHi));
+  return _mm_packus_epi16(Mix(_mm_unpacklo_epi8(S, Zero), _mm_unpacklo_epi8(D, Zero), WLo),
+                          Mix(_mm_unpackhi_epi8(S, Zero), _mm_unpackhi_epi8(D, Zero), WHi));
 }
 
 } // namespace

@@ -30,12 +30,8 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 
 void BlendRowMasterSse2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
-  case pbPlain:
-    BlendRowMasterWith<BlendFourPlain>(Row, D, Count, M);
-    break;
-  case pbMmx:
-    BlendRowMasterWith<BlendFourMmx>(Row, D, Count, M);
-    break;
+  case pbPlain: BlendRowMasterWith<BlendFourPlain>(Row, D, Count, M); break;
+  case pbMmx: BlendRowMasterWith<BlendFourMmx>(Row, D, Count, M); break;
   case pbOther:
     for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
     break;
@@ -51,8 +47,7 @@ void BlendRowMasterSse2(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 // channel both are (W x a + (256 - W) x b) >> 8, as the plain lane
 // arithmetic computes, since no lane sum exceeds 16 bits.
 
-void LinearVerticalSse2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count,
-                        TColor32 W) {
+void LinearVerticalSse2(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count, TColor32 W) {
   const __m128i Zero = _mm_setzero_si128();
   const __m128i W0 = _mm_set1_epi16(static_cast<short>(W));
   const __m128i W1 = _mm_set1_epi16(static_cast<short>(256 - W));
@@ -63,12 +58,10 @@ void LinearVerticalSse2(const TColor32* Row0, const TColor32* Row1, TColor32* V,
     // Products up to 256 x 255 fit a 16-bit lane as unsigned, and so does
     // their sum; the shift is logical.
     const __m128i Lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W0),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(B, Zero), W1)),
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W0), _mm_mullo_epi16(_mm_unpacklo_epi8(B, Zero), W1)),
         8);
     const __m128i Hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W0),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(B, Zero), W1)),
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W0), _mm_mullo_epi16(_mm_unpackhi_epi8(B, Zero), W1)),
         8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(V + x), _mm_packus_epi16(Lo, Hi));
   }
@@ -89,15 +82,12 @@ void LinearHorizontalSse2(const TColor32* V, const TLinearColumns& Cols, TColor3
     const __m128i P1 = WeighedPair(V, Cols, i + 1);
     const __m128i P2 = WeighedPair(V, Cols, i + 2);
     const __m128i P3 = WeighedPair(V, Cols, i + 3);
-    const __m128i S01 = _mm_srli_epi16(
-        _mm_add_epi16(_mm_unpacklo_epi64(P0, P1), _mm_unpackhi_epi64(P0, P1)), 8);
-    const __m128i S23 = _mm_srli_epi16(
-        _mm_add_epi16(_mm_unpacklo_epi64(P2, P3), _mm_unpackhi_epi64(P2, P3)), 8);
+    const __m128i S01 = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(P0, P1), _mm_unpackhi_epi64(P0, P1)), 8);
+    const __m128i S23 = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(P2, P3), _mm_unpackhi_epi64(P2, P3)), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(S01, S23));
   }
   for (; i < Count; ++i)
-    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1],
-                                 static_cast<TColor32>(Cols.W[i]));
+    D[i] = LinearHorizontalPixel(V[Cols.Offset[i]], V[Cols.Offset[i] + 1], static_cast<TColor32>(Cols.W[i]));
 }
 
 // ===========================================================================
@@ -133,8 +123,7 @@ void ResampleVerticalSse2(const TRowPair* Pairs, int PairCount, int Columns, std
 void ResamplePairUpSse2(const std::int16_t* Split, int Columns, std::int16_t* Paired) {
   for (int x = 0; x < Columns; ++x) {
     const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * x));
-    const __m128i B =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * (x + 1)));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Split + SplitLanes * (x + 1)));
     __m128i* P = reinterpret_cast<__m128i*>(Paired + PairedLanes * x);
     _mm_storeu_si128(P, _mm_unpacklo_epi16(A, B));
     _mm_storeu_si128(P + 1, _mm_unpackhi_epi16(A, B));
@@ -156,11 +145,9 @@ inline __m128i ClusterSum(const TPairedView& Map, const std::int16_t* Paired, in
 }
 
 template <bool Clamp>
-void ResampleHorizontalSse2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line,
-                            int Count) {
+void ResampleHorizontalSse2(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line, int Count) {
   int i = 0;
-  for (; i + 2 <= Count; i += 2)
-    PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
+  for (; i + 2 <= Count; i += 2) PackSums<Clamp>(ClusterSum(Map, Paired, i), ClusterSum(Map, Paired, i + 1), Line + i);
   if (i < Count) Line[i] = PackSums<Clamp>(ClusterSum(Map, Paired, i));
 }
 
@@ -172,8 +159,7 @@ void ResampleHorizontalSse2(const TPairedView& Map, const std::int16_t* Paired, 
 // clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
 constexpr int HeldTaps = 32;
 
-void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns,
-                             std::int16_t* Records) {
+void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records) {
   const __m128i Zero = _mm_setzero_si128();
   const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
   __m128i Held[HeldTaps];
@@ -206,29 +192,24 @@ inline __m128i PackedSum(const TPackedColumns& Map, const std::int16_t* Records,
   const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
   const std::int32_t* W = Map.Weights + ((i >> 1) * Pairs) * 8 + (i & 1) * 4;
   const std::int16_t* V = Records + Map.Record[i];
-  __m128i Acc =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
+  __m128i Acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Map.Bias + (i >> 1) * 8 + (i & 1) * 4));
 #pragma GCC unroll 4
   for (int q = 0; q < Pairs; ++q)
-    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
+    Acc = _mm_add_epi32(Acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V + RecordLanes * q)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8 * q))));
   return Acc;
 }
 
 template <int FixedPairs>
-void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line,
-                   int Count) {
+void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count) {
   int i = 0;
   for (; i + 2 <= Count; i += 2)
-    PackSums<false>(PackedSum<FixedPairs>(Map, Records, i),
-                    PackedSum<FixedPairs>(Map, Records, i + 1), Line + i);
+    PackSums<false>(PackedSum<FixedPairs>(Map, Records, i), PackedSum<FixedPairs>(Map, Records, i + 1), Line + i);
   if (i < Count) Line[i] = PackSums<false>(PackedSum<FixedPairs>(Map, Records, i));
 }
 
 // Pairs fixed for the common lengths, so that the loop unrolls.
-void ResampleHorizontalU16Sse2(const TPackedColumns& Map, const std::int16_t* Records,
-                               TColor32* Line, int Count) {
+void ResampleHorizontalU16Sse2(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count) {
   switch (Map.Pairs) {
   case 1: HorizontalU16<1>(Map, Records, Line, Count); break;
   case 2: HorizontalU16<2>(Map, Records, Line, Count); break;

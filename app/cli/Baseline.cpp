@@ -16,9 +16,13 @@ std::vector<TReportRecord> ReadReportRecords(const std::string& Json) {
     if (item["page"].Kind != TJsonValue::jkString || item["test"].Kind != TJsonValue::jkString ||
         item["rate"].Kind != TJsonValue::jkNumber)
       throw EJsonError("json: a result without page, test or rate");
-    TReportRecord record{item["page"].String, item["test"].String, static_cast<int>(item["run"].Number),
-                         static_cast<int>(item["count"].Number), item["elapsed_seconds"].Number,
-                         item["rate"].Number, {}};
+    TReportRecord record{item["page"].String,
+                         item["test"].String,
+                         static_cast<int>(item["run"].Number),
+                         static_cast<int>(item["count"].Number),
+                         item["elapsed_seconds"].Number,
+                         item["rate"].Number,
+                         {}};
     for (const auto& [name, value] : item["settings"].Members) {
       if (value.Kind == TJsonValue::jkBool)
         record.Settings.push_back({name, true, 0, value.Bool});
@@ -57,7 +61,8 @@ TBaselineComparison CompareWithBaseline(const std::vector<TSummary>& Old, const 
     row.New = now.Median;
     row.Ratio = now.Median / then.Median;
     row.Noise = std::max(then.Spread(), now.Spread());
-    row.BeyondNoise = (now.Median < then.Min || now.Median > then.Max) && (then.Median < now.Min || then.Median > now.Max);
+    row.BeyondNoise =
+        (now.Median < then.Min || now.Median > then.Max) && (then.Median < now.Min || then.Median > now.Max);
     comparison.Rows.push_back(row);
   }
   return comparison;

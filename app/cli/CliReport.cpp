@@ -76,7 +76,8 @@ std::string RecordLabel(const TReportRecord& Record) {
 }
 
 TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
-  TReportRecord record{PageCaption(Result.Page), Result.Name, Result.Run, Result.Count, Result.Seconds, Result.Rate, {}};
+  TReportRecord record{PageCaption(Result.Page), Result.Name, Result.Run, Result.Count,
+                       Result.Seconds,           Result.Rate, {}};
   if (Result.Page == bpTransfer) {
     const long double side = std::nearbyint(Pages.DstSize.Value());
     record.PixelsPerSecond = Result.Rate * side * side;
@@ -116,21 +117,11 @@ std::string JsonString(const std::string& Text) {
   std::string out = "\"";
   for (unsigned char c : Text) {
     switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
     default:
       if (c < 0x20) {
         char escaped[8];
@@ -145,7 +136,9 @@ std::string JsonString(const std::string& Text) {
 }
 
 // Value, or Missing where it is 0 (not measured).
-std::string OptionalNumber(long double Value, const char* Missing) { return Value == 0 ? Missing : ReportNumber(Value); }
+std::string OptionalNumber(long double Value, const char* Missing) {
+  return Value == 0 ? Missing : ReportNumber(Value);
+}
 
 std::string SettingText(const TReportSetting& Setting) {
   return Setting.IsCheck ? (Setting.Checked ? "on" : "off") : ReportNumber(Setting.Value);
@@ -168,8 +161,8 @@ std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord
     }
     out += facts + CsvField(record.Page) + ',' + CsvField(record.Test) + ',' + std::to_string(record.Run) + ',' +
            std::to_string(record.Count) + ',' + ReportNumber(record.Seconds) + ',' + ReportNumber(record.Rate) + ',' +
-           CsvField(settings) + ',' + CsvField(record.Peer) + ',' + OptionalNumber(record.RatioToBestPeer, "") +
-           ',' + CsvField(record.SweepInput) + ',' + (record.SweepInput.empty() ? "" : ReportNumber(record.SweepValue)) +
+           CsvField(settings) + ',' + CsvField(record.Peer) + ',' + OptionalNumber(record.RatioToBestPeer, "") + ',' +
+           CsvField(record.SweepInput) + ',' + (record.SweepInput.empty() ? "" : ReportNumber(record.SweepValue)) +
            ',' + OptionalNumber(record.PixelsPerSecond, "") + '\n';
   }
   return out;

@@ -9,16 +9,16 @@
 #include <iterator>
 #include <memory>
 
-#include "app/core/BenchHarness.h"
-#include "app/core/BenchPages.h"
-#include "app/cli/CliReport.h"
 #include "app/cli/Baseline.h"
+#include "app/cli/CliReport.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/PeerRounds.h"
 #include "app/cli/Plot.h"
 #include "app/cli/RunSummary.h"
 #include "app/cli/peers/PeerTable.h"
 #include "app/core/BenchFormat.h"
+#include "app/core/BenchHarness.h"
+#include "app/core/BenchPages.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
 
@@ -62,18 +62,10 @@ private:
 
 void RunItem(TBenchHarness& Harness, const TRunItem& Item) {
   switch (Item.Page) {
-  case bpPixels:
-    Item.RunAll ? Harness.bAllPixelClick(Item.Command) : Harness.bPixelClick(Item.Command);
-    break;
-  case bpLines:
-    Item.RunAll ? Harness.bAllLinesClick(Item.Command) : Harness.bLineClick(Item.Command);
-    break;
-  case bpTransfer:
-    Item.RunAll ? Harness.bAllTransferClick(Item.Command) : Harness.bTransferClick(Item.Command);
-    break;
-  case bpMisc:
-    Harness.bMiscClick(Item.Command);
-    break;
+  case bpPixels: Item.RunAll ? Harness.bAllPixelClick(Item.Command) : Harness.bPixelClick(Item.Command); break;
+  case bpLines: Item.RunAll ? Harness.bAllLinesClick(Item.Command) : Harness.bLineClick(Item.Command); break;
+  case bpTransfer: Item.RunAll ? Harness.bAllTransferClick(Item.Command) : Harness.bTransferClick(Item.Command); break;
+  case bpMisc: Harness.bMiscClick(Item.Command); break;
   }
 }
 
@@ -162,7 +154,8 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (options.Peers) peers = std::make_unique<TPeerRounds>(harness, pages, records);
   std::string sweepInput;
   long double sweepValue = 0;
-  if (options.Format == rfText) harness.LogMemo.OnLineAdded = [&](const std::string& Line) { Out << Line << std::endl; };
+  if (options.Format == rfText)
+    harness.LogMemo.OnLineAdded = [&](const std::string& Line) { Out << Line << std::endl; };
   harness.OnResult = [&](const TBenchResult& Result) {
     records.push_back(MakeRecord(Result, pages));
     records.back().SweepInput = sweepInput;
@@ -235,12 +228,14 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     const TBaselineComparison comparison = CompareWithBaseline(baseline, summaries);
     // The comparison follows the log; after a csv or json report it would
     // spoil the file, so it goes to the error stream there.
-    (options.Format == rfText ? Out : Err) << ComparisonText(options.BaselineFile, comparison, harness.ThousandSeparator);
+    (options.Format == rfText ? Out : Err)
+        << ComparisonText(options.BaselineFile, comparison, harness.ThousandSeparator);
     if (options.FailAbove >= 0) {
       for (const TBaselineRow& row : comparison.Rows) {
         if (!SlowerThan(row, options.FailAbove)) continue;
         Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Ratio) << " % slower than in "
-            << options.BaselineFile << " (noise " << PercentText(row.Noise) << " %, allowed " << PercentText(options.FailAbove / 100.0L) << " %)\n";
+            << options.BaselineFile << " (noise " << PercentText(row.Noise) << " %, allowed "
+            << PercentText(options.FailAbove / 100.0L) << " %)\n";
         if (status == 0) status = 3;
       }
     }

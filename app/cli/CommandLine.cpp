@@ -243,12 +243,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       options.Checks.push_back({check->Control, argument == check->Option});
       continue;
     }
-    if (argument.rfind("-", 0) == 0)
-      throw ECommandLineError("unknown option '" + argument + "' (see --help)");
+    if (argument.rfind("-", 0) == 0) throw ECommandLineError("unknown option '" + argument + "' (see --help)");
     throw ECommandLineError("unexpected argument '" + argument + "' (tests are chosen with --page or --test)");
   }
-  if (options.FailAbove >= 0 && options.BaselineFile.empty())
-    throw ECommandLineError("--fail-above needs --baseline");
+  if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
   return options;
 }
@@ -280,15 +278,9 @@ std::vector<TRunItem> ResolveRuns(const TCliOptions& Options, TBenchPages& Pages
   std::vector<TRunItem> items;
   auto addPage = [&](TBenchPage Page) {
     switch (Page) {
-    case bpPixels:
-      items.push_back({bpPixels, &Pages.Button1, true});
-      break;
-    case bpLines:
-      items.push_back({bpLines, &Pages.Button2, true});
-      break;
-    case bpTransfer:
-      items.push_back({bpTransfer, &Pages.Button3, true});
-      break;
+    case bpPixels: items.push_back({bpPixels, &Pages.Button1, true}); break;
+    case bpLines: items.push_back({bpLines, &Pages.Button2, true}); break;
+    case bpTransfer: items.push_back({bpTransfer, &Pages.Button3, true}); break;
     case bpMisc:
       items.push_back({bpMisc, &Pages.Button4, false});
       items.push_back({bpMisc, &Pages.Button5, false});
@@ -337,18 +329,18 @@ std::string HelpText(TBenchPages& Pages) {
          "whole number, halves to even, as the box commits it):\n";
   std::vector<TBenchPages::TInputEntry> inputs = Pages.Inputs();
   for (const TInputOption& option : InputOptions) {
-    const auto entry = std::find_if(inputs.begin(), inputs.end(),
-                                    [&](const TBenchPages::TInputEntry& e) { return std::string(e.Name) == option.Control; });
+    const auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const TBenchPages::TInputEntry& e) {
+      return std::string(e.Name) == option.Control;
+    });
     std::string head = std::string("  ") + option.Option + " N";
     head.resize(std::max<std::size_t>(head.size() + 1, 23), ' ');
     out << head << option.Control << ": " << option.Help << "\n"
-        << std::string(23, ' ') << "(default " << NumberText(entry->Input->Value()) << "; "
-        << LimitsText(*entry->Input) << ")\n";
+        << std::string(23, ' ') << "(default " << NumberText(entry->Input->Value()) << "; " << LimitsText(*entry->Input)
+        << ")\n";
   }
   for (const TCheckOption& option : CheckOptions) {
     std::string head = std::string("  ") + option.Option + ", " + option.Negated;
-    out << head << "\n"
-        << std::string(23, ' ') << option.Control << ": " << option.Help << "\n";
+    out << head << "\n" << std::string(23, ' ') << option.Control << ": " << option.Help << "\n";
   }
   out << "\n"
          "Report:\n"

@@ -116,24 +116,12 @@ private:
       switch (e) {
       case '"':
       case '\\':
-      case '/':
-        out += e;
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
+      case '/': out += e; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
       case 'u': {
         unsigned code = 0;
         if (FAt + 4 > FText.size()) Fail("bad escape");
@@ -143,8 +131,7 @@ private:
         out += code < 0x80 ? static_cast<char>(code) : '?';
         break;
       }
-      default:
-        Fail("bad escape");
+      default: Fail("bad escape");
       }
     }
   }

@@ -29,9 +29,7 @@ TPeerTask TPeerRounds::TaskFor(const TPeerEquivalence& Row, const TBenchResult& 
     task.Size = RoundValue(FPages.SrcSize.Value());
     task.DstSize = RoundValue(FPages.DstSize.Value());
     break;
-  case bpMisc:
-    task.Size = RoundValue(FPages.eMiscSize.Value());
-    break;
+  case bpMisc: task.Size = RoundValue(FPages.eMiscSize.Value()); break;
   }
   return task;
 }
@@ -98,8 +96,8 @@ void TPeerRounds::LogPeers(const TBenchTestDone& Done) {
     // memcpy stands only beside the flips; elsewhere it would be noise.
     if (!work && column + 1 == Peers.size()) continue;
     const bool measured = work && column < FRates.size() && !FRates[column].empty();
-    FHarness.LogMemo.Add(PeerLine(Peers[column]->Name(), measured,
-                                  measured ? Median(FRates[column]) : 0, ours, FHarness.ThousandSeparator));
+    FHarness.LogMemo.Add(PeerLine(Peers[column]->Name(), measured, measured ? Median(FRates[column]) : 0, ours,
+                                  FHarness.ThousandSeparator));
   }
 }
 

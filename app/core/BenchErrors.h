@@ -37,9 +37,9 @@ public:
 class EOutOfMemory : public tesra::Exception {
 public:
   EOutOfMemory(int Size, long double Bytes, std::uint64_t Limit)
-      : tesra::Exception("Not enough memory for two bitmaps of " + std::to_string(Size) + " x " +
-                         std::to_string(Size) + " pixels (" + Amount(Bytes) + "; the machine has " +
-                         Amount(static_cast<long double>(Limit)) + ")") {}
+      : tesra::Exception("Not enough memory for two bitmaps of " + std::to_string(Size) + " x " + std::to_string(Size) +
+                         " pixels (" + Amount(Bytes) + "; the machine has " + Amount(static_cast<long double>(Limit)) +
+                         ")") {}
 
 private:
   // "12.5 GiB", "8.0 MiB".

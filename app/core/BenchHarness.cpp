@@ -46,9 +46,7 @@ void TBenchHarness::FormDestroy() {
 namespace {
 
 // Bytes of one square bitmap of 32-bit pixels.
-long double BitmapBytes(int Size) {
-  return 4.0L * static_cast<long double>(Size) * static_cast<long double>(Size);
-}
+long double BitmapBytes(int Size) { return 4.0L * static_cast<long double>(Size) * static_cast<long double>(Size); }
 
 void Prepare(std::unique_ptr<platform::TBitmap>& Bitmap, std::unique_ptr<tesra::TBitmap32>& Bitmap32, int Size,
              std::uint64_t MemoryLimit) {

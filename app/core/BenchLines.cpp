@@ -44,28 +44,17 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
   tesra::TBitmap32& bitmap = *SrcBitmap32;
   platform::TBitmap& canvasBitmap = *SrcBitmap;
   auto run = [&](auto&& Draw) {
-    TimeTest(Timer, [&] { LineCalibration(count, length); }, [&] { LineLoop(count, c, length, Draw); });
+    TimeTest(
+        Timer, [&] { LineCalibration(count, length); }, [&] { LineLoop(count, c, length, Draw); });
   };
   const float fc = static_cast<float>(c);
   switch (Sender->Tag()) {
-  case ltLine:
-    run([&](int X2, int Y2) { bitmap.Line(c, c, X2, Y2, TestColor, false); });
-    break;
-  case ltLineS:
-    run([&](int X2, int Y2) { bitmap.LineS(c, c, X2, Y2, TestColor, false); });
-    break;
-  case ltLineT:
-    run([&](int X2, int Y2) { bitmap.LineT(c, c, X2, Y2, TestColor, false); });
-    break;
-  case ltLineTS:
-    run([&](int X2, int Y2) { bitmap.LineTS(c, c, X2, Y2, TestColor, false); });
-    break;
-  case ltLineA:
-    run([&](int X2, int Y2) { bitmap.LineA(c, c, X2, Y2, TestColor, false); });
-    break;
-  case ltLineAS:
-    run([&](int X2, int Y2) { bitmap.LineAS(c, c, X2, Y2, TestColor, false); });
-    break;
+  case ltLine: run([&](int X2, int Y2) { bitmap.Line(c, c, X2, Y2, TestColor, false); }); break;
+  case ltLineS: run([&](int X2, int Y2) { bitmap.LineS(c, c, X2, Y2, TestColor, false); }); break;
+  case ltLineT: run([&](int X2, int Y2) { bitmap.LineT(c, c, X2, Y2, TestColor, false); }); break;
+  case ltLineTS: run([&](int X2, int Y2) { bitmap.LineTS(c, c, X2, Y2, TestColor, false); }); break;
+  case ltLineA: run([&](int X2, int Y2) { bitmap.LineA(c, c, X2, Y2, TestColor, false); }); break;
+  case ltLineAS: run([&](int X2, int Y2) { bitmap.LineAS(c, c, X2, Y2, TestColor, false); }); break;
   case ltLineF:
     run([&](int X2, int Y2) {
       bitmap.LineF(fc, fc, static_cast<float>(X2), static_cast<float>(Y2), TestColor, false);
@@ -88,9 +77,7 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
       canvasBitmap.Canvas()->LineTo(X2, Y2);
     });
     break;
-  default:
-    run([](int, int) {});
-    break;
+  default: run([](int, int) {}); break;
   }
   LogResult(Sender->Caption(), count, Timer.Elapsed());
 }

@@ -169,8 +169,8 @@ void TBenchLog::SaveToFile(const std::string& FileName, const std::string& Codes
     FileDescriptor device(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (device.Get() < 0) throw EFCreateError(FileName);
     const int flags = ::fcntl(device.Get(), F_GETFL);
-    const bool ok = flags >= 0 && ::fcntl(device.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-                    WriteAll(device.Get(), content);
+    const bool ok =
+        flags >= 0 && ::fcntl(device.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(device.Get(), content);
     if (!device.Close() || !ok) throw EFCreateError(FileName);
     return;
   }

@@ -46,7 +46,8 @@ inline void RepeatLoop(int Count, Operation&& Op) {
 // Count calls of Op, timed after an empty loop of as many iterations.
 template <typename Operation>
 inline void TimeRepeated(TChronograph& Timer, int Count, Operation&& Op) {
-  TimeTest(Timer, [&] { EmptyLoop(Count); }, [&] { RepeatLoop(Count, Op); });
+  TimeTest(
+      Timer, [&] { EmptyLoop(Count); }, [&] { RepeatLoop(Count, Op); });
 }
 
 } // namespace tesrabench

@@ -8,14 +8,10 @@ namespace tesrabench {
 
 const char* PageCaption(TBenchPage Page) {
   switch (Page) {
-  case bpPixels:
-    return "Pixels";
-  case bpLines:
-    return "Lines";
-  case bpTransfer:
-    return "Transfer";
-  case bpMisc:
-    return "Misc.";
+  case bpPixels: return "Pixels";
+  case bpLines: return "Lines";
+  case bpTransfer: return "Transfer";
+  case bpMisc: return "Misc.";
   }
   return "";
 }
@@ -87,9 +83,9 @@ TBenchControls TBenchPages::Controls() {
 
 std::vector<TBenchPages::TInputEntry> TBenchPages::Inputs() {
   return {
-      {bpPixels, "Count1", &Count1},      {bpPixels, "Size1", &Size1},         {bpLines, "Count2", &Count2},
-      {bpLines, "Size2", &Size2},         {bpLines, "Length2", &Length2},      {bpTransfer, "Count3", &Count3},
-      {bpTransfer, "SrcSize", &SrcSize},  {bpTransfer, "DstSize", &DstSize},   {bpMisc, "eMiscCount", &eMiscCount},
+      {bpPixels, "Count1", &Count1},     {bpPixels, "Size1", &Size1},       {bpLines, "Count2", &Count2},
+      {bpLines, "Size2", &Size2},        {bpLines, "Length2", &Length2},    {bpTransfer, "Count3", &Count3},
+      {bpTransfer, "SrcSize", &SrcSize}, {bpTransfer, "DstSize", &DstSize}, {bpMisc, "eMiscCount", &eMiscCount},
       {bpMisc, "eMiscSize", &eMiscSize},
   };
 }

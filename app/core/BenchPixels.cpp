@@ -31,8 +31,7 @@ namespace {
 // Count calls of Op at Fixed, or at the table's entries in turn, from entry
 // 0, back to 0 after the last.
 template <typename Point, typename Operation>
-void PixelLoop(int Count, bool Randomize, const std::array<Point, PixelTableSize>& Table, Point Fixed,
-               Operation&& Op) {
+void PixelLoop(int Count, bool Randomize, const std::array<Point, PixelTableSize>& Table, Point Fixed, Operation&& Op) {
   if (!Randomize) {
     RepeatLoop(Count, [&] { Op(Fixed.X, Fixed.Y); });
     return;
@@ -61,40 +60,23 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
 
   tesra::TBitmap32& bitmap = *SrcBitmap32;
   platform::TBitmap& canvasBitmap = *SrcBitmap;
-  auto run = [&](auto&& Loop) { TimeTest(Timer, [] {}, Loop); };
-  auto integers = [&](auto&& Op) {
-    run([&] { PixelLoop(count, randomize, tables.Points, FixedPixel, Op); });
+  auto run = [&](auto&& Loop) {
+    TimeTest(
+        Timer, [] {}, Loop);
   };
-  auto floats = [&](auto&& Op) {
-    run([&] { PixelLoop(count, randomize, tables.FloatPoints, FixedFloatPixel, Op); });
-  };
+  auto integers = [&](auto&& Op) { run([&] { PixelLoop(count, randomize, tables.Points, FixedPixel, Op); }); };
+  auto floats = [&](auto&& Op) { run([&] { PixelLoop(count, randomize, tables.FloatPoints, FixedFloatPixel, Op); }); };
   switch (Sender->Tag()) {
-  case ptSetPixel:
-    integers([&](int X, int Y) { bitmap.SetPixel(X, Y, TestColor); });
-    break;
-  case ptSetPixelS:
-    integers([&](int X, int Y) { bitmap.SetPixelS(X, Y, TestColor); });
-    break;
-  case ptSetPixelT:
-    integers([&](int X, int Y) { bitmap.SetPixelT(X, Y, TestColor); });
-    break;
-  case ptSetPixelTS:
-    integers([&](int X, int Y) { bitmap.SetPixelTS(X, Y, TestColor); });
-    break;
-  case ptSetPixelF:
-    floats([&](float X, float Y) { bitmap.SetPixelF(X, Y, TestColor); });
-    break;
-  case ptSetPixelFS:
-    floats([&](float X, float Y) { bitmap.SetPixelFS(X, Y, TestColor); });
-    break;
+  case ptSetPixel: integers([&](int X, int Y) { bitmap.SetPixel(X, Y, TestColor); }); break;
+  case ptSetPixelS: integers([&](int X, int Y) { bitmap.SetPixelS(X, Y, TestColor); }); break;
+  case ptSetPixelT: integers([&](int X, int Y) { bitmap.SetPixelT(X, Y, TestColor); }); break;
+  case ptSetPixelTS: integers([&](int X, int Y) { bitmap.SetPixelTS(X, Y, TestColor); }); break;
+  case ptSetPixelF: floats([&](float X, float Y) { bitmap.SetPixelF(X, Y, TestColor); }); break;
+  case ptSetPixelFS: floats([&](float X, float Y) { bitmap.SetPixelFS(X, Y, TestColor); }); break;
   case ptCanvasPixels:
-    integers([&](int X, int Y) {
-      canvasBitmap.Canvas()->SetPixel(X, Y, static_cast<platform::TColor>(TestColor));
-    });
+    integers([&](int X, int Y) { canvasBitmap.Canvas()->SetPixel(X, Y, static_cast<platform::TColor>(TestColor)); });
     break;
-  default:
-    run([] {});
-    break;
+  default: run([] {}); break;
   }
   LogResult(Sender->Caption(), count, Timer.Elapsed());
 }

@@ -15,14 +15,10 @@ constexpr long double LargestSearchedCount = 1073741824.0L;
 
 TBenchInput* TBenchHarness::CountInput(TBenchPage Page) const {
   switch (Page) {
-  case bpPixels:
-    return Count1;
-  case bpLines:
-    return Count2;
-  case bpTransfer:
-    return Count3;
-  case bpMisc:
-    return eMiscCount;
+  case bpPixels: return Count1;
+  case bpLines: return Count2;
+  case bpTransfer: return Count3;
+  case bpMisc: return eMiscCount;
   }
   return Count1;
 }

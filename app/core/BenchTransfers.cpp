@@ -51,15 +51,9 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
     run([&] { tesra::StretchTransfer(&dst32, dstRect, dstRect, &src32, srcRect, Filter, mode, noCallback); });
   };
   switch (Sender->Tag()) {
-  case ttNearest:
-    stretch(tesra::sfNearest);
-    break;
-  case ttLinear:
-    stretch(tesra::sfLinear);
-    break;
-  case ttSpline:
-    stretch(tesra::sfSpline);
-    break;
+  case ttNearest: stretch(tesra::sfNearest); break;
+  case ttLinear: stretch(tesra::sfLinear); break;
+  case ttSpline: stretch(tesra::sfSpline); break;
   case ttPlatform:
     if (blend) {
       run([&] {
@@ -70,9 +64,7 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
       run([&] { dst.Canvas()->StretchDraw(dstRect, src); });
     }
     break;
-  default:
-    run([] {});
-    break;
+  default: run([] {}); break;
   }
 
   std::string name = Sender->Caption();
@@ -91,8 +83,7 @@ void TBenchHarness::bAllTransferClick(TBenchCommand*) {
   for (bool on : {false, true}) {
     LogMemo.Add(on ? "Blending: ON" : "Blending: OFF");
     Blend->SetChecked(on);
-    for (TBenchCommand* button : {bStretchNearest, bStretchLinear, bStretchSpline, bStretchGDI})
-      bTransferClick(button);
+    for (TBenchCommand* button : {bStretchNearest, bStretchLinear, bStretchSpline, bStretchGDI}) bTransferClick(button);
   }
 }
 
@@ -106,15 +97,9 @@ void TBenchHarness::MeasureFlip(TBenchCommand* Sender) {
   tesra::TBitmap32& bitmap = *SrcBitmap32;
   auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
   switch (Sender->Tag()) {
-  case ftFlipHorz:
-    run([&] { bitmap.FlipHorz(nullptr); });
-    break;
-  case ftFlipVert:
-    run([&] { bitmap.FlipVert(nullptr); });
-    break;
-  default:
-    run([] {});
-    break;
+  case ftFlipHorz: run([&] { bitmap.FlipHorz(nullptr); }); break;
+  case ftFlipVert: run([&] { bitmap.FlipVert(nullptr); }); break;
+  default: run([] {}); break;
   }
   LogResult(Sender->Caption(), count, Timer.Elapsed());
 }

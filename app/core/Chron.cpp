@@ -17,8 +17,7 @@ std::int64_t SteadyCount() {
 // values a replaced counter hands out.
 long double TicksToSeconds(std::int64_t Later, std::int64_t Earlier, std::int64_t Frequency) {
   if (Frequency == 0) return 0.0L;
-  const auto ticks =
-      static_cast<std::int64_t>(static_cast<std::uint64_t>(Later) - static_cast<std::uint64_t>(Earlier));
+  const auto ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(Later) - static_cast<std::uint64_t>(Earlier));
   return static_cast<long double>(ticks) * 1.0L / static_cast<long double>(Frequency);
 }
 } // namespace

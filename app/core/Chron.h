@@ -20,8 +20,7 @@ TPerformanceCounter SteadyClockCounter();
 class TChronograph : public tesra::TObject {
 public:
   // Reads the counter's frequency once, then starts.
-  explicit TChronograph(tesra::TObject* Owner = nullptr,
-                        TPerformanceCounter Counter = SteadyClockCounter());
+  explicit TChronograph(tesra::TObject* Owner = nullptr, TPerformanceCounter Counter = SteadyClockCounter());
 
   void Start() { FStartCount = FCounter.Count(); }
   void Stop() { FStopCount = FCounter.Count(); }

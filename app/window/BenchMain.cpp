@@ -132,18 +132,10 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
     using TClick = void (TBenchHarness::*)(TBenchCommand*);
     TClick click = nullptr;
     switch (d.Page) {
-    case bpPixels:
-      click = d.RunAll ? &TBenchHarness::bAllPixelClick : &TBenchHarness::bPixelClick;
-      break;
-    case bpLines:
-      click = d.RunAll ? &TBenchHarness::bAllLinesClick : &TBenchHarness::bLineClick;
-      break;
-    case bpTransfer:
-      click = d.RunAll ? &TBenchHarness::bAllTransferClick : &TBenchHarness::bTransferClick;
-      break;
-    case bpMisc:
-      click = &TBenchHarness::bMiscClick;
-      break;
+    case bpPixels: click = d.RunAll ? &TBenchHarness::bAllPixelClick : &TBenchHarness::bPixelClick; break;
+    case bpLines: click = d.RunAll ? &TBenchHarness::bAllLinesClick : &TBenchHarness::bLineClick; break;
+    case bpTransfer: click = d.RunAll ? &TBenchHarness::bAllTransferClick : &TBenchHarness::bTransferClick; break;
+    case bpMisc: click = &TBenchHarness::bMiscClick; break;
     }
     TBenchCommand* sender = command.get();
     connect(command->Button(), &QPushButton::clicked, this,

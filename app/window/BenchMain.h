@@ -15,7 +15,7 @@
 
 namespace Ui {
 class TForm1;
-}
+} // namespace Ui
 
 namespace tesrabench {
 

@@ -18,13 +18,13 @@ using platform::clBtnFace;
 using platform::clBtnHighlight;
 using platform::clBtnShadow;
 using platform::clDefault;
-using platform::ColorToRGB;
 using platform::COLORREF;
+using platform::ColorToRGB;
 using platform::PixelToRGB;
 using platform::RGBToPixel;
 
-constexpr COLORREF Red = 0x0000FF, White = 0xFFFFFF, Silver = 0xC0C0C0, Grey = 0x808080, Black = 0,
-                   Navy = 0x800000, Olive = 0x008080, Teal = 0x996633;
+constexpr COLORREF Red = 0x0000FF, White = 0xFFFFFF, Silver = 0xC0C0C0, Grey = 0x808080, Black = 0, Navy = 0x800000,
+                   Olive = 0x008080, Teal = 0x996633;
 
 // Colours a test glyph is drawn from: the ones the disabled pictures treat
 // specially and some that they must keep.
@@ -130,9 +130,7 @@ TEST_F(ButtonGlyph, NumGlyphsOutOfRangeOrWithImagesIsOne) {
   TButtonGlyph glyph;
   int notices = 0;
   glyph.OnGlyphChange = [&](TObject* Sender) { notices += Sender == &glyph; };
-  const struct {
-    int Value, N;
-  } cases[] = {{0, 1}, {9, 1}, {-1, 1}, {5, 5}, {3, 3}};
+  const struct { int Value, N; } cases[] = {{0, 1}, {9, 1}, {-1, 1}, {5, 5}, {3, 3}};
   for (const auto& c : cases) {
     glyph.SetNumGlyphs(c.Value);
     EXPECT_EQ(glyph.NumGlyphs(), c.N) << c.Value;
@@ -193,7 +191,8 @@ TEST_F(ButtonGlyph, ThreeCellsOwnDisabledCell) {
   ASSERT_NE(ColorToRGB(clBtnShadow), Grey);
   const QImage up = CellOf(*b, 0, 16, 16), disabled = CellOf(*b, 1, 16, 16), pressed = CellOf(*b, 2, 16, 16);
   ExpectSame(Held(glyph, xsPressed), {pressed, TMonoBitmap::FromImage(pressed, At(pressed, 0, 15))});
-  for (TXBtnState s : {xsLatched, xsHot}) EXPECT_EQ(glyph.PrepareStateImage(s).Slot, glyph.PrepareStateImage(xsNormal).Slot);
+  for (TXBtnState s : {xsLatched, xsHot})
+    EXPECT_EQ(glyph.PrepareStateImage(s).Slot, glyph.PrepareStateImage(xsNormal).Slot);
   ExpectSame(Held(glyph, xsNormal), {up, TMonoBitmap::FromImage(up, Red)});
 
   // Cell 1 with white turned to the highlight and grey to the shadow colour,

@@ -19,8 +19,8 @@ using platform::bsClear;
 using platform::bsSolid;
 using platform::clBtnHighlight;
 using platform::clBtnShadow;
-using platform::ColorToRGB;
 using platform::COLORREF;
+using platform::ColorToRGB;
 using platform::PixelToRGB;
 using platform::RGBToPixel;
 
@@ -233,7 +233,11 @@ TEST_F(GlyphPaint, ContentIsGlyphCaptionArrowWhereTheLayoutPutsThem) {
     TCanvas canvas(&expected);
     const platform::TSize size = canvas.TextExtent("Go");
     const TGlyphLayout layout = ComputeGlyphLayout(
-        client, offset, 16, 16, true, [&](const TRect&) { return TPoint{size.cx, size.cy}; }, blGlyphLeft, -1, -1, true);
+        client, offset, 16, 16, true,
+        [&](const TRect&) {
+          return TPoint{size.cx, size.cy};
+        },
+        blGlyphLeft, -1, -1, true);
     EXPECT_EQ(textRect.Left, layout.TextRect.Left);
     EXPECT_EQ(textRect.Top, layout.TextRect.Top);
     EXPECT_EQ(textRect.Right, layout.TextRect.Right);

@@ -36,7 +36,8 @@ TEST(ShadeColor, AddsAndClampsEachChannel) {
       {Rgb(0, 128, 255), 1000, Rgb(255, 255, 255)},
       {Rgb(0, 128, 255), -1000, Rgb(0, 0, 0)},
   };
-  for (const Case& c : cases) EXPECT_EQ(ShadeColor(c.Color, c.Delta), c.Expected) << std::hex << c.Color << " " << c.Delta;
+  for (const Case& c : cases)
+    EXPECT_EQ(ShadeColor(c.Color, c.Delta), c.Expected) << std::hex << c.Color << " " << c.Delta;
 }
 
 TEST(ShadeColor, ResolvesASystemColourFirst) {
@@ -96,8 +97,8 @@ void ModelLine(TModel& Model, TPoint A, TPoint B, TColor Color) {
   const long long dx = B.X - A.X, dy = B.Y - A.Y;
   const long long n = std::max(std::llabs(dx), std::llabs(dy));
   for (long long i = 0; i < n; ++i)
-    Model[{static_cast<int>(A.X + FloorDiv(2 * i * dx + n, 2 * n)), static_cast<int>(A.Y + FloorDiv(2 * i * dy + n, 2 * n))}] =
-        static_cast<COLORREF>(Color);
+    Model[{static_cast<int>(A.X + FloorDiv(2 * i * dx + n, 2 * n)),
+           static_cast<int>(A.Y + FloorDiv(2 * i * dy + n, 2 * n))}] = static_cast<COLORREF>(Color);
 }
 
 void ModelPolyline(TModel& Model, const std::vector<TPoint>& Points, TColor Color) {
@@ -105,7 +106,9 @@ void ModelPolyline(TModel& Model, const std::vector<TPoint>& Points, TColor Colo
 }
 
 TColor ModelMix(int Weight) {
-  const auto channel = [Weight](int Shift) { return (Weight * ((Top >> Shift) & 0xFF) + (255 - Weight) * ((Bottom >> Shift) & 0xFF)) / 255; };
+  const auto channel = [Weight](int Shift) {
+    return (Weight * ((Top >> Shift) & 0xFF) + (255 - Weight) * ((Bottom >> Shift) & 0xFF)) / 255;
+  };
   return Rgb(channel(0), channel(8), channel(16));
 }
 
@@ -134,9 +137,7 @@ TModel ModelRounded(const TRect& Rect, int Rounding) {
   std::vector<TPoint> stroke;
   std::vector<TBlend> blends;
   switch (std::min(Rounding, 5)) {
-  case 1:
-    stroke = {{L, B - 1}, {L, T + 1}, {L + 1, T}, {R, T}};
-    break;
+  case 1: stroke = {{L, B - 1}, {L, T + 1}, {L + 1, T}, {R, T}}; break;
   case 2:
     stroke = {{L, B - 2}, {L, T + 2}, {L + 2, T}, {R - 1, T}};
     blends = {{1, 1, 127}};
@@ -248,7 +249,8 @@ TDrawn Rounded(int Rounding, TColor TopColor = Top, TColor BottomColor = Bottom,
 
 TEST(DrawRoundedFrame, TheCornerExamples) {
   const TDrawn one = Rounded(1);
-  for (const auto& [x, y] : {std::pair{0, 0}, {9, 0}, {0, 9}, {9, 9}}) EXPECT_EQ(one.At(x, y), Untouched) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{0, 0}, {9, 0}, {0, 9}, {9, 9}})
+    EXPECT_EQ(one.At(x, y), Untouched) << x << "," << y;
 
   const TDrawn two = Rounded(2);
   EXPECT_EQ(two.At(1, 8), static_cast<COLORREF>(ModelMix(127)));

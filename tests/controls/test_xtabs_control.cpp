@@ -381,8 +381,7 @@ TEST(XTabsControl, PollAsksForTheWidgetUnderThePointer) {
   const TRect r = tabs.TabRect(1);
   const QPoint inside((r.Left + r.Right) / 2, 12);
   QCursor::setPos(tabs.mapToGlobal(inside));
-  if (QCursor::pos() != tabs.mapToGlobal(inside))
-    GTEST_SKIP() << "this platform cannot move the pointer";
+  if (QCursor::pos() != tabs.mapToGlobal(inside)) GTEST_SKIP() << "this platform cannot move the pointer";
   QTest::mouseMove(&tabs, inside);
   ASSERT_EQ(tabs.HotTab(), 1);
   tabs.TabHoverCheck();

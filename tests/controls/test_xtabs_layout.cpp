@@ -50,9 +50,17 @@ TEST(XTabsLayout, FitsTheRowIntoTheWidth) {
       {"no tabs", 200, 0, false, {}, {}},
       // Rows with an edge one pixel off when the widths and their sums are
       // kept in double precision instead of single.
-      {"single-precision sums, stretched", 489, 7, true, {36, 88, 51, 14, 78, 81, 19, 28, 19},
+      {"single-precision sums, stretched",
+       489,
+       7,
+       true,
+       {36, 88, 51, 14, 78, 81, 19, 28, 19},
        {{3, 45}, {45, 148}, {148, 207}, {207, 223}, {223, 314}, {314, 409}, {409, 431}, {431, 464}, {464, 486}}},
-      {"single-precision sums, shrunk", 289, 1, false, {70, 34, 79, 60, 70, 51, 66},
+      {"single-precision sums, shrunk",
+       289,
+       1,
+       false,
+       {70, 34, 79, 60, 70, 51, 66},
        {{3, 46}, {46, 80}, {80, 128}, {128, 167}, {167, 210}, {210, 244}, {244, 286}}},
   };
   for (const FitCase& c : cases) {
@@ -71,10 +79,8 @@ TEST(XTabsLayout, BandLiesAtTheOpenSide) {
     TRect Area;
   };
   const Case cases[] = {
-      {21, 17, controls::tpTop, {0, 4, 200, 21}},
-      {21, 17, controls::tpBottom, {0, 0, 200, 17}},
-      {21, 0, controls::tpTop, {0, 2, 200, 21}},
-      {21, 0, controls::tpBottom, {0, 0, 200, 19}},
+      {21, 17, controls::tpTop, {0, 4, 200, 21}}, {21, 17, controls::tpBottom, {0, 0, 200, 17}},
+      {21, 0, controls::tpTop, {0, 2, 200, 21}},  {21, 0, controls::tpBottom, {0, 0, 200, 19}},
       {21, 30, controls::tpTop, {0, 0, 200, 21}},
   };
   for (const Case& c : cases) {
@@ -108,8 +114,7 @@ TEST(XTabsLayout, BudgetLeavesRoomForRightAlignedChildren) {
     p.TabIndex = 1;
     p.RightAlignedWidth = c.RightAligned;
     p.BorderWidth = c.BorderWidth;
-    EXPECT_EQ(Spans(ComputeTabRects(p, {50, 60, 70})), c.Expected)
-        << c.RightAligned << " " << c.BorderWidth;
+    EXPECT_EQ(Spans(ComputeTabRects(p, {50, 60, 70})), c.Expected) << c.RightAligned << " " << c.BorderWidth;
   }
 }
 
@@ -119,8 +124,7 @@ TEST(XTabsLayout, MarginsShiftTheRow) {
   p.MarginRight = 20;
   p.Width = 150; // budget 120 < 180: 18 + 60 + 18 = 96 fit, 24 to share
   p.TabIndex = 1;
-  EXPECT_EQ(Spans(ComputeTabRects(p, {50, 60, 70})),
-            (std::vector<Span>{{10, 37}, {37, 97}, {97, 130}}));
+  EXPECT_EQ(Spans(ComputeTabRects(p, {50, 60, 70})), (std::vector<Span>{{10, 37}, {37, 97}, {97, 130}}));
 }
 
 TEST(XTabsLayout, TabWidthFromCaptionAndBitmap) {
@@ -152,11 +156,10 @@ TEST(XTabsLayout, HitTestIsInclusiveAtLeftAndTopOnly) {
     int X, Y, Expected;
   };
   const Case cases[] = {
-      {3, 4, 0},   {52, 20, 0}, {53, 4, 1}, {112, 20, 1}, {113, 10, -1},
+      {3, 4, 0},   {52, 20, 0}, {53, 4, 1},   {112, 20, 1}, {113, 10, -1},
       {2, 10, -1}, {10, 3, -1}, {10, 21, -1}, {-5, -5, -1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(controls::HitTestTab(rects, c.X, c.Y), c.Expected) << c.X << "," << c.Y;
+  for (const Case& c : cases) EXPECT_EQ(controls::HitTestTab(rects, c.X, c.Y), c.Expected) << c.X << "," << c.Y;
   EXPECT_EQ(controls::HitTestTab({}, 5, 5), -1);
 }
 

@@ -64,7 +64,9 @@ struct Colours {
   TColor Tabs[4];
 };
 constexpr Colours PlainColours{StripColor, Background, CaptionColor, {Grey(128), 0x30A0C0, 0x80FF80, Grey(200)}};
-constexpr Colours SystemColours{platform::clBtnFace, platform::clBtnShadow, platform::clWindowText,
+constexpr Colours SystemColours{platform::clBtnFace,
+                                platform::clBtnShadow,
+                                platform::clWindowText,
                                 {platform::clBtnFace, platform::clBtnFace, platform::clBtnFace, platform::clBtnFace}};
 
 struct Look {
@@ -117,9 +119,7 @@ std::unique_ptr<TXTabControl> MakeStrip(const Look& L) {
   return tabs;
 }
 
-QImage Shown(TXTabControl& Tabs) {
-  return Tabs.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Shown(TXTabControl& Tabs) { return Tabs.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // ---------------------------------------------------------------------------
 // The strip drawn step by step, as the control is meant to draw it
@@ -221,8 +221,8 @@ private:
       controls::DrawTextInRect(c, caption, content, format);
     } else {
       c.Font().SetColor(light);
-      controls::DrawTextInRect(
-          c, caption, TRect{content.Left + 1, content.Top + 1, content.Right + 1, content.Bottom + 1}, format);
+      controls::DrawTextInRect(c, caption,
+                               TRect{content.Left + 1, content.Top + 1, content.Right + 1, content.Bottom + 1}, format);
       c.Font().SetColor(dark);
       controls::DrawTextInRect(c, caption, content, format);
     }
@@ -258,16 +258,25 @@ TEST(XTabsPaint, EveryLookMatchesTheDrawingSteps) {
   looks.push_back({.Name = "disabled selected tab", .Captions = pages, .DisabledTab = 1});
   looks.push_back({.Name = "tab with a picture", .Captions = pages, .PictureTab = 0});
   looks.push_back({.Name = "bottom", .Captions = pages, .Position = controls::tpBottom});
-  looks.push_back({.Name = "bottom, hover, picture, disabled", .Captions = pages,
-                   .Position = controls::tpBottom, .DisabledTab = 3, .PictureTab = 2, .HoverTab = 0});
+  looks.push_back({.Name = "bottom, hover, picture, disabled",
+                   .Captions = pages,
+                   .Position = controls::tpBottom,
+                   .DisabledTab = 3,
+                   .PictureTab = 2,
+                   .HoverTab = 0});
   looks.push_back({.Name = "no selection", .Captions = pages, .TabIndex = -1});
   looks.push_back({.Name = "squeezed with ellipses", .Captions = pages, .Width = 120});
   looks.push_back({.Name = "mnemonics", .Captions = {"&Pixels", "A && B", "&&&x"}});
-  looks.push_back({.Name = "one tab, whole height", .Captions = {"Resuts"}, .Width = 222, .TabHeight = 0, .TabIndex = 0});
+  looks.push_back(
+      {.Name = "one tab, whole height", .Captions = {"Resuts"}, .Width = 222, .TabHeight = 0, .TabIndex = 0});
   looks.push_back({.Name = "no tabs", .Captions = {}});
   looks.push_back({.Name = "the window's page tabs", .Captions = pages, .TabIndex = 0, .System = true});
-  looks.push_back({.Name = "a disabled tab in system colours", .Captions = {"Resuts"}, .Width = 222, .TabIndex = 0,
-                   .DisabledTab = 0, .System = true});
+  looks.push_back({.Name = "a disabled tab in system colours",
+                   .Captions = {"Resuts"},
+                   .Width = 222,
+                   .TabIndex = 0,
+                   .DisabledTab = 0,
+                   .System = true});
   testsupport::TPinnedPalette pin;
   for (const Look& look : looks) {
     auto tabs = MakeStrip(look);
@@ -334,8 +343,11 @@ TEST(XTabsPaint, WindowStripUsesTheSystemColours) {
   tabs->SetTabCaptions({"", ""});
   const TRect selected = tabs->TabRect(0);
   const QImage image = Shown(*tabs);
-  const auto rgb = [&](int X, int Y) { return platform::ColorToRGB(platform::QColorToColor(QColor(image.pixel(X, Y)))); };
-  EXPECT_EQ(rgb((selected.Left + selected.Right) / 2, 12), testsupport::FixedRoleColor(QPalette::Active, QPalette::Button));
+  const auto rgb = [&](int X, int Y) {
+    return platform::ColorToRGB(platform::QColorToColor(QColor(image.pixel(X, Y))));
+  };
+  EXPECT_EQ(rgb((selected.Left + selected.Right) / 2, 12),
+            testsupport::FixedRoleColor(QPalette::Active, QPalette::Button));
   EXPECT_EQ(rgb(200, 10), testsupport::FixedRoleColor(QPalette::Active, QPalette::Dark));
 }
 

@@ -26,7 +26,9 @@ inline QPalette FixedPalette() {
       const auto g = static_cast<QPalette::ColorGroup>(group);
       const auto r = static_cast<QPalette::ColorRole>(role);
       const platform::COLORREF c = FixedRoleColor(g, r);
-      palette.setColor(g, r, QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)));
+      palette.setColor(
+          g, r,
+          QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)));
     }
   return palette;
 }

@@ -52,7 +52,8 @@ TEST_F(CanvasFixture, FillRectFillsRightAndBottomExclusive) {
     canvas.FillRect({1, 1, 4, 3});
     canvas.FillRect({6, 2, 6, 5}); // empty
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".BBB....", ".BBB....", "........", "........", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"........", ".BBB....", ".BBB....", "........", "........", "........"}));
 }
 
 TEST_F(CanvasFixture, FrameRectDrawsOnePixelInsideWithTheBrush) {
@@ -62,7 +63,8 @@ TEST_F(CanvasFixture, FrameRectDrawsOnePixelInsideWithTheBrush) {
     canvas.FrameRect({1, 0, 6, 5});
     canvas.FrameRect({7, 0, 8, 2});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{".BBBBB.B", ".B...B.B", ".B...B..", ".B...B..", ".BBBBB..", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{".BBBBB.B", ".B...B.B", ".B...B..", ".B...B..", ".BBBBB..", "........"}));
 }
 
 TEST_F(CanvasFixture, RectangleIsOutlinedByThePenAndFilledByTheBrush) {
@@ -73,7 +75,8 @@ TEST_F(CanvasFixture, RectangleIsOutlinedByThePenAndFilledByTheBrush) {
     canvas.Brush().SetStyle(bsClear);
     canvas.Rectangle({5, 1, 8, 6});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"PPPPP...", "PBBBPPPP", "PBBBPP.P", "PPPPPP.P", ".....P.P", ".....PPP"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"PPPPP...", "PBBBPPPP", "PBBBPP.P", "PPPPPP.P", ".....P.P", ".....PPP"}));
 }
 
 TEST_F(CanvasFixture, RectangleWithoutAPenFillsLikeAPolygon) {
@@ -83,7 +86,8 @@ TEST_F(CanvasFixture, RectangleWithoutAPenFillsLikeAPolygon) {
     canvas.Pen().SetStyle(psClear);
     canvas.Rectangle({1, 1, 6, 5});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".BBBB...", ".BBBB...", ".BBBB...", "........", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"........", ".BBBB...", ".BBBB...", ".BBBB...", "........", "........"}));
 }
 
 TEST_F(CanvasFixture, PolygonFillStopsShortOfTheRightAndBottomWithoutAPen) {
@@ -93,7 +97,8 @@ TEST_F(CanvasFixture, PolygonFillStopsShortOfTheRightAndBottomWithoutAPen) {
     canvas.Pen().SetStyle(psClear);
     canvas.Polygon({{1, 1}, {6, 1}, {6, 5}, {1, 5}});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".BBBBB..", ".BBBBB..", ".BBBBB..", ".BBBBB..", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"........", ".BBBBB..", ".BBBBB..", ".BBBBB..", ".BBBBB..", "........"}));
 }
 
 TEST_F(CanvasFixture, ATriangleInOneColourIsFiveThreeOnePixelsWide) {
@@ -104,7 +109,8 @@ TEST_F(CanvasFixture, ATriangleInOneColourIsFiveThreeOnePixelsWide) {
     canvas.Pen().SetColor(0x00FF00);
     canvas.Polygon({{1, 1}, {5, 1}, {3, 3}});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"........", ".PPPPP..", "..PPP...", "...P....", "........", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"........", ".PPPPP..", "..PPP...", "...P....", "........", "........"}));
 }
 
 TEST_F(CanvasFixture, PolygonOutlineAloneClosesThePath) {
@@ -114,7 +120,8 @@ TEST_F(CanvasFixture, PolygonOutlineAloneClosesThePath) {
     canvas.Brush().SetStyle(bsClear);
     canvas.Polygon({{0, 0}, {4, 0}, {4, 4}});
   }
-  EXPECT_EQ(Result(), (std::vector<std::string>{"PPPPP...", ".P..P...", "..P.P...", "...PP...", "....P...", "........"}));
+  EXPECT_EQ(Result(),
+            (std::vector<std::string>{"PPPPP...", ".P..P...", "..P.P...", "...PP...", "....P...", "........"}));
 }
 
 TEST_F(CanvasFixture, PixelsReadBackAndOutsideIsMinusOne) {
@@ -138,9 +145,11 @@ TEST(Canvas, SystemColoursResolveThroughThePalette) {
   canvas.LineTo(2, 0);
   canvas.Brush().SetColor(clHighlight);
   canvas.FillRect({2, 0, 3, 1});
-  EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels(0, 0)), testsupport::FixedRoleColor(QPalette::Active, QPalette::Button));
+  EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels(0, 0)),
+            testsupport::FixedRoleColor(QPalette::Active, QPalette::Button));
   EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels(1, 0)), testsupport::FixedRoleColor(QPalette::Active, QPalette::Dark));
-  EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels(2, 0)), testsupport::FixedRoleColor(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels(2, 0)),
+            testsupport::FixedRoleColor(QPalette::Active, QPalette::Highlight));
 }
 
 TEST(Canvas, EveryDrawingCallIsBracketedByTheNotices) {

@@ -41,7 +41,8 @@ TEST(BenchBitmap, ALineWithTheDefaultPenOmitsItsEndPoint) {
   bitmap.Canvas()->LineTo(6, 4);
   const QImage& image = bitmap.Image();
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(image.pixel(x, y), y == 4 && x >= 1 && x < 6 ? 0xFF000000u : 0u) << x << "," << y;
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(image.pixel(x, y), y == 4 && x >= 1 && x < 6 ? 0xFF000000u : 0u) << x << "," << y;
 }
 
 } // namespace

@@ -107,7 +107,8 @@ void ExpectPixels(const QImage& Image, const std::set<std::pair<int, int>>& Expe
 
 TEST(CanvasLines, LineToSetsExactlyTheWalkedPixels) {
   const std::pair<TPoint, TPoint> lines[] = {
-      {{1, 1}, {14, 6}}, {{14, 1}, {1, 13}}, {{7, 14}, {8, 0}}, {{0, 7}, {15, 7}}, {{15, 15}, {0, 0}}, {{3, 12}, {12, 3}},
+      {{1, 1}, {14, 6}}, {{14, 1}, {1, 13}}, {{7, 14}, {8, 0}},
+      {{0, 7}, {15, 7}}, {{15, 15}, {0, 0}}, {{3, 12}, {12, 3}},
   };
   for (const auto& [a, b] : lines) {
     QImage image = BlankImage(16, 16);

@@ -10,7 +10,9 @@ namespace tesratest {
 
 // Every pixel of B in memory order (none for an empty bitmap).
 inline std::vector<tesra::TColor32> Pixels(const tesra::TBitmap32& B) {
-  return B.Bits ? std::vector<tesra::TColor32>(B.Bits, B.Bits + static_cast<std::size_t>(B.Width) * static_cast<std::size_t>(B.Height)) : std::vector<tesra::TColor32>{};
+  return B.Bits ? std::vector<tesra::TColor32>(B.Bits, B.Bits + static_cast<std::size_t>(B.Width) *
+                                                                    static_cast<std::size_t>(B.Height))
+                : std::vector<tesra::TColor32>{};
 }
 
 } // namespace tesratest

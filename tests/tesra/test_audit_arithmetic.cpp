@@ -22,9 +22,7 @@ struct TCall {
   int X, Y;
   TColor32 W;
   TColor32 Colour;
-  bool operator==(const TCall& O) const {
-    return std::tie(X, Y, W, Colour) == std::tie(O.X, O.Y, O.W, O.Colour);
-  }
+  bool operator==(const TCall& O) const { return std::tie(X, Y, W, Colour) == std::tie(O.X, O.Y, O.W, O.Colour); }
 };
 
 std::ostream& operator<<(std::ostream& Out, const TCall& C) {
@@ -85,14 +83,35 @@ TEST_F(AuditRecordedBlend, LineFixedAlongARow) {
   };
   const Case cases[] = {
       {false,
-       {{1, 1, 253, colour}, {2, 1, 0, colour}, {2, 2, 0, colour}, {1, 2, 0, colour},
-        {2, 1, 253, colour}, {3, 1, 0, colour}, {3, 2, 0, colour}, {2, 2, 0, colour},
-        {2, 1, 47, faded}, {3, 1, 103, faded}, {3, 2, 0, faded}, {2, 2, 0, faded}}},
+       {{1, 1, 253, colour},
+        {2, 1, 0, colour},
+        {2, 2, 0, colour},
+        {1, 2, 0, colour},
+        {2, 1, 253, colour},
+        {3, 1, 0, colour},
+        {3, 2, 0, colour},
+        {2, 2, 0, colour},
+        {2, 1, 47, faded},
+        {3, 1, 103, faded},
+        {3, 2, 0, faded},
+        {2, 2, 0, faded}}},
       {true,
-       {{1, 1, 253, colour}, {2, 1, 0, colour}, {2, 2, 0, colour}, {1, 2, 0, colour},
-        {1, 1, 104, colour}, {2, 1, 200, colour}, {2, 2, 0, colour}, {1, 2, 0, colour},
-        {2, 1, 170, colour}, {3, 1, 140, colour}, {3, 2, 0, colour}, {2, 2, 0, colour},
-        {2, 1, 11, faded}, {3, 1, 123, faded}, {3, 2, 0, faded}, {2, 2, 0, faded}}},
+       {{1, 1, 253, colour},
+        {2, 1, 0, colour},
+        {2, 2, 0, colour},
+        {1, 2, 0, colour},
+        {1, 1, 104, colour},
+        {2, 1, 200, colour},
+        {2, 2, 0, colour},
+        {1, 2, 0, colour},
+        {2, 1, 170, colour},
+        {3, 1, 140, colour},
+        {3, 2, 0, colour},
+        {2, 2, 0, colour},
+        {2, 1, 11, faded},
+        {3, 1, 123, faded},
+        {3, 2, 0, faded},
+        {2, 2, 0, faded}}},
   };
   for (const Case& c : cases) {
     Calls.clear();
@@ -112,10 +131,10 @@ TEST_F(AuditRecordedBlend, LineFixedOnASlope) {
   const TColor32 faded = 0x9BFF0000;
   B.LineFixed(81920, 163840, 311296, 262144, colour, false);
   const std::vector<TCall> expected = {
-      {1, 2, 95, colour},  {2, 2, 44, colour},  {2, 3, 44, colour},  {1, 3, 95, colour},
-      {2, 2, 34, colour},  {3, 2, 11, colour},  {3, 3, 50, colour},  {2, 3, 155, colour},
-      {3, 3, 140, colour}, {4, 3, 27, colour},  {4, 4, 14, colour},  {3, 4, 74, colour},
-      {3, 3, 12, faded},   {4, 3, 70, faded},   {4, 4, 107, faded},  {3, 4, 19, faded},
+      {1, 2, 95, colour},  {2, 2, 44, colour}, {2, 3, 44, colour}, {1, 3, 95, colour},
+      {2, 2, 34, colour},  {3, 2, 11, colour}, {3, 3, 50, colour}, {2, 3, 155, colour},
+      {3, 3, 140, colour}, {4, 3, 27, colour}, {4, 4, 14, colour}, {3, 4, 74, colour},
+      {3, 3, 12, faded},   {4, 3, 70, faded},  {4, 4, 107, faded}, {3, 4, 19, faded},
   };
   EXPECT_EQ(Calls, expected);
 }
@@ -132,9 +151,8 @@ TEST_F(AuditRecordedBlend, LineAYMajorTowardsSmallerX) {
     Calls.clear();
     B.LineA(3, 0, 1, 5, colour, L);
     std::vector<TCall> expected = {
-        {3, 0, 256, colour}, {3, 1, 178, colour}, {2, 1, 134, colour}, {3, 2, 83, colour},
-        {2, 2, 218, colour}, {2, 3, 218, colour}, {1, 3, 83, colour},  {2, 4, 134, colour},
-        {1, 4, 178, colour},
+        {3, 0, 256, colour}, {3, 1, 178, colour}, {2, 1, 134, colour}, {3, 2, 83, colour},  {2, 2, 218, colour},
+        {2, 3, 218, colour}, {1, 3, 83, colour},  {2, 4, 134, colour}, {1, 4, 178, colour},
     };
     // At the end point the accumulator holds 65534: the pixel on the line
     // (2, 5) gets weight GammaTable[0], its neighbour (1, 5) all of it.
@@ -149,9 +167,8 @@ TEST_F(AuditRecordedBlend, LineAXMajorTowardsSmallerY) {
   const TColor32 colour = 0x80FFFFFF;
   B.LineA(0, 6, 5, 4, colour, true);
   const std::vector<TCall> expected = {
-      {0, 6, 256, colour}, {1, 6, 178, colour}, {1, 5, 134, colour}, {2, 6, 83, colour},
-      {2, 5, 218, colour}, {3, 5, 218, colour}, {3, 4, 83, colour},  {4, 5, 134, colour},
-      {4, 4, 178, colour}, {5, 4, 255, colour},
+      {0, 6, 256, colour}, {1, 6, 178, colour}, {1, 5, 134, colour}, {2, 6, 83, colour},  {2, 5, 218, colour},
+      {3, 5, 218, colour}, {3, 4, 83, colour},  {4, 5, 134, colour}, {4, 4, 178, colour}, {5, 4, 255, colour},
   };
   EXPECT_EQ(Calls, expected);
 }
@@ -186,11 +203,10 @@ TEST(AuditStretchLinear, FourByFourFromTwoByTwoByHand) {
     SelectSimdLevel(static_cast<TSimdLevel>(s));
     TBitmap32 Dst;
     Dst.SetSize(4, 4);
-    StretchTransfer(&Dst, MakeRect(0, 0, 4, 4), MakeRect(0, 0, 4, 4), &Src, MakeRect(0, 0, 2, 2), sfLinear,
-                    dmOpaque, TPixelCombineEvent{});
+    StretchTransfer(&Dst, MakeRect(0, 0, 4, 4), MakeRect(0, 0, 4, 4), &Src, MakeRect(0, 0, 2, 2), sfLinear, dmOpaque,
+                    TPixelCombineEvent{});
     SelectSimdLevel(saved);
-    for (const Expect& e : expected)
-      EXPECT_EQ(Dst.GetPixel(e.X, e.Y), grey(e.V)) << e.X << ", " << e.Y << " set " << s;
+    for (const Expect& e : expected) EXPECT_EQ(Dst.GetPixel(e.X, e.Y), grey(e.V)) << e.X << ", " << e.Y << " set " << s;
   }
 }
 

@@ -142,16 +142,11 @@ TEST_F(BitmapStorage, SetSizeClampsComparesAndNotifiesInOrder) {
     bool Storage;
   };
   const Case cases[] = {
-      {0, 0, -3, 10, true, 0, 10, false},
-      {0, 0, 4, 3, true, 4, 3, true},
-      {0, 0, 0, 0, false, 0, 0, false},
-      {0, 0, -1, std::numeric_limits<std::int32_t>::min(), false, 0, 0, false},
-      {4, 3, 4, 3, false, 4, 3, true},
-      {4, 3, 5, 3, true, 5, 3, true},
-      {4, 3, 3, 4, true, 3, 4, true},
-      {4, 3, -5, -5, true, 0, 0, false},
-      {4, 3, 4, 0, true, 4, 0, false},
-      {0, 5, -1, 5, false, 0, 5, false},
+      {0, 0, -3, 10, true, 0, 10, false}, {0, 0, 4, 3, true, 4, 3, true},
+      {0, 0, 0, 0, false, 0, 0, false},   {0, 0, -1, std::numeric_limits<std::int32_t>::min(), false, 0, 0, false},
+      {4, 3, 4, 3, false, 4, 3, true},    {4, 3, 5, 3, true, 5, 3, true},
+      {4, 3, 3, 4, true, 3, 4, true},     {4, 3, -5, -5, true, 0, 0, false},
+      {4, 3, 4, 0, true, 4, 0, false},    {0, 5, -1, 5, false, 0, 5, false},
       {0, 5, 1, 5, true, 1, 5, true},
   };
   for (const Case& c : cases) {

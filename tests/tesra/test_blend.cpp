@@ -151,15 +151,14 @@ void PrintTo(const BlendSetCase& Case, std::ostream* Os) { *Os << Case.Name; }
 
 std::vector<BlendSetCase> BlendSets() {
   std::vector<BlendSetCase> sets;
-  sets.push_back({"Plain",
-                  false,
-                  {plain::CombineColor, plain::CombineColorTo, plain::BlendColor, plain::BlendColorTo,
-                   plain::BlendColorMaster, plain::BlendColorMasterTo, plain::BlendSpan,
-                   plain::BlendSpanMaster},
-                  {ref_plain::CombineColor, ref_plain::CombineColorTo, ref_plain::BlendColor,
-                   ref_plain::BlendColorTo, ref_plain::BlendColorMaster, ref_plain::BlendColorMasterTo,
-                   ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
-                  {}});
+  sets.push_back(
+      {"Plain",
+       false,
+       {plain::CombineColor, plain::CombineColorTo, plain::BlendColor, plain::BlendColorTo, plain::BlendColorMaster,
+        plain::BlendColorMasterTo, plain::BlendSpan, plain::BlendSpanMaster},
+       {ref_plain::CombineColor, ref_plain::CombineColorTo, ref_plain::BlendColor, ref_plain::BlendColorTo,
+        ref_plain::BlendColorMaster, ref_plain::BlendColorMasterTo, ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
+       {}});
   for (TSimdLevel level : simdtest::AvailableLevels())
     sets.back().Spans.push_back(
         {std::string("plain at ") + SimdLevelName(level), level, plain::BlendSpan, plain::BlendSpanMaster});
@@ -167,11 +166,10 @@ std::vector<BlendSetCase> BlendSets() {
   BlendSetCase mmxSet{"Mmx",
                       true,
                       {mmx::CombineColor, mmx::CombineColorTo, mmx::BlendColor, mmx::BlendColorTo,
-                       mmx::BlendColorMaster, mmx::BlendColorMasterTo, mmx::BlendSpan,
-                       mmx::BlendSpanMaster},
-                      {ref_mmx::CombineColor, ref_mmx::CombineColorTo, ref_mmx::BlendColor,
-                       ref_mmx::BlendColorTo, ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo,
-                       ref_mmx::BlendSpan, ref_mmx::BlendSpanMaster},
+                       mmx::BlendColorMaster, mmx::BlendColorMasterTo, mmx::BlendSpan, mmx::BlendSpanMaster},
+                      {ref_mmx::CombineColor, ref_mmx::CombineColorTo, ref_mmx::BlendColor, ref_mmx::BlendColorTo,
+                       ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo, ref_mmx::BlendSpan,
+                       ref_mmx::BlendSpanMaster},
                       {{"scalar loop", slScalar, mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
   // The dispatched spans at every level the processor has.
   for (TSimdLevel level : simdtest::AvailableLevels())
@@ -515,8 +513,8 @@ struct Example {
 
 const Example Examples[] = {
     // Alpha 64 + 127 under the plain set, Q(128, 255, 128) = 192 under MMX.
-    {"BlendColor half red over opaque blue",
-     [](const Routines& r) { return r.BlendColor(0x80FF0000u, 0xFF0000FFu); }, 0xBF80007Fu, 0xC0800080u},
+    {"BlendColor half red over opaque blue", [](const Routines& r) { return r.BlendColor(0x80FF0000u, 0xFF0000FFu); },
+     0xBF80007Fu, 0xC0800080u},
     // Plain copies at alpha 255; Q(0, 255, 255) = 1.
     {"BlendColor opaque black over opaque blue",
      [](const Routines& r) { return r.BlendColor(0xFF000000u, 0xFF0000FFu); }, 0xFF000000u, 0xFF000001u},
@@ -620,8 +618,7 @@ TEST(BlendAlphaTable, HoldsFourCopiesOfEachIndexOnAnEightByteBoundary) {
   }
   ASSERT_NE(MmxAlphaTable, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(MmxAlphaTable) % 8, 0u);
-  for (std::uint64_t i = 0; i < 256; ++i)
-    ASSERT_EQ(MmxAlphaTable[i], i | i << 16 | i << 32 | i << 48) << "entry " << i;
+  for (std::uint64_t i = 0; i < 256; ++i) ASSERT_EQ(MmxAlphaTable[i], i | i << 16 | i << 32 | i << 48) << "entry " << i;
   EXPECT_EQ(MmxBias, MmxAlphaTable + 128);
 }
 

@@ -30,8 +30,7 @@ bool Less(const Fraction& A, const Fraction& B) { return A.Num * B.Den < B.Num *
 
 // Whether the segment, in exact arithmetic, meets the closed box
 // (Liang-Barsky with fractions): the reference the clipper is held to.
-bool SegmentMeetsBox(Int128 X1, Int128 Y1, Int128 X2, Int128 Y2, Int128 MinX, Int128 MinY, Int128 MaxX,
-                     Int128 MaxY) {
+bool SegmentMeetsBox(Int128 X1, Int128 Y1, Int128 X2, Int128 Y2, Int128 MinX, Int128 MinY, Int128 MaxX, Int128 MaxY) {
   Fraction t0{0, 1}, t1{1, 1};
   auto edge = [&](Int128 p, Int128 q) {
     // The part of the segment with p * t <= q lies inside this edge.
@@ -65,8 +64,8 @@ void ExpectSoundClip(const Segment& S, const Box& B) {
   int x1 = S.X1, y1 = S.Y1, x2 = S.X2, y2 = S.Y2;
   const bool visible = ClipLine(x1, y1, x2, y2, B.MinX, B.MinY, B.MaxX, B.MaxY);
   const bool meets = SegmentMeetsBox(S.X1, S.Y1, S.X2, S.Y2, B.MinX, B.MinY, B.MaxX, B.MaxY);
-  SCOPED_TRACE(testing::Message() << "segment (" << S.X1 << ", " << S.Y1 << ")-(" << S.X2 << ", " << S.Y2
-                                  << ") box " << B.MinX << ".." << B.MaxX << " x " << B.MinY << ".." << B.MaxY);
+  SCOPED_TRACE(testing::Message() << "segment (" << S.X1 << ", " << S.Y1 << ")-(" << S.X2 << ", " << S.Y2 << ") box "
+                                  << B.MinX << ".." << B.MaxX << " x " << B.MinY << ".." << B.MaxY);
   if (meets) {
     ASSERT_TRUE(visible);
   }
@@ -129,8 +128,7 @@ const ClipCase ClipCases[] = {
 TEST(ClipLine, HandWorkedCases) {
   for (const ClipCase& c : ClipCases) {
     int x1 = c.In.X1, y1 = c.In.Y1, x2 = c.In.X2, y2 = c.In.Y2;
-    SCOPED_TRACE(testing::Message() << "(" << c.In.X1 << ", " << c.In.Y1 << ")-(" << c.In.X2 << ", " << c.In.Y2
-                                    << ")");
+    SCOPED_TRACE(testing::Message() << "(" << c.In.X1 << ", " << c.In.Y1 << ")-(" << c.In.X2 << ", " << c.In.Y2 << ")");
     ASSERT_EQ(ClipLine(x1, y1, x2, y2, c.Rect.MinX, c.Rect.MinY, c.Rect.MaxX, c.Rect.MaxY), c.Visible);
     if (!c.Visible) continue;
     EXPECT_EQ(x1, c.Out.X1);
@@ -163,10 +161,10 @@ TEST(ClipLine, RandomSegmentsOverTheWhole32BitRange) {
   // range's ends, so that every mix of far and near points occurs.
   auto coordinate = [&](int Centre) {
     switch (pick(rng)) {
-      case 0: return any(rng);
-      case 1: return Centre + near(rng);
-      case 2: return Lo + (near(rng) & 63);
-      default: return Hi - (near(rng) & 63);
+    case 0: return any(rng);
+    case 1: return Centre + near(rng);
+    case 2: return Lo + (near(rng) & 63);
+    default: return Hi - (near(rng) & 63);
     }
   };
   for (int i = 0; i < 20000; ++i) {

@@ -37,8 +37,7 @@ TEST(StretchFilterChecks, TransfersAndTablesRefuseAnUnnamedFilter) {
   for (TStretchFilter f : Invalid) {
     for (TDrawMode mode : {dmOpaque, dmBlend}) {
       try {
-        StretchTransfer(&dst, MakeRect(0, 0, 16, 16), MakeRect(0, 0, 16, 16), &src, MakeRect(0, 0, 8, 8), f, mode,
-                        {});
+        StretchTransfer(&dst, MakeRect(0, 0, 16, 16), MakeRect(0, 0, 16, 16), &src, MakeRect(0, 0, 8, 8), f, mode, {});
         ADD_FAILURE() << "no error for " << int(f);
       } catch (const ETransformError& e) {
         EXPECT_STREQ(e.what(), "Stretch filter is invalid");

@@ -209,8 +209,8 @@ TEST(LineALong, FlatLinesKeepToTheirColumns) {
     std::int64_t outside = 0, inside = 0;
     for (int y = 0; y < c.H; ++y)
       for (int x = 0; x < c.W; ++x) {
-        const bool between = x >= std::min(c.X1, c.X2) && x <= std::max(c.X1, c.X2) &&
-                             y >= std::min(c.Y1, c.Y2) && y <= std::max(c.Y1, c.Y2);
+        const bool between = x >= std::min(c.X1, c.X2) && x <= std::max(c.X1, c.X2) && y >= std::min(c.Y1, c.Y2) &&
+                             y <= std::max(c.Y1, c.Y2);
         (between ? inside : outside) += b.GetPixel(x, y) != 0;
       }
     EXPECT_EQ(outside, 0);
@@ -430,8 +430,8 @@ TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
     for (TSimdLevel level : simdtest::AvailableLevels()) {
       simdtest::LevelScope scope(level);
       for (const auto& [w, h] : {std::pair{40, 30}, std::pair{2, 9}, std::pair{9, 2}}) {
-        SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", "
-                                        << w << " x " << h);
+        SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", " << w
+                                        << " x " << h);
         const std::vector<Segment> segments = RandomSegments(w, h, static_cast<unsigned>(w * 31 + h));
         TBitmap32 fast, reference;
         fast.SetSize(w, h);
@@ -533,8 +533,12 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
   };
   std::vector<Line> lines;
   for (int n = 0; n < 300; ++n) {
-    Line l{coordinate(), coordinate(), coordinate(), coordinate(),
-           static_cast<TColor32>((rng() & 0xFF000000u) | 0x00C08040u), n % 2 == 0};
+    Line l{coordinate(),
+           coordinate(),
+           coordinate(),
+           coordinate(),
+           static_cast<TColor32>((rng() & 0xFF000000u) | 0x00C08040u),
+           n % 2 == 0};
     if (n % 3 == 0) {
       // Within a few ticks of 1024 pixels along one axis or both.
       l.X1 = 100 * 65536 + static_cast<TFixed16>(rng() % 65536);

@@ -137,16 +137,16 @@ struct Case {
 
 void DrawClipped(TBitmap32& B, const Case& c) {
   switch (c.Kind) {
-    case vLineS: B.LineS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-    case vLineTS: B.LineTS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-    case vLineAS: B.LineAS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-    case vLineToS:
-      B.PenColor = c.Colour;
-      B.MoveTo(c.X1, c.Y1);
-      B.LineToS(c.X2, c.Y2);
-      break;
-    case vLineFixedS: B.LineFixedS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-    case vLineFS: B.LineFS(c.F[0], c.F[1], c.F[2], c.F[3], c.Colour, c.L); break;
+  case vLineS: B.LineS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
+  case vLineTS: B.LineTS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
+  case vLineAS: B.LineAS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
+  case vLineToS:
+    B.PenColor = c.Colour;
+    B.MoveTo(c.X1, c.Y1);
+    B.LineToS(c.X2, c.Y2);
+    break;
+  case vLineFixedS: B.LineFixedS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
+  case vLineFS: B.LineFS(c.F[0], c.F[1], c.F[2], c.F[3], c.Colour, c.L); break;
   }
 }
 
@@ -176,11 +176,11 @@ bool DrawReference(TBitmap32& Large, const Case& c) {
   x2 += Margin;
   y2 += Margin;
   switch (c.Kind) {
-    case vLineS: Large.Line(x1, y1, x2, y2, c.Colour, c.L); break;
-    case vLineTS: Large.LineT(x1, y1, x2, y2, c.Colour, c.L || moved); break;
-    case vLineAS: Large.LineA(x1, y1, x2, y2, c.Colour, c.L); break;
-    case vLineToS: Large.Line(x1, y1, x2, y2, c.Colour, false); break;
-    default: break;
+  case vLineS: Large.Line(x1, y1, x2, y2, c.Colour, c.L); break;
+  case vLineTS: Large.LineT(x1, y1, x2, y2, c.Colour, c.L || moved); break;
+  case vLineAS: Large.LineA(x1, y1, x2, y2, c.Colour, c.L); break;
+  case vLineToS: Large.Line(x1, y1, x2, y2, c.Colour, false); break;
+  default: break;
   }
   return true;
 }
@@ -264,9 +264,9 @@ protected:
   TColor32 RandomColour() {
     const TColor32 c = static_cast<TColor32>(Rng());
     switch (Rng() % 4) {
-      case 0: return c | 0xFF000000u;
-      case 1: return c & 0x00FFFFFFu;
-      default: return c;
+    case 0: return c | 0xFF000000u;
+    case 1: return c & 0x00FFFFFFu;
+    default: return c;
     }
   }
   std::mt19937 Rng{7};
@@ -308,10 +308,10 @@ TEST_F(ClippedAgainstUnclipped, RandomSegmentsOverThe32BitRange) {
   std::uniform_int_distribution<int> any(Lo, Hi), near(-Side, 2 * Side), pick(0, 3);
   auto coordinate = [&] {
     switch (pick(Rng)) {
-      case 0: return any(Rng);
-      case 1: return near(Rng);
-      case 2: return Lo + (near(Rng) & 63);
-      default: return Hi - (near(Rng) & 63);
+    case 0: return any(Rng);
+    case 1: return near(Rng);
+    case 2: return Lo + (near(Rng) & 63);
+    default: return Hi - (near(Rng) & 63);
     }
   };
   for (int i = 0; i < 6000; ++i) {
@@ -339,9 +339,13 @@ TEST_F(ClippedAgainstUnclipped, RandomSegmentsOverThe32BitRange) {
 // precision no longer places the crossing to a pixel).
 TEST_F(ClippedAgainstUnclipped, LineFSWithFloatsOfAnySize) {
   std::uniform_real_distribution<float> far(-1.0e7f, 1.0e7f), near(-Side, 2 * Side);
-  const float specials[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 32768.0f,
-                            -32768.0f, 32767.996f};
+  const float specials[] = {std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            32768.0f,
+                            -32768.0f,
+                            32767.996f};
   for (int i = 0; i < 3000; ++i) {
     float f[4];
     for (float& v : f) {
@@ -387,14 +391,26 @@ TEST(UnclippedLines, WriteNothingOutsideTheAreaTheirEndPointsAllow) {
     const int f1 = fixed(rng), f2 = fixed(rng), f3 = fixed(rng), f4 = fixed(rng);
     const char* name = "";
     switch (i % 5) {
-      case 0: name = "Line"; b.Line(x1, y1, x2, y2, colour, L); break;
-      case 1: name = "LineT"; b.LineT(x1, y1, x2, y2, colour, L); break;
-      case 2: name = "LineA"; b.LineA(x1, y1, x2, y2, colour, L); break;
-      case 3: name = "LineFixed"; b.LineFixed(f1, f2, f3, f4, colour, L); break;
-      case 4:
-        name = "LineF";
-        b.LineF(f1 / 65536.0f, f2 / 65536.0f, f3 / 65536.0f, f4 / 65536.0f, colour, L);
-        break;
+    case 0:
+      name = "Line";
+      b.Line(x1, y1, x2, y2, colour, L);
+      break;
+    case 1:
+      name = "LineT";
+      b.LineT(x1, y1, x2, y2, colour, L);
+      break;
+    case 2:
+      name = "LineA";
+      b.LineA(x1, y1, x2, y2, colour, L);
+      break;
+    case 3:
+      name = "LineFixed";
+      b.LineFixed(f1, f2, f3, f4, colour, L);
+      break;
+    case 4:
+      name = "LineF";
+      b.LineF(f1 / 65536.0f, f2 / 65536.0f, f3 / 65536.0f, f4 / 65536.0f, colour, L);
+      break;
     }
     for (int y = 0; y < Size; ++y)
       for (int x = 0; x < Size; ++x) {

@@ -34,7 +34,8 @@ TEST(FillColors, StoresExactlyCountWordsAtEveryCountAndOffset) {
       FillColors(buffer.data() + Guard + offset, count, 0x80FF0102u);
       for (int i = 0; i < static_cast<int>(buffer.size()); ++i) {
         const bool inside = i >= Guard + offset && i < Guard + offset + count;
-        ASSERT_EQ(buffer[i], inside ? 0x80FF0102u : GuardWord) << "offset " << offset << " count " << count << " word " << i;
+        ASSERT_EQ(buffer[i], inside ? 0x80FF0102u : GuardWord)
+            << "offset " << offset << " count " << count << " word " << i;
       }
     }
   }
@@ -70,7 +71,8 @@ TEST(MoveColors, ShiftsDownWithinOneBufferAsAnAscendingCopyWould) {
       std::vector<TColor32> buffer = Numbered(static_cast<std::size_t>(count + shift), 0);
       MoveColors(buffer.data() + shift, buffer.data(), count);
       for (int i = 0; i < count; ++i) ASSERT_EQ(buffer[i], static_cast<TColor32>(i + shift)) << shift << ' ' << count;
-      for (int i = count; i < count + shift; ++i) ASSERT_EQ(buffer[i], static_cast<TColor32>(i)) << shift << ' ' << count;
+      for (int i = count; i < count + shift; ++i)
+        ASSERT_EQ(buffer[i], static_cast<TColor32>(i)) << shift << ' ' << count;
     }
   }
 }
@@ -88,11 +90,12 @@ TEST(ClampInt, TestsTheMinimumFirst) {
     int Value, Min, Max, Expected;
   };
   const Case cases[] = {
-      {5, 0, 10, 5},    {-1, 0, 10, 0},   {11, 0, 10, 10}, {0, 0, 10, 0},
-      {10, 0, 10, 10},  {7, 10, 5, 10},   {12, 10, 5, 5},  {IntMin, IntMin, IntMax, IntMin},
+      {5, 0, 10, 5},         {-1, 0, 10, 0}, {11, 0, 10, 10}, {0, 0, 10, 0},
+      {10, 0, 10, 10},       {7, 10, 5, 10}, {12, 10, 5, 5},  {IntMin, IntMin, IntMax, IntMin},
       {IntMax, 0, 255, 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClampInt(c.Value, c.Min, c.Max), c.Expected) << c.Value << ' ' << c.Min << ' ' << c.Max;
+  for (const Case& c : cases)
+    EXPECT_EQ(ClampInt(c.Value, c.Min, c.Max), c.Expected) << c.Value << ' ' << c.Min << ' ' << c.Max;
 }
 
 TEST(SignedShr, RoundsTowardsMinusInfinity) {
@@ -100,8 +103,16 @@ TEST(SignedShr, RoundsTowardsMinusInfinity) {
     int Value, By8, By9;
   };
   const Case cases[] = {
-      {-1, -1, -1},       {255, 0, 0},      {256, 1, 0},       {511, 1, 0},    {512, 2, 1},
-      {-256, -1, -1},     {-257, -2, -1},   {-512, -2, -1},    {-513, -3, -2}, {IntMax, 8388607, 4194303},
+      {-1, -1, -1},
+      {255, 0, 0},
+      {256, 1, 0},
+      {511, 1, 0},
+      {512, 2, 1},
+      {-256, -1, -1},
+      {-257, -2, -1},
+      {-512, -2, -1},
+      {-513, -3, -2},
+      {IntMax, 8388607, 4194303},
       {IntMin, -8388608, -4194304},
   };
   for (const Case& c : cases) {
@@ -121,37 +132,36 @@ TEST(MulDivRound, Table) {
       {3, 5, -2, -8},
       {-3, -5, -2, -8},
       {-3, -5, 2, 8},
-      {1, 1, 2, 1},    // halves round away from zero
+      {1, 1, 2, 1}, // halves round away from zero
       {-1, 1, 2, -1},
       {1, 1, 3, 0},
       {2, 1, 3, 1},
       {5, 1, 4, 1},
       {3, 1, 4, 1},
       {0, 12345, 7, 0},
-      {7, 1, 0, -1},   // division by zero
+      {7, 1, 0, -1}, // division by zero
       {0, 0, 0, -1},
-      {-7, 1, 0, -1},  // -1 whatever the signs
+      {-7, 1, 0, -1}, // -1 whatever the signs
       {65536, 65536, 1, -1},
       {IntMin, 1, IntMin, 1},
       {IntMin, -1, 1, -1},
       {IntMax, 1, 1, IntMax},
       {IntMax, -1, 1, -IntMax},
       {IntMax, IntMax, IntMax, IntMax},
-      {IntMin, IntMin, IntMin, -1},  // -2^31 does not fit in 31 bits
+      {IntMin, IntMin, IntMin, -1}, // -2^31 does not fit in 31 bits
       {100000, 100000, 10000, 1000000},
       // The product test of the algorithm passes these quotients, which still
       // do not fit in 31 bits.
       {65535, 65535, 1, -1},
-      {65535, 65537, 2, -1},     // 2147483647.5 rounds up past the limit
-      {-65536, 32768, 1, -1},    // magnitude 2^31
-      {131072, 65535, 3, -1},    // 2863267840, with |C| above 2
+      {65535, 65537, 2, -1},  // 2147483647.5 rounds up past the limit
+      {-65536, 32768, 1, -1}, // magnitude 2^31
+      {131072, 65535, 3, -1}, // 2863267840, with |C| above 2
       {65535, 65535, 2, 2147418113},
       {65535, 65537, 3, 1431655765},
-      {46341, 46341, 1, -1},     // 2147488281
+      {46341, 46341, 1, -1}, // 2147488281
       {46340, 46340, 1, 2147395600},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(MulDivRound(c.A, c.B, c.C), c.Expected) << c.A << " x " << c.B << " / " << c.C;
+  for (const Case& c : cases) EXPECT_EQ(MulDivRound(c.A, c.B, c.C), c.Expected) << c.A << " x " << c.B << " / " << c.C;
 }
 
 // A x B / C rounded half away from zero, -1 for C = 0 or a quotient of 2^31

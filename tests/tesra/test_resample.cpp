@@ -147,9 +147,8 @@ TEST(BuildMappingTable, LanczosCanLeaveTheSmallestPositionOutOfTheFirstCluster) 
 struct RangeCase {
   std::int32_t DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi;
   std::string Describe() const {
-    return "dst " + std::to_string(DstLo) + ".." + std::to_string(DstHi) + " clip " +
-           std::to_string(ClipLo) + ".." + std::to_string(ClipHi) + " src " +
-           std::to_string(SrcLo) + ".." + std::to_string(SrcHi);
+    return "dst " + std::to_string(DstLo) + ".." + std::to_string(DstHi) + " clip " + std::to_string(ClipLo) + ".." +
+           std::to_string(ClipHi) + " src " + std::to_string(SrcLo) + ".." + std::to_string(SrcHi);
   }
 };
 
@@ -174,10 +173,8 @@ TEST(BuildMappingTable, EveryClusterSumsTo256InsideTheSourceRange) {
   for (std::uint32_t Seed = 0; Seed < 800; ++Seed) {
     const RangeCase R = RandomRange(Seed);
     for (TStretchFilter F : AllFilters) {
-      const TMappingTable T =
-          BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
-      ASSERT_EQ(T.size(), static_cast<std::size_t>(R.ClipHi - R.ClipLo))
-          << R.Describe() << " filter " << int(F);
+      const TMappingTable T = BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
+      ASSERT_EQ(T.size(), static_cast<std::size_t>(R.ClipHi - R.ClipLo)) << R.Describe() << " filter " << int(F);
       for (std::size_t k = 0; k < T.size(); ++k) {
         ASSERT_FALSE(T[k].empty()) << R.Describe() << " filter " << int(F) << " cluster " << k;
         int Sum = 0;
@@ -196,10 +193,8 @@ TEST(BuildMappingTable, AClusterDependsOnlyOnItsDestinationPixel) {
   for (std::uint32_t Seed = 0; Seed < 200; ++Seed) {
     const RangeCase R = RandomRange(Seed);
     for (TStretchFilter F : AllFilters) {
-      const TMappingTable Whole =
-          BuildMappingTable(R.DstLo, R.DstHi, R.DstLo, R.DstHi, R.SrcLo, R.SrcHi, F);
-      const TMappingTable Clipped =
-          BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
+      const TMappingTable Whole = BuildMappingTable(R.DstLo, R.DstHi, R.DstLo, R.DstHi, R.SrcLo, R.SrcHi, F);
+      const TMappingTable Clipped = BuildMappingTable(R.DstLo, R.DstHi, R.ClipLo, R.ClipHi, R.SrcLo, R.SrcHi, F);
       for (std::size_t k = 0; k < Clipped.size(); ++k)
         ASSERT_EQ(Clipped[k], Whole[k + (R.ClipLo - R.DstLo)])
             << R.Describe() << " filter " << int(F) << " cluster " << k;

@@ -10,7 +10,8 @@ namespace simdtest {
 
 inline std::vector<tesra::TSimdLevel> AvailableLevels() {
   std::vector<tesra::TSimdLevel> levels;
-  for (int l = tesra::slScalar; l <= tesra::DetectedSimdLevel(); ++l) levels.push_back(static_cast<tesra::TSimdLevel>(l));
+  for (int l = tesra::slScalar; l <= tesra::DetectedSimdLevel(); ++l)
+    levels.push_back(static_cast<tesra::TSimdLevel>(l));
   return levels;
 }
 

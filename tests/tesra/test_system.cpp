@@ -53,14 +53,12 @@ TEST(DetectMmx, NeedsTheIdentificationInstructionFamilyFiveAndBit23) {
   };
   constexpr std::uint32_t mmxBit = 1u << 23;
   const Case cases[] = {
-      {false, 0x00000543u, mmxBit, false},      // no identification instruction
-      {true, 0x00000480u, mmxBit, false},       // family 4, even with the bit set
-      {true, 0x00000480u, 0xFFFFFFFFu, false},
-      {true, 0x00000543u, mmxBit, true},        // family 5
-      {true, 0x00000543u, ~mmxBit, false},
-      {true, 0x000006F6u, 0x0383FBFFu, true},   // family 6 with its usual flags
-      {true, 0x00A00F11u, 0x178BFBFFu, true},   // extended family: bits 8..11 read 15
-      {true, 0x0FF00380u, mmxBit, false},       // the extended family bits do not count
+      {false, 0x00000543u, mmxBit, false},                                        // no identification instruction
+      {true, 0x00000480u, mmxBit, false},                                         // family 4, even with the bit set
+      {true, 0x00000480u, 0xFFFFFFFFu, false}, {true, 0x00000543u, mmxBit, true}, // family 5
+      {true, 0x00000543u, ~mmxBit, false},     {true, 0x000006F6u, 0x0383FBFFu, true}, // family 6 with its usual flags
+      {true, 0x00A00F11u, 0x178BFBFFu, true}, // extended family: bits 8..11 read 15
+      {true, 0x0FF00380u, mmxBit, false},     // the extended family bits do not count
   };
   for (const Case& c : cases)
     EXPECT_EQ(DetectMmxFrom(c.Cpuid, c.Signature, c.FeatureFlags), c.Mmx) << std::hex << c.Signature;

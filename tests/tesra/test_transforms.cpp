@@ -22,7 +22,6 @@
 namespace tesra {
 namespace {
 
-
 const TStretchFilter AllFilters[] = {sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell};
 const TPixelCombineEvent NoCallBack;
 
@@ -58,7 +57,6 @@ Bitmap CopyOf(const TBitmap32& Source) {
   return B;
 }
 
-
 TRect BoundsOf(const TBitmap32& B) { return MakeRect(0, 0, B.Width, B.Height); }
 
 void Transfer(TBitmap32* Dst, TRect DstRect, TBitmap32* Src, TRect SrcRect, TStretchFilter Filter,
@@ -73,9 +71,7 @@ using SimdScope = simdtest::LevelScope;
 
 // Both blend sets the processor has; the tests that depend on the blend
 // routines run with each.
-std::vector<bool> BlendSets() {
-  return MmxPresent ? std::vector<bool>{false, true} : std::vector<bool>{false};
-}
+std::vector<bool> BlendSets() { return MmxPresent ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
 
 class BlendSetScope {
 public:
@@ -105,38 +101,31 @@ TEST(StretchTransferChecks, ErrorsAndSilentReturnsLeaveTheDestinationUnchanged) 
   const Case Cases[] = {
       {"empty source, nil destination", true, false, false, true, D, D, S, dmOpaque, 255, nullptr},
       {"empty source, empty destination", false, true, false, true, D, D, S, dmOpaque, 255, nullptr},
-      {"empty source, invalid rectangle", false, false, false, true, D, D, MakeRect(-9, 0, 99, 9),
-       dmOpaque, 255, nullptr},
-      {"nil destination", true, false, false, false, D, D, S, dmOpaque, 255,
-       "Destination bitmap is nil or empty"},
-      {"empty destination", false, true, false, false, D, D, S, dmOpaque, 255,
-       "Destination bitmap is nil or empty"},
+      {"empty source, invalid rectangle", false, false, false, true, D, D, MakeRect(-9, 0, 99, 9), dmOpaque, 255,
+       nullptr},
+      {"nil destination", true, false, false, false, D, D, S, dmOpaque, 255, "Destination bitmap is nil or empty"},
+      {"empty destination", false, true, false, false, D, D, S, dmOpaque, 255, "Destination bitmap is nil or empty"},
       {"nil destination and nil source", true, false, true, false, D, D, S, dmOpaque, 255,
        "Destination bitmap is nil or empty"},
-      {"nil source", false, false, true, false, D, D, S, dmOpaque, 255,
-       "Source bitmap is nil or empty"},
-      {"empty source rectangle", false, false, false, false, D, D, MakeRect(2, 0, 2, 4), dmOpaque,
-       255, nullptr},
-      {"inverted source rectangle", false, false, false, false, D, D, MakeRect(0, 3, 4, 1),
-       dmOpaque, 255, nullptr},
-      {"empty rectangle outside the source", false, false, false, false, D, D,
-       MakeRect(-5, -5, -5, 10), dmOpaque, 255, nullptr},
-      {"source rectangle left of 0", false, false, false, false, D, D, MakeRect(-1, 0, 4, 4),
-       dmOpaque, 255, "Source rectangle is invalid"},
-      {"source rectangle above 0", false, false, false, false, D, D, MakeRect(0, -1, 4, 4),
-       dmOpaque, 255, "Source rectangle is invalid"},
-      {"source rectangle past the right", false, false, false, false, D, D, MakeRect(0, 0, 5, 4),
-       dmOpaque, 255, "Source rectangle is invalid"},
-      {"source rectangle past the bottom", false, false, false, false, D, D, MakeRect(0, 0, 4, 5),
-       dmOpaque, 255, "Source rectangle is invalid"},
-      {"clip outside the destination", false, false, false, false, D, MakeRect(6, 0, 9, 5), S,
-       dmOpaque, 255, nullptr},
-      {"destination rectangle outside", false, false, false, false, MakeRect(-8, 0, -2, 5), D, S,
-       dmOpaque, 255, nullptr},
-      {"clip and destination rectangle apart", false, false, false, false, MakeRect(0, 0, 3, 5),
-       MakeRect(3, 0, 6, 5), S, dmOpaque, 255, nullptr},
-      {"empty clip", false, false, false, false, D, MakeRect(1, 1, 1, 4), S, dmOpaque, 255,
+      {"nil source", false, false, true, false, D, D, S, dmOpaque, 255, "Source bitmap is nil or empty"},
+      {"empty source rectangle", false, false, false, false, D, D, MakeRect(2, 0, 2, 4), dmOpaque, 255, nullptr},
+      {"inverted source rectangle", false, false, false, false, D, D, MakeRect(0, 3, 4, 1), dmOpaque, 255, nullptr},
+      {"empty rectangle outside the source", false, false, false, false, D, D, MakeRect(-5, -5, -5, 10), dmOpaque, 255,
        nullptr},
+      {"source rectangle left of 0", false, false, false, false, D, D, MakeRect(-1, 0, 4, 4), dmOpaque, 255,
+       "Source rectangle is invalid"},
+      {"source rectangle above 0", false, false, false, false, D, D, MakeRect(0, -1, 4, 4), dmOpaque, 255,
+       "Source rectangle is invalid"},
+      {"source rectangle past the right", false, false, false, false, D, D, MakeRect(0, 0, 5, 4), dmOpaque, 255,
+       "Source rectangle is invalid"},
+      {"source rectangle past the bottom", false, false, false, false, D, D, MakeRect(0, 0, 4, 5), dmOpaque, 255,
+       "Source rectangle is invalid"},
+      {"clip outside the destination", false, false, false, false, D, MakeRect(6, 0, 9, 5), S, dmOpaque, 255, nullptr},
+      {"destination rectangle outside", false, false, false, false, MakeRect(-8, 0, -2, 5), D, S, dmOpaque, 255,
+       nullptr},
+      {"clip and destination rectangle apart", false, false, false, false, MakeRect(0, 0, 3, 5), MakeRect(3, 0, 6, 5),
+       S, dmOpaque, 255, nullptr},
+      {"empty clip", false, false, false, false, D, MakeRect(1, 1, 1, 4), S, dmOpaque, 255, nullptr},
       {"blend with MasterAlpha 0", false, false, false, false, D, D, S, dmBlend, 0, nullptr},
   };
   for (const Case& C : Cases) {
@@ -147,8 +136,8 @@ TEST(StretchTransferChecks, ErrorsAndSilentReturnsLeaveTheDestinationUnchanged) 
       Src->SetMasterAlpha(C.Master);
       const std::vector<TColor32> Before = Pixels(*Dst);
       auto Run = [&] {
-        StretchTransfer(C.NilDst ? nullptr : Dst.get(), C.DstRect, C.DstClip,
-                        C.NilSrc ? nullptr : Src.get(), C.SrcRect, F, C.Mode, NoCallBack);
+        StretchTransfer(C.NilDst ? nullptr : Dst.get(), C.DstRect, C.DstClip, C.NilSrc ? nullptr : Src.get(), C.SrcRect,
+                        F, C.Mode, NoCallBack);
       };
       if (C.Error == nullptr) {
         EXPECT_NO_THROW(Run());
@@ -167,8 +156,7 @@ TEST(StretchTransferChecks, ErrorsAndSilentReturnsLeaveTheDestinationUnchanged) 
 
 TEST(StretchTransferChecks, TransformErrorIsTheLibrarysException) {
   Bitmap Src = RandomBitmap(2, 2, 1);
-  EXPECT_THROW(Transfer(nullptr, MakeRect(0, 0, 2, 2), Src.get(), BoundsOf(*Src), sfNearest),
-               Exception);
+  EXPECT_THROW(Transfer(nullptr, MakeRect(0, 0, 2, 2), Src.get(), BoundsOf(*Src), sfNearest), Exception);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,11 +183,10 @@ TEST(StretchTransferBlock, ClippedDestinationShiftsTheSource) {
   Bitmap Dst = RandomBitmap(6, 6, 5);
   const std::vector<TColor32> Before = Pixels(*Dst);
   // DstRect hangs out of Dst on the left and top; DstClip cuts the right.
-  StretchTransfer(Dst.get(), MakeRect(-3, -2, 7, 8), MakeRect(0, 0, 5, 6), Src.get(),
-                  BoundsOf(*Src), sfLinear, dmOpaque, NoCallBack);
+  StretchTransfer(Dst.get(), MakeRect(-3, -2, 7, 8), MakeRect(0, 0, 5, 6), Src.get(), BoundsOf(*Src), sfLinear,
+                  dmOpaque, NoCallBack);
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 6; ++x)
-      EXPECT_EQ(Dst->GetPixel(x, y), x < 5 ? Src->GetPixel(x + 3, y + 2) : Before[x + 6 * y]);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Dst->GetPixel(x, y), x < 5 ? Src->GetPixel(x + 3, y + 2) : Before[x + 6 * y]);
 }
 
 // Inside one bitmap the rows go top to bottom and each is read when its
@@ -258,8 +245,8 @@ TEST(StretchTransferNearest, OnePixelDestinationTakesTheMiddle) {
   Bitmap Src = RandomBitmap(5, 4, 10);
   Bitmap Dst = RandomBitmap(3, 3, 11);
   // Three columns 1..3 of the source: the middle one is 2; rows 0..3: 1.
-  StretchTransfer(Dst.get(), MakeRect(1, 1, 2, 2), BoundsOf(*Dst), Src.get(), MakeRect(1, 0, 4, 4),
-                  sfNearest, dmOpaque, NoCallBack);
+  StretchTransfer(Dst.get(), MakeRect(1, 1, 2, 2), BoundsOf(*Dst), Src.get(), MakeRect(1, 0, 4, 4), sfNearest, dmOpaque,
+                  NoCallBack);
   EXPECT_EQ(Dst->GetPixel(1, 1), Src->GetPixel(2, 1));
 }
 
@@ -358,8 +345,7 @@ TEST(StretchTransferCombine, ClearsTheBlendStateBeforeItsTables) {
 }
 
 TEST(StretchTransferCombine, CustomWithoutCallBackIsOpaque) {
-  const TPixelCombineEvent NullFunction =
-      static_cast<void (*)(TColor32, TColor32&, TColor32)>(nullptr);
+  const TPixelCombineEvent NullFunction = static_cast<void (*)(TColor32, TColor32&, TColor32)>(nullptr);
   Bitmap Src = RandomBitmap(5, 4, 15);
   for (TStretchFilter F : AllFilters) {
     Bitmap Opaque = RandomBitmap(9, 7, 16);
@@ -391,8 +377,7 @@ TEST(StretchTransferCombine, CallBackSeesEachPixelInOrder) {
         Order.push_back(&Bg);
         Bg = ~Fg;
       };
-      StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(1, 1, 5, 3), Src.get(), BoundsOf(*Src),
-                      F, dmCustom, Record);
+      StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(1, 1, 5, 3), Src.get(), BoundsOf(*Src), F, dmCustom, Record);
       ASSERT_EQ(Order.size(), 8u);
       for (std::size_t k = 0; k < Order.size(); ++k)
         EXPECT_EQ(Order[k], Dst->PixelPtr(1 + int(k % 4), 1 + int(k / 4))) << "filter " << int(F);
@@ -411,8 +396,7 @@ TEST(StretchTransferCombine, ExceptionFromTheCallBackLeavesTheTransfer) {
     const TPixelCombineEvent Throw = [&](TColor32, TColor32&, TColor32) {
       if (++Calls == 5) throw Stop{};
     };
-    EXPECT_THROW(Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), F, dmCustom, Throw),
-                 Stop);
+    EXPECT_THROW(Transfer(Dst.get(), BoundsOf(*Dst), Src.get(), BoundsOf(*Src), F, dmCustom, Throw), Stop);
     EXPECT_EQ(Calls, 5);
   }
 }
@@ -444,8 +428,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
     BlendSetScope Scope(Mmx);
     for (const Path& P : Paths) {
       for (std::uint32_t Master : {255u, 254u, 128u, 2u, 1u, 256u, 70000u}) {
-        SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " +
-                     std::to_string(Mmx));
+        SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " + std::to_string(Mmx));
         Bitmap Src = RandomBitmap(P.SrcW, P.SrcH, 21);
         Src->SetMasterAlpha(Master);
         Bitmap Opaque = MakeBitmap(P.DstW, P.DstH);
@@ -520,10 +503,10 @@ TEST(StretchTransferKernels, EveryPixelIsTheWeightedSumOfTheTables) {
     TRect Visible;
     IntersectRects(Visible, Clip, R);
     if (RectIsEmpty(Visible)) continue;
-    const TMappingTable MX = BuildMappingTable(R.Left, R.Right, Visible.Left, Visible.Right,
-                                               SrcRect.Left, SrcRect.Right, F);
-    const TMappingTable MY = BuildMappingTable(R.Top, R.Bottom, Visible.Top, Visible.Bottom,
-                                               SrcRect.Top, SrcRect.Bottom, F);
+    const TMappingTable MX =
+        BuildMappingTable(R.Left, R.Right, Visible.Left, Visible.Right, SrcRect.Left, SrcRect.Right, F);
+    const TMappingTable MY =
+        BuildMappingTable(R.Top, R.Bottom, Visible.Top, Visible.Bottom, SrcRect.Top, SrcRect.Bottom, F);
     const bool Clamp = F == sfLanczos || F == sfMitchell;
     for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
@@ -535,11 +518,10 @@ TEST(StretchTransferKernels, EveryPixelIsTheWeightedSumOfTheTables) {
           for (const TClusterEntry& EY : MY[y - Visible.Top])
             for (const TClusterEntry& EX : MX[x - Visible.Left])
               for (int Lane = 0; Lane < 4; ++Lane)
-                Sum[Lane] += std::int64_t{EY.Weight} * EX.Weight *
-                             ((Src->GetPixel(EX.Pos, EY.Pos) >> (8 * Lane)) & 255u);
+                Sum[Lane] +=
+                    std::int64_t{EY.Weight} * EX.Weight * ((Src->GetPixel(EX.Pos, EY.Pos) >> (8 * Lane)) & 255u);
           ASSERT_EQ(Dst->GetPixel(x, y), ReferenceCompose(Sum, Clamp))
-              << "case " << Case << " filter " << int(F) << " set " << int(Set) << " at " << x << ","
-              << y;
+              << "case " << Case << " filter " << int(F) << " set " << int(Set) << " at " << x << "," << y;
         }
     }
   }
@@ -554,8 +536,8 @@ TEST(StretchTransferKernels, ClippedLanczosStartingOnAWholePosition) {
   for (TSimdLevel Set : AvailableSets()) {
     SimdScope Scope(Set);
     Bitmap Dst = MakeBitmap(7, 1);
-    StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(2, 0, 7, 1), Src.get(), BoundsOf(*Src),
-                    sfLanczos, dmOpaque, NoCallBack);
+    StretchTransfer(Dst.get(), BoundsOf(*Dst), MakeRect(2, 0, 7, 1), Src.get(), BoundsOf(*Src), sfLanczos, dmOpaque,
+                    NoCallBack);
     for (int x = 2; x < 7; ++x) EXPECT_EQ(Dst->GetPixel(x, 0), Whole->GetPixel(x, 0)) << x;
   }
 }
@@ -575,13 +557,12 @@ struct TransferCase {
 
   std::string Describe() const {
     auto R = [](const TRect& X) {
-      return "(" + std::to_string(X.Left) + "," + std::to_string(X.Top) + "," +
-             std::to_string(X.Right) + "," + std::to_string(X.Bottom) + ")";
+      return "(" + std::to_string(X.Left) + "," + std::to_string(X.Top) + "," + std::to_string(X.Right) + "," +
+             std::to_string(X.Bottom) + ")";
     };
-    return "src " + std::to_string(SrcWidth) + "x" + std::to_string(SrcHeight) + " " + R(SrcRect) +
-           " dst " + std::to_string(DstWidth) + "x" + std::to_string(DstHeight) + " " +
-           R(DstRect) + " clip " + R(DstClip) + " filter " + std::to_string(Filter) + " mode " +
-           std::to_string(Mode) + " master " + std::to_string(Master);
+    return "src " + std::to_string(SrcWidth) + "x" + std::to_string(SrcHeight) + " " + R(SrcRect) + " dst " +
+           std::to_string(DstWidth) + "x" + std::to_string(DstHeight) + " " + R(DstRect) + " clip " + R(DstClip) +
+           " filter " + std::to_string(Filter) + " mode " + std::to_string(Mode) + " master " + std::to_string(Master);
   }
 };
 
@@ -630,8 +611,7 @@ TransferCase RandomCase(std::uint32_t Seed) {
 void CustomCombine(TColor32 F, TColor32& B, TColor32 M) { B = (B ^ F) + M * 0x01010101u; }
 const TPixelCombineEvent Custom = CustomCombine;
 
-void RunCase(const TransferCase& C, TBitmap32* Dst, TBitmap32* Src, TRect DstRect, TRect DstClip,
-         TRect SrcRect) {
+void RunCase(const TransferCase& C, TBitmap32* Dst, TBitmap32* Src, TRect DstRect, TRect DstClip, TRect SrcRect) {
   StretchTransfer(Dst, DstRect, DstClip, Src, SrcRect, C.Filter, C.Mode, Custom);
 }
 void RunCase(const TransferCase& C, TBitmap32* Dst, TBitmap32* Src) {
@@ -645,9 +625,7 @@ TRect VisibleRect(const TransferCase& C) {
   return V;
 }
 
-bool Inside(const TRect& R, int X, int Y) {
-  return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
-}
+bool Inside(const TRect& R, int X, int Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
 constexpr std::uint32_t PropertyCases = 500;
 
@@ -661,9 +639,9 @@ TEST(StretchTransferProperties, UniformSourceStaysUniform) {
     Bitmap Dst = UniformBitmap(C.DstWidth, C.DstHeight, DstColour);
     RunCase(C, Dst.get(), Src.get());
 
-    const bool RowRule = C.Filter == sfNearest ||
-                         (C.DstRect.Right - C.DstRect.Left == C.SrcRect.Right - C.SrcRect.Left &&
-                          C.DstRect.Bottom - C.DstRect.Top == C.SrcRect.Bottom - C.SrcRect.Top);
+    const bool RowRule =
+        C.Filter == sfNearest || (C.DstRect.Right - C.DstRect.Left == C.SrcRect.Right - C.SrcRect.Left &&
+                                  C.DstRect.Bottom - C.DstRect.Top == C.SrcRect.Bottom - C.SrcRect.Top);
     TColor32 Expected = DstColour;
     if (C.Mode == dmOpaque) Expected = SrcColour;
     if (C.Mode == dmCustom) CustomCombine(SrcColour, Expected, C.Master);
@@ -700,8 +678,7 @@ TEST(StretchTransferProperties, ClippingSelectsPixelsOfTheUnclippedTransfer) {
     for (int y = 0; y < DH; ++y)
       for (int x = 0; x < DW; ++x) {
         const int X = x + C.DstRect.Left, Y = y + C.DstRect.Top;
-        if (X >= 0 && X < C.DstWidth && Y >= 0 && Y < C.DstHeight)
-          Canvas->SetPixel(x, y, Dst->GetPixel(X, Y));
+        if (X >= 0 && X < C.DstWidth && Y >= 0 && Y < C.DstHeight) Canvas->SetPixel(x, y, Dst->GetPixel(X, Y));
       }
     RunCase(C, Canvas.get(), Src.get(), BoundsOf(*Canvas), BoundsOf(*Canvas), C.SrcRect);
     RunCase(C, Dst.get(), Src.get());
@@ -709,9 +686,8 @@ TEST(StretchTransferProperties, ClippingSelectsPixelsOfTheUnclippedTransfer) {
     const TRect V = VisibleRect(C);
     for (int y = 0; y < C.DstHeight; ++y)
       for (int x = 0; x < C.DstWidth; ++x)
-        ASSERT_EQ(Dst->GetPixel(x, y),
-                  Inside(V, x, y) ? Canvas->GetPixel(x - C.DstRect.Left, y - C.DstRect.Top)
-                                  : Before[x + y * C.DstWidth])
+        ASSERT_EQ(Dst->GetPixel(x, y), Inside(V, x, y) ? Canvas->GetPixel(x - C.DstRect.Left, y - C.DstRect.Top)
+                                                       : Before[x + y * C.DstWidth])
             << x << "," << y;
   }
 }
@@ -727,8 +703,7 @@ public:
 #if defined(TESRA_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(B.Bits, Bytes());
     for (int y = Keep.Top; y < Keep.Bottom; ++y)
-      ASAN_UNPOISON_MEMORY_REGION(B.PixelPtr(Keep.Left, y),
-                                  sizeof(TColor32) * (Keep.Right - Keep.Left));
+      ASAN_UNPOISON_MEMORY_REGION(B.PixelPtr(Keep.Left, y), sizeof(TColor32) * (Keep.Right - Keep.Left));
 #else
     (void)Keep;
 #endif
@@ -755,8 +730,7 @@ TEST(StretchTransferProperties, NoSourcePixelOutsideSrcRectIsRead) {
     Bitmap OtherNoise = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed + 5);
     OtherNoise->SetMasterAlpha(C.Master);
     for (int y = C.SrcRect.Top; y < C.SrcRect.Bottom; ++y)
-      for (int x = C.SrcRect.Left; x < C.SrcRect.Right; ++x)
-        OtherNoise->SetPixel(x, y, Src->GetPixel(x, y));
+      for (int x = C.SrcRect.Left; x < C.SrcRect.Right; ++x) OtherNoise->SetPixel(x, y, Src->GetPixel(x, y));
     Bitmap Reference = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 4);
     Bitmap Dst = CopyOf(*Reference);
     RunCase(C, Reference.get(), OtherNoise.get());
@@ -872,8 +846,8 @@ std::uint64_t HashOfManyTransfers() {
         for (const std::uint32_t Master : {255u, 100u}) {
           Src->SetMasterAlpha(Master);
           Bitmap Dst = RandomBitmap(Side, Side + 3, Side);
-          StretchTransfer(Dst.get(), MakeRect(0, 1, Side, Side + 1), MakeRect(0, 0, Side, Side + 3),
-                          Src.get(), BoundsOf(*Src), Filter, Mode, Custom);
+          StretchTransfer(Dst.get(), MakeRect(0, 1, Side, Side + 1), MakeRect(0, 0, Side, Side + 3), Src.get(),
+                          BoundsOf(*Src), Filter, Mode, Custom);
           H = HashPixels(H, *Dst);
         }
   return H;

@@ -44,8 +44,8 @@ TEST(ToFixed16, RoundsHalvesToEvenAndKeepsTheLow32Bits) {
       {-0.5f, -32768},
       {0.0f, 0},
       {tick, 1},
-      {0.5f * tick, 0},   // an exact half of 1/65536 goes to the even neighbour 0
-      {1.5f * tick, 2},   // ... and to 2 from 1.5
+      {0.5f * tick, 0}, // an exact half of 1/65536 goes to the even neighbour 0
+      {1.5f * tick, 2}, // ... and to 2 from 1.5
       {2.5f * tick, 2},
       {-0.5f * tick, 0},
       {-1.5f * tick, -2},
@@ -94,12 +94,9 @@ TEST(IntersectRects, KeepsZeroWidthOverlapsAndClearsDisjointOnes) {
     TRect Dst;
   };
   const Case cases[] = {
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, true, {10, 0, 10, 10}},
-      {{0, 0, 10, 10}, {11, 0, 20, 10}, false, {0, 0, 0, 0}},
-      {{0, 0, 10, 10}, {0, 10, 10, 20}, true, {0, 10, 10, 10}},
-      {{0, 0, 10, 10}, {0, 11, 10, 20}, false, {0, 0, 0, 0}},
-      {{0, 0, 10, 10}, {2, 3, 5, 7}, true, {2, 3, 5, 7}},
-      {{-5, -5, 5, 5}, {0, 0, 20, 20}, true, {0, 0, 5, 5}},
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, true, {10, 0, 10, 10}}, {{0, 0, 10, 10}, {11, 0, 20, 10}, false, {0, 0, 0, 0}},
+      {{0, 0, 10, 10}, {0, 10, 10, 20}, true, {0, 10, 10, 10}}, {{0, 0, 10, 10}, {0, 11, 10, 20}, false, {0, 0, 0, 0}},
+      {{0, 0, 10, 10}, {2, 3, 5, 7}, true, {2, 3, 5, 7}},       {{-5, -5, 5, 5}, {0, 0, 20, 20}, true, {0, 0, 5, 5}},
       {{5, 5, 1, 1}, {0, 0, 10, 10}, false, {0, 0, 0, 0}}, // inverted source
   };
   for (const Case& c : cases) {
@@ -122,8 +119,8 @@ TEST(RectIsEmpty, IsStrictSoAZeroWidthIntersectionIsStillEmpty) {
     bool Empty;
   };
   const Case cases[] = {
-      {{0, 0, 0, 5}, true}, {{0, 0, 5, 0}, true},  {{0, 0, 1, 1}, false},
-      {{3, 3, 2, 9}, true}, {{3, 9, 9, 3}, true},  {{-4, -4, -3, -3}, false},
+      {{0, 0, 0, 5}, true}, {{0, 0, 5, 0}, true}, {{0, 0, 1, 1}, false},
+      {{3, 3, 2, 9}, true}, {{3, 9, 9, 3}, true}, {{-4, -4, -3, -3}, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RectIsEmpty(c.R), c.Empty) << c.R.Left << ',' << c.R.Top << ',' << c.R.Right << ',' << c.R.Bottom;
@@ -141,9 +138,7 @@ protected:
 TEST_F(GammaTableTest, StartUpTableHasTheValuesOfExponent07AsASingle) {
   const std::uint8_t head[16] = {0, 5, 9, 11, 14, 16, 18, 21, 23, 25, 26, 28, 30, 32, 33, 35};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(GammaTable[i], head[i]) << i;
-  const struct {
-    int Index, Value;
-  } points[] = {{32, 60}, {64, 97}, {128, 157}, {192, 209}, {254, 254}, {255, 255}};
+  const struct { int Index, Value; } points[] = {{32, 60}, {64, 97}, {128, 157}, {192, 209}, {254, 254}, {255, 255}};
   for (const auto& p : points) EXPECT_EQ(GammaTable[p.Index], p.Value) << p.Index;
   for (int i = 1; i < 256; ++i) EXPECT_GE(GammaTable[i], GammaTable[i - 1]) << i;
 }

@@ -294,8 +294,7 @@ TEST(Streaming, WriteDataWritesSizeThenPixelsLittleEndian) {
   b.SetPixel(1, 0, 0xFF445566);
   TMemoryStream s;
   b.WriteData(s);
-  const std::vector<std::uint8_t> expected = {2,    0,    0,    0,    1,    0,    0,    0,
-                                              0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0xFF};
+  const std::vector<std::uint8_t> expected = {2, 0, 0, 0, 1, 0, 0, 0, 0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0xFF};
   EXPECT_EQ(s.Data, expected);
 
   TBitmap32 back;

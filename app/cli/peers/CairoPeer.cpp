@@ -9,8 +9,8 @@ namespace tesrabench {
 namespace {
 
 cairo_surface_t* SurfaceOn(std::vector<std::uint32_t>& Pixels, int Side) {
-  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()), CAIRO_FORMAT_ARGB32,
-                                             Side, Side, Side * static_cast<int>(sizeof(std::uint32_t)));
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()), CAIRO_FORMAT_ARGB32, Side,
+                                             Side, Side * static_cast<int>(sizeof(std::uint32_t)));
 }
 
 // Cairo takes straight alpha as reals and premultiplies itself.

@@ -10,8 +10,7 @@ namespace tesrabench {
 // Op(X, Y) Count times at the fixed point, or at the table's points in
 // turn; integer or float coordinates as the pixel test uses them.
 template <typename Point, typename Operation>
-void PeerPixelLoop(const TPeerTask& Task, const std::array<Point, PixelTableSize>& Table, Point Fixed,
-                   Operation&& Op) {
+void PeerPixelLoop(const TPeerTask& Task, const std::array<Point, PixelTableSize>& Table, Point Fixed, Operation&& Op) {
   if (!Task.Randomize || Task.Tables == nullptr) {
     RepeatLoop(Task.Count, [&] { Op(Fixed.X, Fixed.Y); });
     return;
@@ -29,14 +28,16 @@ template <typename Operation>
 void TimeIntPixels(const TPeerTask& Task, TChronograph& Timer, Operation&& Op) {
   static const TPixelTables none{};
   const auto& table = Task.Tables ? Task.Tables->Points : none.Points;
-  TimeTest(Timer, [] {}, [&] { PeerPixelLoop(Task, table, FixedPixel, Op); });
+  TimeTest(
+      Timer, [] {}, [&] { PeerPixelLoop(Task, table, FixedPixel, Op); });
 }
 
 template <typename Operation>
 void TimeFloatPixels(const TPeerTask& Task, TChronograph& Timer, Operation&& Op) {
   static const TPixelTables none{};
   const auto& table = Task.Tables ? Task.Tables->FloatPoints : none.FloatPoints;
-  TimeTest(Timer, [] {}, [&] { PeerPixelLoop(Task, table, FixedFloatPixel, Op); });
+  TimeTest(
+      Timer, [] {}, [&] { PeerPixelLoop(Task, table, FixedFloatPixel, Op); });
 }
 
 // Draw(C, X2, Y2) for each line of the fan, after the end-point arithmetic

@@ -25,9 +25,10 @@ constexpr const char* OverPixel[PeerColumns] = {"1 x 1 fillRect, SourceOver", "1
 constexpr const char* AaPixel[PeerColumns] = {"antialiased fillRect of a 1 x 1 QRectF at the point, SourceOver",
                                               "1 x 1 trapezoid at the point, a8 mask, OVER",
                                               "antialiased 1 x 1 rectangle at the point, OVER", NoPeerWork};
-constexpr const char* StoreLine[PeerColumns] = {"drawLine, cosmetic pen, no antialias, Source",
-                                                "n/a (no line primitive; SRC through its shape clears the rest of the image)",
-                                                "1-pixel stroke, no antialias, SOURCE", NoPeerWork};
+constexpr const char* StoreLine[PeerColumns] = {
+    "drawLine, cosmetic pen, no antialias, Source",
+    "n/a (no line primitive; SRC through its shape clears the rest of the image)",
+    "1-pixel stroke, no antialias, SOURCE", NoPeerWork};
 constexpr const char* OverLine[PeerColumns] = {"drawLine, cosmetic pen, no antialias, SourceOver",
                                                "1-pixel-wide quad as two triangles, a1 mask, OVER",
                                                "1-pixel stroke, no antialias, OVER", NoPeerWork};
@@ -48,16 +49,13 @@ constexpr const char* LinearOver[PeerColumns] = {"drawImage scaled, SmoothPixmap
                                                  "scaled pattern paint, FILTER_BILINEAR, OVER", NoPeerWork};
 constexpr const char* SplineSrc[PeerColumns] = {
     "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic), Source",
-    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, SRC", "scaled pattern paint, FILTER_BEST, SOURCE",
-    NoPeerWork};
+    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, SRC", "scaled pattern paint, FILTER_BEST, SOURCE", NoPeerWork};
 constexpr const char* SplineOver[PeerColumns] = {
     "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic), SourceOver",
-    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, OVER", "scaled pattern paint, FILTER_BEST, OVER",
-    NoPeerWork};
-constexpr const char* Mirror[PeerColumns] = {"QImage::mirror in place",
-                                             "composite with a mirror transform, NEAREST, SRC, into a second image",
-                                             "mirrored pattern paint, SOURCE, into a second surface",
-                                             "memcpy of the same bytes into a second buffer"};
+    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, OVER", "scaled pattern paint, FILTER_BEST, OVER", NoPeerWork};
+constexpr const char* Mirror[PeerColumns] = {
+    "QImage::mirror in place", "composite with a mirror transform, NEAREST, SRC, into a second image",
+    "mirrored pattern paint, SOURCE, into a second surface", "memcpy of the same bytes into a second buffer"};
 
 constexpr const char* StoreNote = "we store the colour as given (straight alpha); the peers store it premultiplied";
 constexpr const char* OverNote = "blend rounding differs (see below)";
@@ -69,7 +67,8 @@ constexpr const char* CopyNote = "equal sides: we block-copy, as every peer's id
 constexpr const char* SplineNote = "our cubic B-spline; Qt bilinear; Cairo's BEST picks its own kernel";
 constexpr const char* FlipNote = "we and Qt flip in place, the others write a second image";
 
-#define TESRA_WORK(Columns) {Columns[0], Columns[1], Columns[2], Columns[3]}
+#define TESRA_WORK(Columns)                                                                                            \
+  { Columns[0], Columns[1], Columns[2], Columns[3] }
 
 const std::vector<TPeerEquivalence> Table = {
     {"SetPixel", -1, psPixel, false, false, sfNearest, true, TestColor, TESRA_WORK(StorePixel), StoreNote},
@@ -101,8 +100,7 @@ const std::vector<TPeerEquivalence> Table = {
      SplineNote},
     {"StretchTransfer (Spline)", 1, psStretch, true, false, sfSpline, true, TestColor, TESRA_WORK(SplineOver),
      SplineNote},
-    {"Canvas.StretchDraw", -1, psStretch, false, false, sfNearest, true, TestColor, TESRA_WORK(NearestSrc),
-     CopyNote},
+    {"Canvas.StretchDraw", -1, psStretch, false, false, sfNearest, true, TestColor, TESRA_WORK(NearestSrc), CopyNote},
     {"AlphaBlend", -1, psStretch, true, false, sfNearest, true, TestColor, TESRA_WORK(NearestOver), OverNote},
     {"FlipHorz", -1, psFlip, false, false, sfNearest, true, TestColor, TESRA_WORK(Mirror), FlipNote},
     {"FlipVert", -1, psFlip, false, false, sfNearest, false, TestColor, TESRA_WORK(Mirror), FlipNote},

@@ -82,7 +82,8 @@ void TPixmanPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
     }
     pixman_image_t* solid = pixman_image_create_solid_fill(&color);
     TimeFloatPixels(Task, Timer, [&](float X, float Y) {
-      const pixman_trapezoid_t square{Fixed(Y), Fixed(Y + 1.0),
+      const pixman_trapezoid_t square{Fixed(Y),
+                                      Fixed(Y + 1.0),
                                       {{Fixed(X), Fixed(Y)}, {Fixed(X), Fixed(Y + 1.0)}},
                                       {{Fixed(X + 1.0), Fixed(Y)}, {Fixed(X + 1.0), Fixed(Y + 1.0)}}};
       pixman_composite_trapezoids(PIXMAN_OP_OVER, solid, FTarget, PIXMAN_a8, 0, 0, 0, 0, 1, &square);
@@ -121,10 +122,9 @@ void TPixmanPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
       // The cubic kernel reconstructs; a box samples when the image shrinks.
       int values = 0;
       const bool shrink = Task.DstSize < Task.Size;
-      params = pixman_filter_create_separable_convolution(&values, scale, scale, PIXMAN_KERNEL_CUBIC,
-                                                          PIXMAN_KERNEL_CUBIC,
-                                                          shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE,
-                                                          shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE, 4, 4);
+      params = pixman_filter_create_separable_convolution(
+          &values, scale, scale, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC,
+          shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE, shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE, 4, 4);
       pixman_image_set_filter(FTarget, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, values);
     }
     const pixman_op_t op = Task.Over ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;

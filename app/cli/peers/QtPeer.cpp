@@ -82,9 +82,7 @@ void TQtPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
     TimeRepeated(Timer, Task.Count, [&] { painter.drawImage(target, FTarget, source); });
     return;
   }
-  case psFlip:
-    TimeRepeated(Timer, Task.Count, [&] { FTarget.mirror(Task.Horizontal, !Task.Horizontal); });
-    return;
+  case psFlip: TimeRepeated(Timer, Task.Count, [&] { FTarget.mirror(Task.Horizontal, !Task.Horizontal); }); return;
   }
 }
 

@@ -23,7 +23,9 @@ protected:
 
 TEST(RunTerminal, OutputThatCannotBeWrittenExitsWithStatusOne) {
   const std::vector<std::vector<std::string>> commands = {
-      {"--help"}, {"--list"}, {"--page", "misc", "--misc-count", "1", "--misc-size", "4"},
+      {"--help"},
+      {"--list"},
+      {"--page", "misc", "--misc-count", "1", "--misc-size", "4"},
       {"--page", "misc", "--misc-count", "1", "--misc-size", "4", "--format", "json"}};
   for (const auto& arguments : commands) {
     FullBuffer full;
@@ -47,8 +49,7 @@ TEST(RunTerminal, TheProgramReportsAFullStandardOutput) {
     GTEST_SKIP() << "skipped: this machine has no /dev/full";
   }
   for (const char* arguments : {"--help", "--page misc --misc-count 1 --misc-size 4 --format json"}) {
-    const std::string command =
-        std::string(TESRABENCH_CLI_PATH) + " " + arguments + " >/dev/full 2>/dev/null";
+    const std::string command = std::string(TESRABENCH_CLI_PATH) + " " + arguments + " >/dev/full 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(WEXITSTATUS(status), 1) << command;

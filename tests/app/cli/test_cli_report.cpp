@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/cli/CliReport.h"
 #include "../../support/TempFolder.h"
+#include "app/cli/CliReport.h"
 #include "app/cli/CliRunner.h"
 #include "tesra/Tesra_Dispatch.h"
 
@@ -28,7 +28,13 @@ TReportFacts Facts() {
 
 std::vector<TReportRecord> Records() {
   std::vector<TReportRecord> records = {
-      {"Pixels", "SetPixel", 1, 1000000, 0.0025L, 4e8L, {{"Count1", false, 1000000, false}, {"Randomize1", true, 0, true}}},
+      {"Pixels",
+       "SetPixel",
+       1,
+       1000000,
+       0.0025L,
+       4e8L,
+       {{"Count1", false, 1000000, false}, {"Randomize1", true, 0, true}}},
       {"Transfer", "StretchTransfer (Nearest)", 2, 100, 0.5L, 200, {{"SrcSize", false, 128, false}}},
   };
   // A peer's measurement of a swept transfer, with its pixels per second.
@@ -42,13 +48,14 @@ std::vector<TReportRecord> Records() {
 
 TEST(CsvReport, OneLinePerRecordWithTheFacts) {
   const std::string csv = CsvReport(Facts(), Records());
-  EXPECT_EQ(csv,
-            "library_version,mmx_present,blend_set,simd_level,processor,page,test,run,count,elapsed_seconds,rate,"
-            "settings,peer,ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n"
-            "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
-            "Count1=1000000;Randomize1=on,,,,,\n"
-            "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128,"
-            "pixman,0.5,dst-size,64,819200\n");
+  EXPECT_EQ(
+      csv,
+      "library_version,mmx_present,blend_set,simd_level,processor,page,test,run,count,elapsed_seconds,rate,"
+      "settings,peer,ratio_to_best_peer,sweep_input,sweep_value,pixels_per_second\n"
+      "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Pixels,SetPixel,1,1000000,0.0025,400000000,"
+      "Count1=1000000;Randomize1=on,,,,,\n"
+      "1.5,true,mmx,sse2,\"Some CPU, 8 \"\"cores\"\"\",Transfer,StretchTransfer (Nearest),2,100,0.5,200,SrcSize=128,"
+      "pixman,0.5,dst-size,64,819200\n");
 }
 
 TEST(JsonReport, FactsAndOneObjectPerRecord) {
@@ -101,8 +108,7 @@ TEST(RunTerminal, JsonGivesEveryRunOfEveryTest) {
   EXPECT_EQ(status, 0) << err.str();
   const std::string json = out.str();
   std::size_t records = 0;
-  for (std::size_t at = json.find("\"run\": "); at != std::string::npos; at = json.find("\"run\": ", at + 1))
-    ++records;
+  for (std::size_t at = json.find("\"run\": "); at != std::string::npos; at = json.find("\"run\": ", at + 1)) ++records;
   EXPECT_EQ(records, 6u);
   EXPECT_NE(json.find("\"test\": \"FlipVert\", \"run\": 3, \"count\": 20"), std::string::npos);
   EXPECT_NE(json.find("\"settings\": {\"eMiscCount\": 20, \"eMiscSize\": 64}"), std::string::npos);
@@ -113,7 +119,8 @@ TEST(RunTerminal, TextPrintsTheLogAndSavesIt) {
   const tesratest::TempFolder folder;
   const std::string file = folder.File("saved.txt");
   std::ostringstream out, err;
-  const int status = RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
+  const int status =
+      RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
   EXPECT_EQ(status, 0) << err.str();
   std::istringstream lines(out.str());
   std::string banner, units, result;
@@ -158,9 +165,9 @@ TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
 
 TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
   std::ostringstream out, err;
-  const int status =
-      RunTerminal({"--page", "transfer", "--test", "FlipHorz", "--dst-size", "0", "--misc-count", "20", "--misc-size", "64"},
-                  out, err);
+  const int status = RunTerminal(
+      {"--page", "transfer", "--test", "FlipHorz", "--dst-size", "0", "--misc-count", "20", "--misc-size", "64"}, out,
+      err);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err.str(), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
   EXPECT_NE(out.str().find("FlipHorz"), std::string::npos);
@@ -168,9 +175,8 @@ TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
 
 TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
   std::ostringstream out, err;
-  const int status =
-      RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"},
-                  out, err);
+  const int status = RunTerminal(
+      {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
 }

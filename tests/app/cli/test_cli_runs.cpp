@@ -6,9 +6,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/cli/Baseline.h"
 #include "../../support/TempFolder.h"
 #include "CliTestSupport.h"
+#include "app/cli/Baseline.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/JsonReader.h"
@@ -35,8 +35,8 @@ protected:
 };
 
 // Small counts, so that a whole page with its peers runs in a moment.
-const std::vector<std::string> Quick = {"--pixel-count", "10",  "--line-count", "4",  "--transfer-count", "1",
-                                        "--src-size",    "16",  "--dst-size",   "24", "--misc-count",     "1",
+const std::vector<std::string> Quick = {"--pixel-count", "10", "--line-count", "4",  "--transfer-count", "1",
+                                        "--src-size",    "16", "--dst-size",   "24", "--misc-count",     "1",
                                         "--misc-size",   "16"};
 
 std::vector<std::string> With(std::vector<std::string> Arguments) {
@@ -70,17 +70,17 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
   EXPECT_EQ(options.PlotFile, "p.svg");
   EXPECT_EQ(options.BaselineFile, "old.json");
   EXPECT_EQ(options.FailAbove, 5);
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--min-time", "-1"},
-           {"--min-time", "soon"},
-           {"--sweep", "dst-size"},
-           {"--sweep", "colour=1,2"},
-           {"--sweep", "dst-size=32,,64"},
-           {"--sweep", "dst-size=32", "--sweep", "src-size=8"},
-           {"--plot", "p.pdf"},
-           {"--fail-above", "5"},
-           {"--baseline", "b.json", "--fail-above", "-2"},
-           {"--peers=yes"}})
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--min-time", "-1"},
+                                             {"--min-time", "soon"},
+                                             {"--sweep", "dst-size"},
+                                             {"--sweep", "colour=1,2"},
+                                             {"--sweep", "dst-size=32,,64"},
+                                             {"--sweep", "dst-size=32", "--sweep", "src-size=8"},
+                                             {"--plot", "p.pdf"},
+                                             {"--fail-above", "5"},
+                                             {"--baseline", "b.json", "--fail-above", "-2"},
+                                             {"--peers=yes"}})
     EXPECT_THROW(ParseCommandLine(bad), ECommandLineError) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
 }
 
@@ -89,11 +89,21 @@ TEST_F(CliRunTest, PeersFollowEachTestAndTheWindowsLogStaysAsItWas) {
   const TerminalRun peers = RunCli(With({"--page", "transfer", "--peers"}));
   ASSERT_EQ(plain.Status, 0) << plain.Err;
   ASSERT_EQ(peers.Status, 0) << peers.Err;
-  const std::vector<std::string> names = {"", "*** Transfer Tests ***", "Test Cycles: 1", "Source Size: 16 x 16",
-                                          "Destination Size: 24 x 24", "Blending: OFF", "StretchTransfer (Nearest)",
-                                          "StretchTransfer (Linear)", "StretchTransfer (Spline)", "Canvas.StretchDraw",
-                                          "Blending: ON", "StretchTransfer (Nearest)", "StretchTransfer (Linear)",
-                                          "StretchTransfer (Spline)", "AlphaBlend"};
+  const std::vector<std::string> names = {"",
+                                          "*** Transfer Tests ***",
+                                          "Test Cycles: 1",
+                                          "Source Size: 16 x 16",
+                                          "Destination Size: 24 x 24",
+                                          "Blending: OFF",
+                                          "StretchTransfer (Nearest)",
+                                          "StretchTransfer (Linear)",
+                                          "StretchTransfer (Spline)",
+                                          "Canvas.StretchDraw",
+                                          "Blending: ON",
+                                          "StretchTransfer (Nearest)",
+                                          "StretchTransfer (Linear)",
+                                          "StretchTransfer (Spline)",
+                                          "AlphaBlend"};
   std::vector<std::string> plainNames;
   for (const std::string& line : LinesOf(plain.Out)) plainNames.push_back(NameOf(line));
   ASSERT_GE(plainNames.size(), 2u);
@@ -137,7 +147,8 @@ TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
     EXPECT_EQ(ours["run"].Number, round + 1);
     long double best = 0;
     // memcpy is the limit of a flip, not a peer to be measured against.
-    for (int peer = 1; peer <= 3; ++peer) best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
+    for (int peer = 1; peer <= 3; ++peer)
+      best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
     EXPECT_NEAR(static_cast<double>(ours["ratio_to_best_peer"].Number), static_cast<double>(ours["rate"].Number / best),
                 1e-9 * static_cast<double>(ours["ratio_to_best_peer"].Number));
     EXPECT_EQ(results[static_cast<std::size_t>(round * 5 + 4)]["peer"].String, "memcpy");
@@ -152,7 +163,8 @@ TEST_F(CliRunTest, ASweepRunsThePageOncePerValue) {
       << text.Out;
   EXPECT_NE(text.Out.find("*** Sweep: line-length = 5 ***"), std::string::npos);
 
-  const TerminalRun json = RunCli(With({"--test", "StretchTransfer (Linear)", "--sweep", "dst-size=8,32", "--format", "json"}));
+  const TerminalRun json =
+      RunCli(With({"--test", "StretchTransfer (Linear)", "--sweep", "dst-size=8,32", "--format", "json"}));
   ASSERT_EQ(json.Status, 0) << json.Err;
   const auto results = ParseJson(json.Out)["results"].Items;
   ASSERT_EQ(results.size(), 2u);
@@ -223,7 +235,8 @@ TEST(ParseJson, ReadsTheWholeGrammarAndRefusesTheRest) {
   EXPECT_EQ(v["b"]["c"].String, "x\"\\\nA");
   EXPECT_EQ(v["missing"].Kind, TJsonValue::jkNull);
   for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "{\"a\": \"\\q\"}",
-                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"})
+                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]"
+                          "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"})
     EXPECT_THROW(ParseJson(bad), EJsonError) << bad;
 }
 
@@ -241,10 +254,10 @@ TEST(CompareWithBaseline, RatioAndNoiseOfEachTest) {
     bool SlowerThanFive;
   } cases[] = {
       {{100, 100, 100}, {100, 100, 100}, 1.0L, 0, false, false},
-      {{100, 101, 99}, {80, 81, 79}, 0.8L, 0.025L, true, true},       // 20 % slower, tight runs
-      {{100, 130, 70}, {90, 120, 60}, 0.9L, 0.6667L, false, false},    // slower, but within the noise
-      {{100, 100}, {200, 200}, 2.0L, 0, true, false},                 // faster
-      {{100, 102, 98}, {96, 97, 95}, 0.96L, 0.04L, true, false},      // slower, but not by 5 % beyond the noise
+      {{100, 101, 99}, {80, 81, 79}, 0.8L, 0.025L, true, true},     // 20 % slower, tight runs
+      {{100, 130, 70}, {90, 120, 60}, 0.9L, 0.6667L, false, false}, // slower, but within the noise
+      {{100, 100}, {200, 200}, 2.0L, 0, true, false},               // faster
+      {{100, 102, 98}, {96, 97, 95}, 0.96L, 0.04L, true, false},    // slower, but not by 5 % beyond the noise
   };
   for (const Case& c : cases) {
     const TBaselineComparison comparison = CompareWithBaseline({Runs("LineA", c.Old)}, {Runs("LineA", c.New)});

@@ -3,10 +3,10 @@
 #include <clocale>
 #include <sstream>
 
-#include "app/core/BenchHarness.h"
 #include "CliTestSupport.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
+#include "app/core/BenchHarness.h"
 
 namespace tesrabench {
 namespace {
@@ -18,8 +18,8 @@ TEST(ParseNumber, AcceptsDecimalNumbersOnly) {
   };
   const Good good[] = {{"12", 12}, {"+12", 12}, {"-3", -3}, {"2.5", 2.5L}, {"1e6", 1e6L}, {".5", 0.5L}, {"0", 0}};
   for (const Good& g : good) EXPECT_EQ(ParseNumber("--x", g.Text), g.Value) << g.Text;
-  for (const char* bad : {"", "abc", "12abc", "1,000", "+-5", "++5", "-", "+", "nan", "inf", "-inf", "0x10", " 12",
-                          "12 ", "1e99999"}) {
+  for (const char* bad :
+       {"", "abc", "12abc", "1,000", "+-5", "++5", "-", "+", "nan", "inf", "-inf", "0x10", " 12", "12 ", "1e99999"}) {
     try {
       ParseNumber("--pixel-count", bad);
       ADD_FAILURE() << "accepted '" << bad << "'";
@@ -177,10 +177,10 @@ TEST(ResolveRuns, EverythingByDefault) {
 
 TEST(ResolveRuns, PagesAndCaptionsInTheOrderGiven) {
   TBenchPages pages;
-  const std::vector<TRunItem> runs = ResolveRuns(
-      ParseCommandLine({"--test", "stretchtransfer (spline)", "--page", "Misc.", "--test", "All Line Functions",
-                        "--page", "PIXELS", "--test", "GDI Stretching"}),
-      pages);
+  const std::vector<TRunItem> runs =
+      ResolveRuns(ParseCommandLine({"--test", "stretchtransfer (spline)", "--page", "Misc.", "--test",
+                                    "All Line Functions", "--page", "PIXELS", "--test", "GDI Stretching"}),
+                  pages);
   ASSERT_EQ(runs.size(), 6u);
   EXPECT_EQ(runs[0].Command, &pages.bStretchSpline);
   EXPECT_FALSE(runs[0].RunAll);
@@ -199,11 +199,12 @@ TEST(ResolveRuns, PagesAndCaptionsInTheOrderGiven) {
 TEST(HelpText, ListsEveryOptionWithItsDefault) {
   TBenchPages pages;
   const std::string help = HelpText(pages);
-  for (const char* option : {"--page", "--test", "--list", "--pixel-count", "--pixel-size", "--randomize",
-                             "--line-count", "--line-size", "--line-length", "--transfer-count", "--src-size",
-                             "--dst-size", "--blend", "--misc-count", "--misc-size", "--format", "--repeat", "--save",
-                             "--plain-blend", "--simd", "--help", "--peers", "--list-peers", "--no-warm-up", "--min-time", "--sweep",
-                             "--plot", "--baseline", "--fail-above"})
+  for (const char* option :
+       {"--page",        "--test",       "--list",        "--pixel-count",    "--pixel-size", "--randomize",
+        "--line-count",  "--line-size",  "--line-length", "--transfer-count", "--src-size",   "--dst-size",
+        "--blend",       "--misc-count", "--misc-size",   "--format",         "--repeat",     "--save",
+        "--plain-blend", "--simd",       "--help",        "--peers",          "--list-peers", "--no-warm-up",
+        "--min-time",    "--sweep",      "--plot",        "--baseline",       "--fail-above"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const char* text : {"(default 1000000; 10 to 100000000)", "(default 256; 16 to 512)", "(default 100; 1 to 127)",
                            "(default 1000; no limits)", "(default 128; no limits)", "(default 1000; 1 to 100000)",
@@ -215,9 +216,8 @@ using testing::RunCli;
 using testing::TerminalRun;
 
 TEST(RunTerminal, UnusableCommandLinesExitWithStatusTwo) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--pixel-count", "lots"}, {"--nope"}, {"--test", "NoSuchTest"},
-                                             {"--transfer-count", "1e12"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--pixel-count", "lots"}, {"--nope"}, {"--test", "NoSuchTest"}, {"--transfer-count", "1e12"}}) {
     const TerminalRun run = RunCli(arguments);
     EXPECT_EQ(run.Status, 2) << arguments[0];
     EXPECT_EQ(run.Out, "") << arguments[0];

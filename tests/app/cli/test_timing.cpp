@@ -47,9 +47,9 @@ TEST_F(MinTimeTest, DoublesTheCountUntilARunLastsLongEnough) {
     int SetCount;
     int Found;
   } cases[] = {
-      {0.5L, 1000, 512000},  // 1000 x 2^9 lines take 0.512 s
-      {0.001L, 1000, 1000},  // the set count already lasts long enough
-      {0.004L, 3, 6144},     // from an odd count on, not only powers of two
+      {0.5L, 1000, 512000}, // 1000 x 2^9 lines take 0.512 s
+      {0.001L, 1000, 1000}, // the set count already lasts long enough
+      {0.004L, 3, 6144},    // from an odd count on, not only powers of two
   };
   // Short lines: the search really draws them.
   Pages.Length2.SetValue(1);
@@ -86,9 +86,9 @@ TEST_F(MinTimeTest, APageHeaderIsRepeatedOnlyWhereTheCountChanged) {
   const auto& lines = harness.LogMemo.Lines();
   // Every test already lasts long enough at the set count: the header's
   // "Test Cycles" line is the only one.
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& L) { return L.rfind("Test Cycles: ", 0) == 0; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& L) { return L.rfind("Test Cycles: ", 0) == 0; }),
+      1);
   EXPECT_EQ(lines.size(), 4u + 10u);
 }
 

@@ -38,8 +38,7 @@ protected:
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(Folder)) {
       ++count;
-      EXPECT_NE(std::find(Names.begin(), Names.end(), entry.path().filename().string()), Names.end())
-          << entry.path();
+      EXPECT_NE(std::find(Names.begin(), Names.end(), entry.path().filename().string()), Names.end()) << entry.path();
     }
     EXPECT_EQ(count, Names.size());
   }
@@ -142,7 +141,8 @@ TEST_F(LogFileTest, SaveConvertsToTheGivenEncoding) {
   const fs::path file = Folder / "latin1.txt";
   Log.Add("SetPixel\t1\u00A0234");
   Log.SaveToFile(file.string(), "ISO-8859-1");
-  EXPECT_EQ(ReadFile(file), "SetPixel\t1\xA0" "234\r\n");
+  EXPECT_EQ(ReadFile(file), "SetPixel\t1\xA0"
+                            "234\r\n");
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(PixelSuiteTest, FixedCoordinatesWithoutRandomize) {
   Pages.Count1.SetValue(10);
   Harness.bPixelClick(&Pages.bSetPixelT);
   tesra::TBitmap32 expected;
-    expected.SetSize(256, 256);
+  expected.SetSize(256, 256);
   for (int i = 0; i < 10; ++i) expected.SetPixelT(5, 5, TestColor);
   ExpectSameBitmap(expected);
 
@@ -119,7 +119,7 @@ TEST_F(PixelSuiteTest, Entry0IsReusedAtIteration1025) {
   const TPixelTables tables = NextTables(256);
   Harness.bPixelClick(&Pages.bSetPixelTS);
   tesra::TBitmap32 expected;
-    expected.SetSize(256, 256);
+  expected.SetSize(256, 256);
   for (int i = 0; i < 1024; ++i) expected.SetPixelT(tables.Points[i].X, tables.Points[i].Y, TestColor);
   expected.SetPixelT(tables.Points[0].X, tables.Points[0].Y, TestColor);
   ExpectSameBitmap(expected);
@@ -133,7 +133,7 @@ TEST_F(PixelSuiteTest, ACountOfOneUsesOnlyEntry0) {
   const TPixelTables tables = NextTables(256);
   Harness.bPixelClick(&Pages.bSetPixel);
   tesra::TBitmap32 expected;
-    expected.SetSize(256, 256);
+  expected.SetSize(256, 256);
   expected.SetPixel(tables.Points[0].X, tables.Points[0].Y, TestColor);
   ExpectSameBitmap(expected);
 }

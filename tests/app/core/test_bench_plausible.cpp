@@ -134,10 +134,14 @@ TEST_F(WorkDoneTest, LinesChangeThePixelsOfTheirRun) {
     std::size_t Min, Max;
   };
   const Case cases[] = {
-      {&Pages.bDrawLine, steps, steps},       {&Pages.bDrawLineS, steps, steps},
-      {&Pages.bDrawLineT, steps, steps},      {&Pages.bDrawLineTS, steps, steps},
-      {&Pages.bLineToS, steps, steps},        {&Pages.bDrawLineA, steps, 2 * (steps + 1)},
-      {&Pages.bDrawLineAS, steps, 2 * (steps + 1)}, {&Pages.bDrawLineF, steps, 4 * (steps + 1)},
+      {&Pages.bDrawLine, steps, steps},
+      {&Pages.bDrawLineS, steps, steps},
+      {&Pages.bDrawLineT, steps, steps},
+      {&Pages.bDrawLineTS, steps, steps},
+      {&Pages.bLineToS, steps, steps},
+      {&Pages.bDrawLineA, steps, 2 * (steps + 1)},
+      {&Pages.bDrawLineAS, steps, 2 * (steps + 1)},
+      {&Pages.bDrawLineF, steps, 4 * (steps + 1)},
       {&Pages.bDrawLineFS, steps, 4 * (steps + 1)},
   };
   for (const Case& c : cases) {

@@ -26,15 +26,15 @@ TEST(BenchRandom, IntegerDrawIsTheUpperHalfOfTheProduct) {
     std::int32_t Result;
   };
   const Case cases[] = {
-      {0u, 256, 0},                   // state 1
-      {1u, 256, 8},                   // state 134775814: 8.03
-      {134775814u, 256, 220},         // state 3698175007: 220.43
-      {134775814u, 255, 219},         // 219.57: a smaller N can drop a whole step
-      {870078620u, 1000, 272},        // state 1172187917: 272.92
+      {0u, 256, 0},            // state 1
+      {1u, 256, 8},            // state 134775814: 8.03
+      {134775814u, 256, 220},  // state 3698175007: 220.43
+      {134775814u, 255, 219},  // 219.57: a smaller N can drop a whole step
+      {870078620u, 1000, 272}, // state 1172187917: 272.92
       {1368768587u, 2147483647, 347453115},
-      {1298181734u, 255, 254},        // 1298181734 x 134775813 + 1 = 0xFFFFFFFF (mod 2^32)
+      {1298181734u, 255, 254}, // 1298181734 x 134775813 + 1 = 0xFFFFFFFF (mod 2^32)
       {1298181734u, 16, 15},
-      {4294967295u, 256, 247},        // state 4160191484: 247.98
+      {4294967295u, 256, 247}, // state 4160191484: 247.98
   };
   for (const Case& c : cases) {
     TBenchRandom random;

@@ -80,8 +80,7 @@ TEST_F(TransferSuiteTest, EqualSidesCopyTheSourceWithEveryFilter) {
   Pages.DstSize.SetValue(16);
   for (TCommandButton* button : {&Pages.bStretchNearest, &Pages.bStretchLinear, &Pages.bStretchSpline}) {
     Harness.bTransferClick(button);
-    ASSERT_EQ(std::memcmp(Harness.DstBitmap32->Bits, Harness.SrcBitmap32->Bits, 16 * 16 * 4), 0)
-        << button->Caption();
+    ASSERT_EQ(std::memcmp(Harness.DstBitmap32->Bits, Harness.SrcBitmap32->Bits, 16 * 16 * 4), 0) << button->Caption();
   }
 }
 
@@ -115,10 +114,14 @@ protected:
 
 TEST_F(ScriptedTransferTest, RunAllWritesTheHeaderAndBothHalves) {
   Harness.bAllTransferClick(&Pages.Button3);
-  std::vector<std::string> expected = {" ", "*** Transfer Tests ***", "Test Cycles: 3", "Source Size: 8 x 8",
-                                       "Destination Size: 12 x 12", "Blending: OFF"};
-  for (const char* name : {"StretchTransfer (Nearest)", "StretchTransfer (Linear)", "StretchTransfer (Spline)",
-                           "Canvas.StretchDraw"})
+  std::vector<std::string> expected = {" ",
+                                       "*** Transfer Tests ***",
+                                       "Test Cycles: 3",
+                                       "Source Size: 8 x 8",
+                                       "Destination Size: 12 x 12",
+                                       "Blending: OFF"};
+  for (const char* name :
+       {"StretchTransfer (Nearest)", "StretchTransfer (Linear)", "StretchTransfer (Spline)", "Canvas.StretchDraw"})
     expected.push_back(PadName(name) + "\t3");
   expected.push_back("Blending: ON");
   for (const char* name :
@@ -209,7 +212,8 @@ TEST_F(AbsurdSizeTest, BitmapsLargerThanTheMachinesMemoryAreRefused) {
     Harness.bMiscClick(&Pages.Button4);
     ADD_FAILURE() << "no error";
   } catch (const EOutOfMemory& e) {
-    EXPECT_STREQ(e.what(), "Not enough memory for two bitmaps of 1025 x 1025 pixels (8.0 MiB; the machine has 8.0 MiB)");
+    EXPECT_STREQ(e.what(),
+                 "Not enough memory for two bitmaps of 1025 x 1025 pixels (8.0 MiB; the machine has 8.0 MiB)");
   }
   EXPECT_EQ(Harness.SrcBitmap32->Width, 1024);
 }

@@ -28,7 +28,7 @@ struct ManualCounter {
 
 // Runs Start, calibration and Stop at the given tick values.
 void TimeAt(TChronograph& Timer, std::int64_t Start, std::int64_t CalibStart, std::int64_t CalibStop,
-         std::int64_t Stop) {
+            std::int64_t Stop) {
   ManualCounter::Ticks = Start;
   Timer.Start();
   ManualCounter::Ticks = CalibStart;

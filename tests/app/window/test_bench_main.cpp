@@ -104,10 +104,13 @@ const char* const PageNames[] = {"pPixels", "pLines", "pTransfer", "pMisc"};
 
 class WindowTest : public ::testing::Test {
 protected:
-  explicit WindowTest(TPerformanceCounter Counter = testing::GrowingCounter()) : Form((testing::UseFormFont(), nullptr), Counter) {
+  explicit WindowTest(TPerformanceCounter Counter = testing::GrowingCounter())
+      : Form((testing::UseFormFont(), nullptr), Counter) {
     ExceptionDialog() = [this](const QString& Text) { Errors.push_back(Text); };
   }
-  ~WindowTest() override { ExceptionDialog() = [](const QString&) {}; }
+  ~WindowTest() override {
+    ExceptionDialog() = [](const QString&) {};
+  }
 
   QWidget* Find(const char* Name) { return Form.findChild<QWidget*>(QString::fromLatin1(Name)); }
   QPushButton* Button(const char* Name) { return Form.findChild<QPushButton*>(QString::fromLatin1(Name)); }
@@ -143,7 +146,9 @@ TEST_F(WindowTest, TheFormHasTheControlsOfTheDesign) {
     ASSERT_NE(w->parentWidget(), nullptr);
     EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.Parent));
     EXPECT_EQ(w->geometry(), row.Bounds);
-    if (row.Caption != nullptr) EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromLatin1(row.Caption));
+    if (row.Caption != nullptr) {
+      EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromLatin1(row.Caption));
+    }
   }
   // The pages of the notebook, in the order of the tabs.
   QStackedWidget* notebook = Notebook();
@@ -250,7 +255,9 @@ TEST_F(WindowTest, RunAllButtonsAppendTheirHeaderAndLines) {
     const QStringList lines = LogLines();
     EXPECT_EQ(lines[before], QStringLiteral(" ")) << c.Button;
     EXPECT_EQ(lines[before + 1], QString::fromLatin1(c.Header));
-    if (c.Lines > 0) EXPECT_EQ(lines.size() - before, c.Lines) << c.Button;
+    if (c.Lines > 0) {
+      EXPECT_EQ(lines.size() - before, c.Lines) << c.Button;
+    }
   }
   EXPECT_TRUE(Errors.empty());
 }

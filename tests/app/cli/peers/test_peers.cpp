@@ -117,7 +117,8 @@ void CheckPeerWork(TPeer& Peer, const TPeerEquivalence& Row) {
   case psPixel:
     if (task.Antialias) {
       // The square at (5.4, 5.6) covers part of four pixels.
-      for (auto [x, y] : {std::pair{5, 5}, {6, 5}, {5, 6}, {6, 6}}) EXPECT_GT(Peer.Pixel(x, y) >> 24, 0u) << x << "," << y;
+      for (auto [x, y] : {std::pair{5, 5}, {6, 5}, {5, 6}, {6, 6}})
+        EXPECT_GT(Peer.Pixel(x, y) >> 24, 0u) << x << "," << y;
       EXPECT_LT(Peer.Pixel(5, 5) >> 24, color >> 24);
     } else {
       EXPECT_TRUE(Near(Peer.Pixel(5, 5), color, 1));
