@@ -1,11 +1,17 @@
 #include "platform/Graphics.h"
 
 #include <QClipboard>
+#include <QPalette>
 #include <QGuiApplication>
 
+#include <QFontMetrics>
+#include <QPolygon>
+
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Bitmap32Conversion.h"
+#include "platform/TextLayout.h"
 
 namespace platform {
 
@@ -16,7 +22,7 @@ namespace platform {
 namespace {
 
 // A light desktop scheme, 0x00BBGGRR, by system colour number.
-constexpr COLORREF SystemColors[31] = {
+constexpr COLORREF SystemColors[SysColorCount] = {
     0x00C8C8C8, // 0 scroll bar
     0x00A56E3A, // 1 background
     0x00D1B499, // 2 active caption
@@ -57,16 +63,86 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
   return ((C & 0xFFu) << 16) | (C & 0xFF00u) | ((C >> 16) & 0xFFu);
 }
 
+// Division rounding towards minus infinity, for centring that stays the same
+// whichever side of zero the leftover lies.
+int FloorDiv(int A, int B) { return A / B - (A % B != 0 && (A < 0) != (B < 0)); }
+
 // Whether (X, Y) is a pixel of Image; a null image has none.
 bool Contains(const QImage& Image, int X, int Y) {
   return static_cast<unsigned>(X) < static_cast<unsigned>(Image.width()) &&
          static_cast<unsigned>(Y) < static_cast<unsigned>(Image.height());
 }
 
+
+// Where each system colour comes from in the application's palette: a
+// colour role of a group, or none (the fixed scheme's value stays). The one
+// table every lookup goes through.
+struct TSysColorSource {
+  bool FromPalette;
+  QPalette::ColorGroup Group;
+  QPalette::ColorRole Role;
+};
+
+constexpr TSysColorSource Fixed{false, QPalette::Active, QPalette::NoRole};
+constexpr TSysColorSource Active(QPalette::ColorRole Role) { return {true, QPalette::Active, Role}; }
+constexpr TSysColorSource Inactive(QPalette::ColorRole Role) { return {true, QPalette::Inactive, Role}; }
+constexpr TSysColorSource Disabled(QPalette::ColorRole Role) { return {true, QPalette::Disabled, Role}; }
+
+constexpr TSysColorSource SystemColorSources[SysColorCount] = {
+    Active(QPalette::Mid),               // 0 scroll bar
+    Fixed,                               // 1 background (the desktop)
+    Active(QPalette::Highlight),         // 2 active caption
+    Inactive(QPalette::Highlight),       // 3 inactive caption
+    Active(QPalette::Window),            // 4 menu
+    Active(QPalette::Base),              // 5 window
+    Active(QPalette::Shadow),            // 6 window frame
+    Active(QPalette::WindowText),        // 7 menu text
+    Active(QPalette::Text),              // 8 window text
+    Active(QPalette::HighlightedText),   // 9 caption text
+    Active(QPalette::Mid),               // 10 active border
+    Inactive(QPalette::Mid),             // 11 inactive border
+    Active(QPalette::Dark),              // 12 application workspace
+    Active(QPalette::Highlight),         // 13 highlight
+    Active(QPalette::HighlightedText),   // 14 highlight text
+    Active(QPalette::Button),            // 15 button face
+    Active(QPalette::Dark),              // 16 button shadow
+    Disabled(QPalette::Text),            // 17 grey text
+    Active(QPalette::ButtonText),        // 18 button text
+    Inactive(QPalette::HighlightedText), // 19 inactive caption text
+    Active(QPalette::Light),             // 20 button highlight
+    Active(QPalette::Shadow),            // 21 3-D dark shadow
+    Active(QPalette::Midlight),          // 22 3-D light
+    Active(QPalette::ToolTipText),       // 23 tooltip text
+    Active(QPalette::ToolTipBase),       // 24 tooltip background
+    Fixed,                               // 25 (unused)
+    Active(QPalette::Link),              // 26 hot-tracked item
+    Fixed,                               // 27 gradient of the active caption
+    Fixed,                               // 28 gradient of the inactive caption
+    Active(QPalette::Highlight),         // 29 highlighted menu
+    Active(QPalette::Window),            // 30 menu bar
+};
+
 } // namespace
 
+COLORREF DefaultSysColor(int Index) { return Index >= 0 && Index < SysColorCount ? SystemColors[Index] : 0; }
+
 COLORREF GetSysColor(int Index) {
-  return Index >= 0 && Index < 31 ? SystemColors[Index] : 0;
+  if (Index < 0 || Index >= SysColorCount) return 0;
+  const TSysColorSource& source = SystemColorSources[Index];
+  if (!source.FromPalette || QGuiApplication::instance() == nullptr) return SystemColors[Index];
+  const QColor color = QGuiApplication::palette().color(source.Group, source.Role);
+  return static_cast<COLORREF>(color.red()) | static_cast<COLORREF>(color.green()) << 8 |
+         static_cast<COLORREF>(color.blue()) << 16;
+}
+
+QColor ColorToQColor(TColor Color) {
+  const COLORREF rgb = ColorToRGB(Color);
+  return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu), static_cast<int>((rgb >> 16) & 0xFFu));
+}
+
+TColor QColorToColor(const QColor& Color) {
+  return static_cast<TColor>(static_cast<unsigned>(Color.red()) | static_cast<unsigned>(Color.green()) << 8 |
+                             static_cast<unsigned>(Color.blue()) << 16);
 }
 
 COLORREF ColorToRGB(TColor Color) {
@@ -78,58 +154,458 @@ COLORREF ColorToRGB(TColor Color) {
 // Canvas
 // ===========================================================================
 
+// ===========================================================================
+// Pens, brushes, fonts
+// ===========================================================================
+
+void TPen::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+
+void TPen::SetWidth(int Value) {
+  if (Value < 1) Value = 1;
+  if (Value == FWidth) return;
+  FWidth = Value;
+  Changed();
+}
+
+void TPen::SetStyle(TPenStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TPen::Assign(TPersistent* Source) {
+  if (auto* pen = dynamic_cast<TPen*>(Source)) {
+    if (pen == this) return;
+    const bool differs = pen->FColor != FColor || pen->FWidth != FWidth || pen->FStyle != FStyle;
+    FColor = pen->FColor;
+    FWidth = pen->FWidth;
+    FStyle = pen->FStyle;
+    if (differs) Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TBrush::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TBrush::Assign(TPersistent* Source) {
+  if (auto* brush = dynamic_cast<TBrush*>(Source)) {
+    if (brush == this) return;
+    const bool differs = brush->FColor != FColor || brush->FStyle != FStyle;
+    FColor = brush->FColor;
+    FStyle = brush->FStyle;
+    if (differs) Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TFont::SetName(const std::string& Value) {
+  if (Value == FName) return;
+  FName = Value;
+  Changed();
+}
+
+void TFont::SetPixelSize(int Value) {
+  if (Value < 1) Value = 1;
+  if (Value == FPixelSize) return;
+  FPixelSize = Value;
+  Changed();
+}
+
+void TFont::SetStyle(TFontStyles Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TFont::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+
+void TFont::Assign(TPersistent* Source) {
+  if (auto* font = dynamic_cast<TFont*>(Source)) {
+    if (font == this) return;
+    const bool differs =
+        font->FName != FName || font->FPixelSize != FPixelSize || font->FStyle != FStyle || font->FColor != FColor;
+    FName = font->FName;
+    FPixelSize = font->FPixelSize;
+    FStyle = font->FStyle;
+    FColor = font->FColor;
+    if (differs) Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+QFont TFont::ToQFont() const {
+  QFont font(QString::fromStdString(FName));
+  font.setPixelSize(FPixelSize);
+  font.setBold((FStyle & fsBold) != 0);
+  font.setItalic((FStyle & fsItalic) != 0);
+  font.setUnderline((FStyle & fsUnderline) != 0);
+  font.setStrikeOut((FStyle & fsStrikeOut) != 0);
+  // Every glyph pixel in the font colour, the same on every machine: no
+  // anti-aliasing, no hinting that depends on the screen's settings.
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setKerning(false);
+  return font;
+}
+
+// ===========================================================================
+// Canvas
+// ===========================================================================
+
+void LinePixels(TPoint From, TPoint To, std::vector<TPoint>& Pixels) {
+  Pixels.clear();
+  const std::int64_t dx = static_cast<std::int64_t>(To.X) - From.X;
+  const std::int64_t dy = static_cast<std::int64_t>(To.Y) - From.Y;
+  const std::int64_t adx = dx < 0 ? -dx : dx;
+  const std::int64_t ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  const std::int64_t steps = xMajor ? adx : ady;
+  if (steps == 0) return;
+  const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  // The minor offset after i steps is floor((2 i minorDelta + steps) / (2 steps)):
+  // the exact offset rounded half up. Its quotient and remainder are carried
+  // from step to step; |2 minorDelta| <= 2 steps, so one correction at most.
+  const std::int64_t denominator = 2 * steps;
+  std::int64_t offset = 0;
+  std::int64_t remainder = steps;
+  Pixels.reserve(static_cast<std::size_t>(steps));
+  int major = xMajor ? From.X : From.Y;
+  const int minorStart = xMajor ? From.Y : From.X;
+  for (std::int64_t i = 0; i < steps; ++i) {
+    const int minor = static_cast<int>(minorStart + offset);
+    Pixels.push_back(xMajor ? TPoint{major, minor} : TPoint{minor, major});
+    major += majorStep;
+    remainder += 2 * minorDelta;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    } else if (remainder < 0) {
+      remainder += denominator;
+      --offset;
+    }
+  }
+}
+
+namespace {
+
+QRect ToQRect(const TRect& Rect) { return QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top); }
+
+bool IsImage(QPaintDevice* Device) { return Device != nullptr && Device->devType() == QInternal::Image; }
+
+} // namespace
+
+TCanvas::TCanvas(QImage* Image) : FDevice(Image), FImage(Image), FContext{this} {}
+
+TCanvas::TCanvas(QPaintDevice* Device)
+    : FDevice(Device), FImage(IsImage(Device) ? static_cast<QImage*>(Device) : nullptr), FContext{this} {}
+
 TCanvas::~TCanvas() { Release(); }
 
 QPainter& TCanvas::Painter() {
   if (!FPainter) {
-    FPainter = std::make_unique<QPainter>(FImage);
+    FPainter = std::make_unique<QPainter>(FDevice);
     // The platform's default pen: black, one pixel, no anti-aliasing, and a
     // flat cap so that a line stops short of its end point.
     FPainter->setPen(QPen(QColor(0, 0, 0), 0, Qt::SolidLine, Qt::FlatCap));
     FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setRenderHint(QPainter::TextAntialiasing, false);
   }
   return *FPainter;
 }
 
 void TCanvas::Release() { FPainter.reset(); }
 
+bool TCanvas::CanDraw() const { return FDevice != nullptr && !(FImage != nullptr && FImage->isNull()); }
+
+void TCanvas::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+
+void TCanvas::Changed() {
+  if (OnChange) OnChange(this);
+}
+
 void TCanvas::SetPixel(int X, int Y, TColor Color) {
+  if (FImage == nullptr) {
+    if (!CanDraw()) return;
+    Changing();
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(QPen(ColorToQColor(Color), 0));
+    painter.drawPoint(X, Y);
+    Changed();
+    return;
+  }
   if (!Contains(*FImage, X, Y)) return;
+  Changing();
   if (FPainter) Release();
   FImage->setPixel(X, Y, SwapRedBlue(ColorToRGB(Color)));
+  Changed();
 }
 
 TColor TCanvas::GetPixel(int X, int Y) {
-  if (!Contains(*FImage, X, Y)) return -1;
+  if (FImage == nullptr || !Contains(*FImage, X, Y)) return -1;
   if (FPainter) Release();
   return static_cast<TColor>(SwapRedBlue(FImage->pixel(X, Y)));
 }
 
-void TCanvas::LineTo(int X, int Y) {
-  const int x1 = PenPos.X, y1 = PenPos.Y;
-  PenPos = {X, Y};
-  if (FImage->isNull() || (x1 == X && y1 == Y)) return;
+void TCanvas::AddLine(TPoint From, TPoint To) {
+  LinePixels(From, To, FLinePixels);
+  for (const TPoint& p : FLinePixels) FLinePoints.emplace_back(p.X, p.Y);
+}
+
+void TCanvas::PaintLinePoints() {
+  if (FLinePoints.empty()) return;
   QPainter& painter = Painter();
-  if (x1 == X || y1 == Y) {
-    // Axis-parallel: Qt's flat cap drops the pixel at the lower coordinate,
-    // whichever end that is; draw both ends of the run that stops one short
-    // of (X, Y), so the start is kept and the end omitted in every direction.
-    const int ex = X - (X > x1) + (X < x1);
-    const int ey = Y - (Y > y1) + (Y < y1);
-    QPen pen = painter.pen();
-    pen.setCapStyle(Qt::SquareCap);
-    painter.setPen(pen);
-    painter.drawLine(x1, y1, ex, ey);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setPen(QPen(ColorToQColor(FPen.Color()), 0));
+  painter.drawPoints(FLinePoints.data(), static_cast<int>(FLinePoints.size()));
+  FLinePoints.clear();
+}
+
+void TCanvas::PaintPath(std::span<const TPoint> Points, bool Closed) {
+  if (Points.size() < 2 || FPen.Style() == psClear || !CanDraw()) return;
+  if (FPen.Width() > 1) {
+    // Wide pens are not used by the controls; Qt's own stroke stands in.
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(QPen(ColorToQColor(FPen.Color()), FPen.Width(), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPolygon polygon;
+    for (const TPoint& p : Points) polygon << QPoint(p.X, p.Y);
+    if (Closed)
+      painter.drawPolygon(polygon);
+    else
+      painter.drawPolyline(polygon);
     return;
   }
-  painter.drawLine(x1, y1, X, Y);
+  FLinePoints.clear();
+  for (std::size_t i = 0; i + 1 < Points.size(); ++i) AddLine(Points[i], Points[i + 1]);
+  if (Closed) AddLine(Points.back(), Points.front());
+  PaintLinePoints();
+}
+
+void TCanvas::LineTo(int X, int Y) {
+  const TPoint from = PenPos;
+  PenPos = {X, Y};
+  const TPoint points[2] = {from, PenPos};
+  Changing();
+  PaintPath(points, false);
+  Changed();
+}
+
+void TCanvas::Polyline(std::span<const TPoint> Points) {
+  Changing();
+  PaintPath(Points, false);
+  Changed();
+}
+
+void TCanvas::Polygon(std::span<const TPoint> Points) {
+  if (Points.empty() || !CanDraw()) return;
+  Changing();
+  if (FBrush.Style() != bsClear) {
+    QPolygon polygon;
+    for (const TPoint& p : Points) polygon << QPoint(p.X, p.Y);
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ColorToQColor(FBrush.Color()));
+    // Our vertices name pixels; Qt's name the corners between pixels. Moved
+    // half a pixel, a pixel is filled when its centre lies inside (an edge
+    // through a centre counts on the left and top only), so a rectangle's
+    // fill stops short of its right and bottom edges as the outline rules do.
+    painter.translate(0.5, 0.5);
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    painter.translate(-0.5, -0.5);
+    painter.setBrush(Qt::NoBrush);
+  }
+  if (Points.size() == 1) {
+    if (FPen.Style() != psClear) {
+      FLinePoints.assign(1, QPoint(Points[0].X, Points[0].Y));
+      PaintLinePoints();
+    }
+  } else {
+    PaintPath(Points, true);
+  }
+  Changed();
+}
+
+void TCanvas::Rectangle(const TRect& Rect) {
+  if (!CanDraw()) return;
+  Changing();
+  if (FBrush.Style() != bsClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+  }
+  if (FPen.Style() != psClear && Rect.Right > Rect.Left && Rect.Bottom > Rect.Top) {
+    const int r = Rect.Right - 1, b = Rect.Bottom - 1;
+    const TPoint corners[4] = {{Rect.Left, Rect.Top}, {r, Rect.Top}, {r, b}, {Rect.Left, b}};
+    if (r == Rect.Left || b == Rect.Top) {
+      // A frame one pixel thin has no inside: its pixels are all outline.
+      FLinePoints.clear();
+      for (int y = Rect.Top; y <= b; ++y)
+        for (int x = Rect.Left; x <= r; ++x) FLinePoints.emplace_back(x, y);
+      PaintLinePoints();
+    } else {
+      PaintPath(corners, true);
+    }
+  }
+  Changed();
+}
+
+void TCanvas::FillRect(const TRect& Rect) {
+  if (!CanDraw() || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  Changing();
+  QPainter& painter = Painter();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
+  Changed();
+}
+
+void TCanvas::FrameRect(const TRect& Rect) {
+  if (!CanDraw() || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  Changing();
+  QPainter& painter = Painter();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const QColor color = ColorToQColor(FBrush.Color());
+  const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+  painter.fillRect(QRect(Rect.Left, Rect.Top, w, 1), color);
+  painter.fillRect(QRect(Rect.Left, Rect.Bottom - 1, w, 1), color);
+  painter.fillRect(QRect(Rect.Left, Rect.Top, 1, h), color);
+  painter.fillRect(QRect(Rect.Right - 1, Rect.Top, 1, h), color);
+  Changed();
+}
+
+int TCanvas::TextWidth(std::string_view Text) { return TextExtent(Text).cx; }
+
+int TCanvas::TextHeight(std::string_view Text) { return TextExtent(Text).cy; }
+
+TSize TCanvas::TextExtent(std::string_view Text) {
+  const QFontMetrics metrics(FFont.ToQFont());
+  return {metrics.horizontalAdvance(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))),
+          metrics.height()};
+}
+
+void TCanvas::TextOut(int X, int Y, std::string_view Text) {
+  if (!CanDraw()) return;
+  Changing();
+  const QFont font = FFont.ToQFont();
+  const QFontMetrics metrics(font);
+  const QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  QPainter& painter = Painter();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (FBrush.Style() != bsClear)
+    painter.fillRect(QRect(X, Y, metrics.horizontalAdvance(text), metrics.height()), ColorToQColor(FBrush.Color()));
+  painter.setFont(font);
+  painter.setPen(ColorToQColor(FFont.Color()));
+  painter.drawText(X, Y + metrics.ascent(), text);
+  PenPos = {X + metrics.horizontalAdvance(text), Y};
+  Changed();
+}
+
+int TCanvas::DrawText(std::string_view Text, TRect& Rect, unsigned Format) {
+  const QFont font = FFont.ToQFont();
+  const QFontMetrics metrics(font);
+  const auto measure = [&metrics](std::string_view Run) {
+    return metrics.horizontalAdvance(QString::fromUtf8(Run.data(), static_cast<qsizetype>(Run.size())));
+  };
+  const TTextLayout layout = LayoutText(Text, Rect.Right - Rect.Left, Format, measure);
+  const int lineHeight = metrics.height();
+  const int textHeight = lineHeight * static_cast<int>(layout.Lines.size());
+  if ((Format & DT_CALCRECT) != 0) {
+    Rect.Right = Rect.Left + layout.Width;
+    Rect.Bottom = Rect.Top + textHeight;
+    return textHeight;
+  }
+  if (!CanDraw()) return textHeight;
+
+  // Vertical placement applies to a single line only, as the flags define it.
+  int y = Rect.Top;
+  if ((Format & DT_SINGLELINE) != 0) {
+    if ((Format & DT_VCENTER) != 0)
+      y = Rect.Top + FloorDiv(Rect.Bottom - Rect.Top - lineHeight, 2);
+    else if ((Format & DT_BOTTOM) != 0)
+      y = Rect.Bottom - lineHeight;
+  }
+
+  QPainter& painter = Painter();
+  painter.save();
+  if ((Format & DT_NOCLIP) == 0) painter.setClipRect(ToQRect(Rect), Qt::IntersectClip);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.setFont(font);
+  const QColor textColor = ColorToQColor(FFont.Color());
+  for (const TTextLine& line : layout.Lines) {
+    int x = Rect.Left;
+    if ((Format & DT_CENTER) != 0)
+      x = Rect.Left + FloorDiv(Rect.Right - Rect.Left - line.Width, 2);
+    else if ((Format & DT_RIGHT) != 0)
+      x = Rect.Right - line.Width;
+    if (FBrush.Style() != bsClear) painter.fillRect(QRect(x, y, line.Width, lineHeight), ColorToQColor(FBrush.Color()));
+    const QString text = QString::fromUtf8(line.Text.data(), static_cast<qsizetype>(line.Text.size()));
+    painter.setPen(textColor);
+    painter.drawText(x, y + metrics.ascent(), text);
+    if (line.Underline >= 0) {
+      const std::string_view bytes(line.Text);
+      std::size_t end = static_cast<std::size_t>(line.Underline) + 1;
+      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0u) == 0x80u) ++end;
+      const int start = x + measure(bytes.substr(0, static_cast<std::size_t>(line.Underline)));
+      const int width = measure(bytes.substr(static_cast<std::size_t>(line.Underline), end - line.Underline));
+      painter.fillRect(QRect(start, y + metrics.ascent() + metrics.underlinePos(), width, std::max(1, metrics.lineWidth())),
+                       textColor);
+    }
+    y += lineHeight;
+  }
+  painter.restore();
+  return textHeight;
+}
+
+void TCanvas::Draw(int X, int Y, const TGraphic& Graphic) {
+  if (!CanDraw()) return;
+  Changing();
+  Graphic.Draw(*this, TRect{X, Y, X + Graphic.Width(), Y + Graphic.Height()});
+  Changed();
 }
 
 void TCanvas::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
-  if (FImage->isNull()) return;
+  if (!CanDraw()) return;
+  Changing();
   Graphic.Draw(*this, Rect);
+  Changed();
+}
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
+  if (!CanDraw() || Source.FImage == nullptr || Source.FImage->isNull()) return;
+  Changing();
+  if (&Source != this) Source.Release();
+  // Drawing an image into itself through one painter is undefined: copy first.
+  const QImage source = &Source == this ? FImage->copy(ToQRect(SourceRect)) : Source.FImage->copy(ToQRect(SourceRect));
+  QPainter& painter = Painter();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(ToQRect(Dest), source);
+  Changed();
 }
 
 bool AlphaBlend(HDC Dest, int XDest, int YDest, int WDest, int HDest, HDC Src, int XSrc, int YSrc, int WSrc,
