@@ -43,13 +43,15 @@ int Outcode(std::int64_t X, std::int64_t Y, std::int64_t MinX, std::int64_t MinY
   return HorzOutcode(X, MinX, MaxX) | (Y < MinY ? ocTop : 0) | (Y > MaxY ? ocBottom : 0);
 }
 
-std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) {
-  return V < Lo ? Lo : (V > Hi ? Hi : V);
-}
+std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) { return V < Lo ? Lo : (V > Hi ? Hi : V); }
 
 } // namespace
 
 bool ClipLine(int& X1, int& Y1, int& X2, int& Y2, int MinX, int MinY, int MaxX, int MaxY) {
+  // A box with no point in it shows nothing. The outcodes below cannot tell:
+  // a point may lie before MinX and beyond MaxX at once, and the two end
+  // points would be moved onto edges that bound nothing.
+  if (MinX > MaxX || MinY > MaxY) return false;
   // Every crossing is computed from the original end points in 64 bits: the
   // 32-bit differences of far-apart points overflow, and a crossing taken
   // from a point that an earlier step had already rounded would no longer
@@ -143,8 +145,7 @@ __attribute__((target("sse2"))) void ReverseColors(std::uint32_t* Row, int Count
   plain::ReverseColors(lo, static_cast<int>(hi - lo));
 }
 
-__attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst,
-                                                     int Count) {
+__attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
   int i = 0;
   std::uint32_t* d = Dst + Count;
   for (; Count - i >= 4; i += 4) {
