@@ -43,7 +43,9 @@ int Outcode(std::int64_t X, std::int64_t Y, std::int64_t MinX, std::int64_t MinY
   return HorzOutcode(X, MinX, MaxX) | (Y < MinY ? ocTop : 0) | (Y > MaxY ? ocBottom : 0);
 }
 
-std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) { return V < Lo ? Lo : (V > Hi ? Hi : V); }
+std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) {
+  return V < Lo ? Lo : (V > Hi ? Hi : V);
+}
 
 } // namespace
 
@@ -145,7 +147,8 @@ __attribute__((target("sse2"))) void ReverseColors(std::uint32_t* Row, int Count
   plain::ReverseColors(lo, static_cast<int>(hi - lo));
 }
 
-__attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
+__attribute__((target("sse2"))) void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst,
+                                                     int Count) {
   int i = 0;
   std::uint32_t* d = Dst + Count;
   for (; Count - i >= 4; i += 4) {
