@@ -4,6 +4,7 @@
 // from the end of the input, the pixels from what is left at its front.
 // Every run must:
 //  - fail only with the transfer's own errors, and leave Dst as it was then;
+//  - let an exception of the combine callback through;
 //  - refuse a filter outside the five with "Stretch filter is invalid"
 //    whenever both bitmaps hold pixels;
 //  - change nothing outside DstClip, DstRect and Dst's bounds;
@@ -80,8 +81,12 @@ TArea Writable(const TRect& DstRect, const TRect& DstClip, int Width, int Height
 
 void CombineByCallback(TColor32 F, TColor32& B, TColor32 M) { B = (F ^ (B << 3 | B >> 29)) + M; }
 
+// Thrown by a callback: the transfer must let it through unchanged.
+struct TCallbackStop {};
+
 struct TOutcome {
   bool Failed = false;
+  bool Stopped = false;
   std::string Error;
   std::vector<TColor32> Pixels;
 };
@@ -123,9 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   constexpr std::uint8_t FirstInvalidByte = 240;
   const auto filter =
       static_cast<TStretchFilter>(filterByte < FirstInvalidByte ? filterByte % (sfMitchell + 1) : filterByte);
-  const int modeIndex = in.ConsumeIntegralInRange(0, 3);
-  const TDrawMode mode = modeIndex == 3 ? dmCustom : static_cast<TDrawMode>(modeIndex);
-  const TPixelCombineEvent callback = modeIndex == 2 ? TPixelCombineEvent(CombineByCallback) : TPixelCombineEvent();
+  // 0 dmOpaque, 1 dmBlend, 2 dmCustom, 3 dmCustom without a callback, 4
+  // dmCustom with a callback that throws at its StopAt-th call.
+  const int modeIndex = in.ConsumeIntegralInRange(0, 4);
+  const TDrawMode mode = modeIndex >= 2 ? dmCustom : static_cast<TDrawMode>(modeIndex);
+  const int stopAt = modeIndex == 4 ? in.ConsumeIntegralInRange(1, MaxSide * MaxSide) : 0;
+  int calls = 0;
+  TPixelCombineEvent callback;
+  if (modeIndex == 2) callback = CombineByCallback;
+  if (modeIndex == 4)
+    callback = [&calls, stopAt](TColor32 F, TColor32& B, TColor32 M) {
+      if (++calls == stopAt) throw TCallbackStop();
+      CombineByCallback(F, B, M);
+    };
   const std::uint32_t master = anyMaster ? in.ConsumeIntegral<std::uint32_t>() : in.ConsumeIntegral<std::uint8_t>();
   const TColor32 uniformColour = in.ConsumeIntegral<std::uint32_t>();
   if (src != nullptr) src->SetMasterAlpha(master);
@@ -159,8 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (SelectLevel(level) != level) continue;
     Restore(dstBitmap, dstBefore);
     TOutcome outcome;
+    calls = 0;
     try {
       StretchTransfer(dst, dstRect, dstClip, src, srcRect, filter, mode, callback);
+    } catch (const TCallbackStop&) {
+      // The pixels combined before the stop stay, the same with every set:
+      // each path hands the pixels to the callback in the same order.
+      outcome.Stopped = true;
     } catch (const ETransformError& e) {
       outcome.Failed = true;
       outcome.Error = e.what();
@@ -180,12 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       for (int x = 0; x < dstBitmap.Width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * dstBitmap.Width + x;
         if (!area.Contains(x, y) && outcome.Pixels[i] != dstBefore[i]) Fail("wrote outside the clipped destination");
-        if (sourceUniform && !outcome.Failed && (mode == dmOpaque || (mode == dmCustom && !callback)) &&
-            area.Contains(x, y) && outcome.Pixels[i] != uniformColour)
+        if (sourceUniform && !outcome.Failed && !outcome.Stopped &&
+            (mode == dmOpaque || (mode == dmCustom && !callback)) && area.Contains(x, y) &&
+            outcome.Pixels[i] != uniformColour)
           Fail("a uniform source did not stay uniform");
       }
-    if (!outcomes.empty() && (outcome.Failed != outcomes[0].Failed || outcome.Error != outcomes[0].Error ||
-                              outcome.Pixels != outcomes[0].Pixels))
+    if (!outcomes.empty() && (outcome.Failed != outcomes[0].Failed || outcome.Stopped != outcomes[0].Stopped ||
+                              outcome.Error != outcomes[0].Error || outcome.Pixels != outcomes[0].Pixels))
       Fail("instruction sets differ at level", std::to_string(level));
     outcomes.push_back(std::move(outcome));
   }
