@@ -13,6 +13,11 @@
 
 #include "tesra/Tesra.h"
 
+// For the harnesses' own loops over pixels: the fuzzer steers by the
+// library's branches, and tracing each comparison of a scan would cost
+// most of the run.
+#define TESRA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 namespace fuzzing {
 
 using tesra::TColor32;
@@ -27,7 +32,7 @@ struct TGuardedSection {
   std::size_t Pixels;
 };
 
-inline tesra::HBITMAP GuardedCreateDIBSection(const tesra::TBitmapInfo& Info, TColor32*& Bits) {
+TESRA_NO_COVERAGE inline tesra::HBITMAP GuardedCreateDIBSection(const tesra::TBitmapInfo& Info, TColor32*& Bits) {
   Bits = nullptr;
   const std::size_t pixels =
       static_cast<std::size_t>(Info.biWidth) * static_cast<std::size_t>(-static_cast<std::int64_t>(Info.biHeight));
@@ -68,7 +73,7 @@ inline void UseGuardedStorage() {
 }
 
 // Aborts, naming What, when a word of either guard band was overwritten.
-inline void CheckGuards(const tesra::TBitmap32& Bitmap, const char* What) {
+TESRA_NO_COVERAGE inline void CheckGuards(const tesra::TBitmap32& Bitmap, const char* What) {
   if (Bitmap.DibHandle == nullptr) return;
   const auto* section = static_cast<const TGuardedSection*>(Bitmap.DibHandle);
   for (std::size_t i = 0; i < GuardPixels; ++i) {

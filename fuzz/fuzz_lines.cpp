@@ -1,6 +1,6 @@
 // The clipped line operations and pixel setters with arbitrary coordinates
 // on a small bitmap framed by guard bands. Input layout: the bitmap's width
-// and height (0 to 16 each), then operations, each a selector byte and its
+// and height (0 to 16 each, or a long thin bitmap), then operations, each a selector byte and its
 // arguments; integer, 16.16 and float coordinates are either near the bitmap
 // or any bit pattern (so NaN and the infinities too).
 // After every operation:
@@ -13,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +32,13 @@ using namespace tesra;
 namespace {
 
 constexpr int MaxSide = 16;
+// A side of MaxSide + 1 asks for a bitmap one pixel thin and as long
+// as one of these: at and beyond the 32768 pixels 16.16 can address, where
+// the fixed-point and float lines clip to the largest edge they can reach.
+constexpr int FarSides[] = {32766, 32767, 32768, 32769, 40000};
 constexpr int Margin = 4;
 constexpr int MaxOperations = 32;
+constexpr int MaxFarOperations = 4;
 constexpr long double Reach = 2;
 constexpr float FloatAccuracyLimit = 1 << 20;
 
@@ -64,7 +70,8 @@ int IntCoordinate(FuzzedDataProvider& In, int Side) {
 
 TFixed16 FixedCoordinate(FuzzedDataProvider& In, int Side) {
   if (In.ConsumeIntegralInRange(0, 3) == 0) return In.ConsumeIntegral<std::int32_t>();
-  return In.ConsumeIntegralInRange<std::int32_t>(-Margin * 65536, (Side + Margin) * 65536);
+  const std::int64_t far = std::min<std::int64_t>((static_cast<std::int64_t>(Side) + Margin) * 65536, INT32_MAX);
+  return In.ConsumeIntegralInRange<std::int32_t>(-Margin * 65536, static_cast<std::int32_t>(far));
 }
 
 float FloatCoordinate(FuzzedDataProvider& In, int Side) {
@@ -133,18 +140,51 @@ bool FloatsAccurate(std::initializer_list<float> Values) {
   return true;
 }
 
+// Where an operation may change pixels: a setter's block, or near a line.
+struct TReach {
+  bool Setter;
+  long double MinX, MinY, MaxX, MaxY;
+  bool Line;
+  TSegment Segment;
+};
+
+// Null, or what is wrong with the pixels that differ from Before.
+TESRA_NO_COVERAGE const char* CheckChanges(const TBitmap32& Bitmap, const std::vector<TColor32>& Before,
+                                           const TReach& Reach) {
+  const int w = Bitmap.Width;
+  for (std::size_t i = 0; i < Before.size(); ++i) {
+    if (Bitmap.Bits[i] == Before[i]) continue;
+    const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+    if (Reach.Setter && !(x >= Reach.MinX && x <= Reach.MaxX && y >= Reach.MinY && y <= Reach.MaxY))
+      return "changed a pixel its position does not reach";
+    if (Reach.Line && !NearSegment(Reach.Segment, x, y)) return "changed a pixel away from the segment";
+  }
+  return nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   fuzzing::UseGuardedStorage();
   FuzzedDataProvider in(Data, Size);
   TBitmap32 bitmap;
-  bitmap.SetSize(in.ConsumeIntegralInRange(0, MaxSide), in.ConsumeIntegralInRange(0, MaxSide));
+  int width = in.ConsumeIntegralInRange(0, MaxSide + 1), height = in.ConsumeIntegralInRange(0, MaxSide + 1);
+  if (width > MaxSide) {
+    width = FarSides[height % std::size(FarSides)];
+    height = 1;
+  } else if (height > MaxSide) {
+    height = FarSides[width % std::size(FarSides)];
+    width = 1;
+  }
+  bitmap.SetSize(width, height);
   const int w = bitmap.Width, h = bitmap.Height;
   for (int i = 0; i < w * h; ++i) bitmap.Bits[i] = 0x80402010u + static_cast<TColor32>(i);
 
   std::vector<TColor32> before;
-  for (int n = 0; n < MaxOperations && in.remaining_bytes() > 0; ++n) {
+  // Every operation on a long bitmap is checked pixel by pixel over all of
+  // it; a few per input keep the run fast.
+  const int operations = w * h > MaxSide * MaxSide ? MaxFarOperations : MaxOperations;
+  for (int n = 0; n < operations && in.remaining_bytes() > 0; ++n) {
     const auto op = static_cast<TOperation>(in.ConsumeIntegralInRange<int>(0, opCount - 1));
     const TColor32 colour = in.ConsumeIntegral<std::uint32_t>();
     const bool last = in.ConsumeBool();
@@ -247,15 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
 
     fuzzing::CheckGuards(bitmap, OperationNames[op]);
-    const bool line = op <= opLineToS;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (bitmap.Bits[y * w + x] == before[y * w + x]) continue;
-        if (setter && !(x >= minX && x <= maxX && y >= minY && y <= maxY))
-          Fail(OperationNames[op], "changed a pixel its position does not reach");
-        if (line && segment.Checked && !NearSegment(segment, x, y))
-          Fail(OperationNames[op], "changed a pixel away from the segment");
-      }
+    const TReach reach{setter, minX, minY, maxX, maxY, op <= opLineToS && segment.Checked, segment};
+    if (const char* fault = CheckChanges(bitmap, before, reach)) Fail(OperationNames[op], fault);
   }
   return 0;
 }

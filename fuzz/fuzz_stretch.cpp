@@ -79,6 +79,18 @@ TArea Writable(const TRect& DstRect, const TRect& DstClip, int Width, int Height
           std::min<std::int64_t>({Height, DstRect.Bottom, DstClip.Bottom})};
 }
 
+// Null, or what is wrong with Dst's pixels after a transfer: a change
+// outside Area, or inside it a colour other than Uniform when ExpectUniform.
+TESRA_NO_COVERAGE const char* CheckArea(const std::vector<TColor32>& After, const std::vector<TColor32>& Before,
+                                        int Width, const TArea& Area, bool ExpectUniform, TColor32 Uniform) {
+  for (std::size_t i = 0; i < After.size(); ++i) {
+    const bool inside = Area.Contains(static_cast<std::int64_t>(i % Width), static_cast<std::int64_t>(i / Width));
+    if (!inside && After[i] != Before[i]) return "wrote outside the clipped destination";
+    if (inside && ExpectUniform && After[i] != Uniform) return "a uniform source did not stay uniform";
+  }
+  return nullptr;
+}
+
 void CombineByCallback(TColor32 F, TColor32& B, TColor32 M) { B = (F ^ (B << 3 | B >> 29)) + M; }
 
 // Thrown by a callback: the transfer must let it through unchanged.
@@ -156,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     return c;
   };
   for (TBitmap32* b : {&dstBitmap, &srcBitmap})
-    for (int i = 0; b->Bits != nullptr && i < b->Width * b->Height; ++i) b->Bits[i] = nextPixel();
+    if (b->Bits != nullptr) std::generate(b->Bits, b->Bits + b->Width * b->Height, nextPixel);
   const bool sourceUniform = uniform && src == &srcBitmap && !RectIsEmpty(srcRect) && srcRect.Left >= 0 &&
                              srcRect.Top >= 0 && srcRect.Right <= sourceW && srcRect.Bottom <= sourceH;
   if (sourceUniform)
@@ -196,15 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     if (mustRefuseFilter && outcome.Error != InvalidStretchFilterText) Fail("an invalid filter was not refused");
     if (outcome.Failed && outcome.Pixels != dstBefore) Fail("a refused transfer changed Dst");
-    for (int y = 0; y < dstBitmap.Height; ++y)
-      for (int x = 0; x < dstBitmap.Width; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * dstBitmap.Width + x;
-        if (!area.Contains(x, y) && outcome.Pixels[i] != dstBefore[i]) Fail("wrote outside the clipped destination");
-        if (sourceUniform && !outcome.Failed && !outcome.Stopped &&
-            (mode == dmOpaque || (mode == dmCustom && !callback)) && area.Contains(x, y) &&
-            outcome.Pixels[i] != uniformColour)
-          Fail("a uniform source did not stay uniform");
-      }
+    const bool replaces = mode == dmOpaque || (mode == dmCustom && !callback);
+    const bool expectUniform = sourceUniform && replaces && !outcome.Failed && !outcome.Stopped;
+    if (const char* fault = CheckArea(outcome.Pixels, dstBefore, dstBitmap.Width, area, expectUniform, uniformColour))
+      Fail(fault);
     if (!outcomes.empty() && (outcome.Failed != outcomes[0].Failed || outcome.Stopped != outcomes[0].Stopped ||
                               outcome.Error != outcomes[0].Error || outcome.Pixels != outcomes[0].Pixels))
       Fail("instruction sets differ at level", std::to_string(level));
