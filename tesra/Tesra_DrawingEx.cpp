@@ -46,6 +46,10 @@ std::int64_t Clamp64(std::int64_t V, std::int64_t Lo, std::int64_t Hi) { return 
 } // namespace
 
 bool ClipLine(int& X1, int& Y1, int& X2, int& Y2, int MinX, int MinY, int MaxX, int MaxY) {
+  // A box with no point in it shows nothing. The outcodes below cannot tell:
+  // a point may lie before MinX and beyond MaxX at once, and the two end
+  // points would be moved onto edges that bound nothing.
+  if (MinX > MaxX || MinY > MaxY) return false;
   // Every crossing is computed from the original end points in 64 bits: the
   // 32-bit differences of far-apart points overflow, and a crossing taken
   // from a point that an earlier step had already rounded would no longer

@@ -10,7 +10,8 @@
 namespace tesra {
 
 // Clips the segment (X1, Y1)-(X2, Y2) in place to the inclusive rectangle
-// MinX..MaxX x MinY..MaxY; returns whether any part of it is visible. When
+// MinX..MaxX x MinY..MaxY; returns whether any part of it is visible (never
+// in a box with MinX > MaxX or MinY > MaxY, which holds no point). When
 // it returns false the points may have been changed and are to be discarded.
 // A moved end point is the integer point on the edge nearest to where the
 // true segment crosses it, for any 32-bit coordinates.
