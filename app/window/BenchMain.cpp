@@ -122,6 +122,10 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
 
   TBenchHarness& harness = *FHarness;
   QPlainTextEdit* memo = FUi->LogMemo;
+  // Tab stops every eight average characters, as a multi-line text box of
+  // the platform the log was designed for has them, so that a result's
+  // rate follows its padded name within the log's width.
+  memo->setTabStopDistance(8.0 * memo->fontMetrics().averageCharWidth());
   harness.LogMemo.OnLineAdded = [memo](const std::string& Line) {
     memo->appendPlainText(QString::fromStdString(Line));
   };
