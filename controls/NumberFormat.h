@@ -59,30 +59,12 @@ using TConvertHandler = std::function<bool(long double& AValue, const std::strin
 // shown: reading a value turns every one of them into the fallback.
 // ---------------------------------------------------------------------------
 
-class EConvertError : public tesra::Exception {
-public:
-  using tesra::Exception::Exception;
-};
-
-class EMathError : public tesra::Exception {
-public:
-  using tesra::Exception::Exception;
-};
-
-class EZeroDivide : public EMathError {
-public:
-  EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-
-class EInvalidOp : public EMathError {
-public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
-
-class EOverflow : public EMathError {
-public:
-  EOverflow() : EMathError("Floating point overflow") {}
-};
+// The run-time library's errors that reading and writing numbers raise.
+using tesra::EConvertError;
+using tesra::EInvalidOp;
+using tesra::EMathError;
+using tesra::EOverflow;
+using tesra::EZeroDivide;
 
 inline constexpr const char* SNotANumber = "Not a number";
 inline constexpr const char* SInvalidOperator = "Invalid operator or parameter";

@@ -46,6 +46,28 @@ public:
   using Exception::Exception;
 };
 
+// The floating-point errors of the run-time library, with its texts: the
+// benchmark's rate division and the number edit's arithmetic raise them.
+class EMathError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class EZeroDivide : public EMathError {
+public:
+  EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+
+class EInvalidOp : public EMathError {
+public:
+  EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+class EOverflow : public EMathError {
+public:
+  EOverflow() : EMathError("Floating point overflow") {}
+};
+
 class TObject {
 public:
   virtual ~TObject() = default;

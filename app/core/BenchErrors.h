@@ -9,23 +9,10 @@
 
 namespace tesrabench {
 
-// The floating-point errors of the rate division.
-class EMathError : public tesra::Exception {
-public:
-  using tesra::Exception::Exception;
-};
-
-// A non-zero count over zero seconds.
-class EZeroDivide : public EMathError {
-public:
-  EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-
-// Zero operations over zero seconds.
-class EInvalidOp : public EMathError {
-public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
+// The floating-point errors of the rate division are the run-time library's.
+using tesra::EInvalidOp;
+using tesra::EMathError;
+using tesra::EZeroDivide;
 
 // A results file that could not be written.
 class EFCreateError : public tesra::Exception {

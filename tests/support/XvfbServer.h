@@ -4,15 +4,11 @@
 // tests skip with that message.
 #pragma once
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,50 +44,50 @@ private:
       FWhy = "Xvfb is not installed (apt-get install xvfb)";
       return;
     }
-    // Spread the test programs that run side by side over the numbers.
-    for (int n = 100 + getpid() % 300; n < 700 && FPid <= 0; n += 11) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      Start(n);
+    Start();
+  }
+
+  // The server picks a free display itself and writes its number to a pipe
+  // (-displayfd): test programs that start side by side can never take one
+  // display twice, nor mistake another's server for their own.
+  void Start() {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      FWhy = "no pipe for Xvfb";
+      return;
     }
-    if (FPid <= 0 && FWhy.empty()) FWhy = "no Xvfb display could be started";
-  }
-
-  // Whether the server's socket accepts a connection.
-  static bool Answers(int N) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(N);
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return up;
-  }
-
-  void Start(int N) {
-    const std::string display = ":" + std::to_string(N);
     const pid_t pid = fork();
     if (pid == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (pid < 0) return;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) return; // it died: the display was taken
-      if (Answers(N)) {
-        FPid = pid;
-        FDisplay = display;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      FWhy = "Xvfb could not be started";
+      return;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FWhy = "Xvfb did not answer on " + display;
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    // A loaded machine may take a while; the number ends with a line feed.
+    while (number.find('\n') == std::string::npos && ::poll(&wait, 1, 20000) > 0) {
+      char buffer[16];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FWhy = "Xvfb did not report a display";
+      return;
+    }
+    FPid = pid;
+    FDisplay = ":" + number.substr(0, number.find('\n'));
   }
 
   pid_t FPid = 0;

@@ -20,7 +20,9 @@ namespace {
 
 using tesratest::XvfbServer;
 
-constexpr int WaitMs = 15000;
+// Each wait ends as soon as its condition holds; the bound is for a machine
+// loaded many times over.
+constexpr int WaitMs = 60000;
 
 class WindowX11Test : public ::testing::Test {
 protected:
@@ -87,6 +89,19 @@ protected:
     return QImage(file);
   }
   QRgb At(const QImage& Screen, int X, int Y) { return Screen.pixel(Origin.x() + X, Origin.y() + Y); }
+  // Clicks a page tab and waits until the notebook below shows another page:
+  // on a loaded machine the click may still be queued when the next one comes.
+  bool ShowPage(int TabX) {
+    const QImage before = Screenshot();
+    Click(TabX, 2 + 10);
+    return WaitFor([&] {
+      const QImage now = Screenshot();
+      for (int y = 23; y < 23 + 344; y += 3)
+        for (int x = 0; x < 237; x += 3)
+          if (At(before, x, y) != At(now, x, y)) return true;
+      return false;
+    });
+  }
 
   // The centres of the controls, in window coordinates of the design: the
   // page's origin is (0, 23); the tool strip's (239, 23) with its border of 1.
@@ -107,7 +122,7 @@ TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
   ASSERT_TRUE(CopyShows("SetPixel                      \t")) << Clipboard().toStdString();
 
   // The Lines tab, a count typed into its box, and the page's run-all button.
-  Click(57, 2 + 10);
+  ASSERT_TRUE(ShowPage(57)) << "the Lines page did not appear";
   Click(84 + 30, 23 + 16 + 10);
   // The box selects its text when the click gives it the focus; typing
   // goes to the focused window (events sent to a window are not trusted).
@@ -120,7 +135,7 @@ TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
   EXPECT_TRUE(log.contains("Test Cycles: 50")) << log.toStdString();
 
   // The Misc. tab shows its page: its buttons run the flips.
-  Click(150, 2 + 10);
+  ASSERT_TRUE(ShowPage(150)) << "the Misc. page did not appear";
   Click(16 + 100, 23 + 88 + 12);
   ASSERT_TRUE(CopyShows("FlipHorz")) << Clipboard().toStdString();
 
