@@ -36,8 +36,10 @@ protected:
     Program.setProcessEnvironment(Environment);
     Program.start(QStringLiteral(TESRABENCH_PATH), {});
     ASSERT_TRUE(Program.waitForStarted(WaitMs)) << "tesrabench did not start";
+    // Only a mapped window: the program's hidden top-level windows (the
+    // spin boxes' popups) carry the application's name too.
     ASSERT_TRUE(WaitFor([&] {
-      Window = Run("xdotool", {"search", "--name", "^Tesra Bench$"}).trimmed().split('\n').value(0);
+      Window = Run("xdotool", {"search", "--onlyvisible", "--name", "^Tesra Bench$"}).trimmed().split('\n').value(0);
       return !Window.isEmpty();
     })) << "no window named Tesra Bench appeared";
     // Where the window's client area lies on the screen.
