@@ -529,10 +529,13 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
   const TColor32* PrevRow = nullptr;
+  // The blend routines may leave the floating-point unit unusable, and the
+  // row index can be floating-point work: the unit is cleared before every
+  // row that follows a blend, and once for a copy, which never blends.
+  const bool Blends = C.Op != dmOpaque;
+  BlendFinish();
   for (int j = 0; j < ClipH; ++j) {
-    // The accelerated blend routines may leave the floating-point unit
-    // unusable, and the row index is floating-point work.
-    BlendFinish();
+    if (Blends && j > 0) BlendFinish();
     const std::int32_t SY = SourceRow(j);
     const TColor32* S = Src->RowPtr(SY);
     TColor32* D = Dst->RowPtr(DstClip.Top + j) + DstClip.Left;
