@@ -468,6 +468,29 @@ std::int32_t NearestIndex(std::int64_t M, float Scale, const TNearestScale& N, s
   return static_cast<std::int32_t>(V);
 }
 
+// NearestIndex for M = M0 .. M0 + Count - 1, into Out. The values never
+// decrease (Scale >= 0), so checking the two ends checks them all; on the
+// exact path each next value comes from the last by one addition.
+void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale& N, std::int32_t Lo, std::int32_t Hi,
+                    std::int32_t* Out) {
+  if (Count <= 0) return;
+  const std::int64_t MLast = M0 + Count - 1;
+  if (N.Shift <= 0 || M0 < 0 || MLast > INT32_MAX) {
+    for (int i = 0; i < Count; ++i) Out[i] = NearestIndex(M0 + i, Scale, N, Lo, Hi);
+    return;
+  }
+  const int Shift = N.Shift;
+  const std::int64_t Half = std::int64_t{1} << (Shift - 1);
+  const std::int64_t Mask = (std::int64_t{1} << Shift) - 1;
+  std::int64_t V = M0 * N.S + (static_cast<std::int64_t>(Lo) << Shift);
+  for (int i = 0; i < Count; ++i, V += N.S) {
+    const std::int64_t Q = V >> Shift;
+    const std::int64_t R = V & Mask;
+    Out[i] = static_cast<std::int32_t>(Q + (R > Half || (R == Half && (Q & 1) != 0)));
+  }
+  if (Out[0] < Lo || Out[Count - 1] >= Hi) AssertionFailure();
+}
+
 void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
                     const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
@@ -484,20 +507,20 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
     const TNearestScale NX(ScaleX);
     const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
-    for (int i = 0; i < ClipW; ++i) Map[i] = NearestIndex(M0 + i, ScaleX, NX, SrcRect.Left, SrcRect.Right);
+    NearestIndices(M0, ClipW, ScaleX, NX, SrcRect.Left, SrcRect.Right, Map.data());
   }
 
-  const float ScaleY = DstH < 2 ? 0.0f : SingleRatio(SrcH - 1, DstH - 1);
-  const TNearestScale NY(ScaleY);
-  const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
-  auto SourceRow = [&](int j) {
-    return DstH < 2 ? MiddleOf(SrcRect.Top, SrcRect.Bottom)
-                    : NearestIndex(N0 + j, ScaleY, NY, SrcRect.Top, SrcRect.Bottom);
-  };
-  // The row index grows with j: checking the two ends here means that no
-  // check in the loop can fail after rows were written.
-  SourceRow(0);
-  SourceRow(ClipH - 1);
+  // Every row's source row before the first is written, so that no check
+  // can fail after rows were written.
+  std::vector<std::int32_t> Rows(static_cast<std::size_t>(ClipH));
+  if (DstH < 2) {
+    Rows[0] = MiddleOf(SrcRect.Top, SrcRect.Bottom);
+  } else {
+    const float ScaleY = SingleRatio(SrcH - 1, DstH - 1);
+    const TNearestScale NY(ScaleY);
+    const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
+    NearestIndices(N0, ClipH, ScaleY, NY, SrcRect.Top, SrcRect.Bottom, Rows.data());
+  }
 
   // The column map never decreases (Scale >= 0), so a block's first and last
   // entries bound the source pixels it needs.
@@ -529,14 +552,8 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
   const TColor32* PrevRow = nullptr;
-  // The blend routines may leave the floating-point unit unusable, and the
-  // row index can be floating-point work: the unit is cleared before every
-  // row that follows a blend, and once for a copy, which never blends.
-  const bool Blends = C.Op != dmOpaque;
-  BlendFinish();
   for (int j = 0; j < ClipH; ++j) {
-    if (Blends && j > 0) BlendFinish();
-    const std::int32_t SY = SourceRow(j);
+    const std::int32_t SY = Rows[static_cast<std::size_t>(j)];
     const TColor32* S = Src->RowPtr(SY);
     TColor32* D = Dst->RowPtr(DstClip.Top + j) + DstClip.Left;
     const bool SameRow = j > 0 && SY == PrevY;
