@@ -269,8 +269,17 @@ std::vector<TPair> pairs;
 void Pair(const std::string& Test, benchmark::internal::Function* Tesra, const std::string& PeerName,
           benchmark::internal::Function* Peer, double Goal) {
   // A second peer of a test shares the library's run (null here).
-  if (Tesra != nullptr) benchmark::RegisterBenchmark(("Peers/" + Test + "/tesra").c_str(), Tesra);
-  benchmark::RegisterBenchmark(("Peers/" + Test + "/" + PeerName).c_str(), Peer);
+  // Every run starts with the wide registers' upper halves clear, whatever
+  // the run before it left: the library's SSE2 code would otherwise pay for
+  // a peer's AVX code that did not clear them.
+  auto Clean = [](benchmark::internal::Function* Run) {
+    return [Run](benchmark::State& State) {
+      tesra::ClearUpperVectorState();
+      Run(State);
+    };
+  };
+  if (Tesra != nullptr) benchmark::RegisterBenchmark(("Peers/" + Test + "/tesra").c_str(), Clean(Tesra));
+  benchmark::RegisterBenchmark(("Peers/" + Test + "/" + PeerName).c_str(), Clean(Peer));
   pairs.push_back({Test, PeerName, Goal});
 }
 

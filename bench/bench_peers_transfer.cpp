@@ -280,6 +280,9 @@ void Register(const TTest& T, const std::string& Peer, TRun Run) {
   const std::string Name = T.Name + "/" + (Peer.empty() ? "Tesra" : Peer);
   Entries[Name] = {T.Name, Peer};
   benchmark::RegisterBenchmark(Name.c_str(), [Run](benchmark::State& State) {
+    // Whatever the run before left in the wide registers' upper halves
+    // must not slow this one's SSE2 code.
+    ClearUpperVectorState();
     for (auto _ : State) Run();
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
   });

@@ -43,6 +43,14 @@ TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
   return level;
 }
 
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+  // The assembler takes the instruction whatever this file's flags; it runs
+  // only where the processor has the wide registers.
+  if (DetectedSimdLevel() >= slAvx2) asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 const char* SimdLevelName(TSimdLevel Level) {
   switch (Level) {
   case slScalar: return "scalar";

@@ -21,6 +21,14 @@ TSimdLevel SelectSimdLevel(TSimdLevel Wanted);
 // "scalar", "sse2", "avx2".
 const char* SimdLevelName(TSimdLevel Level);
 
+// Clears the upper halves of the 256-bit registers (VZEROUPPER) where the
+// processor has them. Most of the library is SSE2 or base-processor code,
+// which some processors run at a fraction of its speed while code built for
+// AVX has left those halves set; a program that runs such code between
+// calls into the library (another library's drawing, as the side-by-side
+// benchmarks do) calls this before handing back to the library.
+void ClearUpperVectorState();
+
 // Each unit's refill, called by SelectSimdLevel in this order (and once at
 // start-up with DetectedSimdLevel()).
 void SelectBlendRoutines(TSimdLevel Level);

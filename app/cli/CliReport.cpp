@@ -22,7 +22,9 @@ namespace {
 std::string FeaturesText() {
   std::string out;
   auto add = [&](bool Has, const char* Name) {
-    if (Has) out += (out.empty() ? "" : " ") + std::string(Name);
+    if (!Has) return;
+    if (!out.empty()) out += ' ';
+    out += Name;
   };
   add(tesra::MmxPresent, "mmx");
   add(tesra::CpuHasSse2(), "sse2");

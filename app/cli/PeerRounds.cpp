@@ -5,6 +5,7 @@
 
 #include "app/cli/RunSummary.h"
 #include "app/core/BenchFormat.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
 
@@ -67,6 +68,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
     peer.Prepare(task, FHarness.SrcBitmap32.get());
     // The peers' code is as cold as ours was before our warm-up.
     if (Result.Run == 1 && FHarness.WarmUp) peer.Time(task, FTimer);
+    tesra::ClearUpperVectorState();
     peer.Time(task, FTimer);
     const long double seconds = FTimer.Elapsed();
     if (!(seconds > 0)) continue;
@@ -82,6 +84,9 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
     added.push_back(FRecords.size());
     FRecords.push_back(record);
   }
+  // A peer's AVX code may leave the wide registers' upper halves set, which
+  // would slow our next run's SSE2 code: it starts as clean as the peers'.
+  tesra::ClearUpperVectorState();
   if (best <= 0) return;
   FRecords[oursIndex].RatioToBestPeer = ours.Rate / best;
   for (std::size_t i : added) FRecords[i].RatioToBestPeer = FRecords[i].Rate / best;
