@@ -542,13 +542,37 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
   for (int b = 1; b < Blocks; ++b)
     if (Kind[b] != Uniform) Uniform = -1;
   const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks, Uniform};
-  auto Fill = [&](const TColor32* S, TColor32* D) {
-    if (UseBlocks)
-      C.R->FillNearestBlocks(S, BlockView, Map.data(), D, ClipW);
-    else
-      C.R->FillNearest(S, Map.data(), D, ClipW);
-  };
-
+  if (UseBlocks) {
+    if (C.Op == dmOpaque) {
+      // Every row in one call: the rows are written in order, each from its
+      // source row or as a copy of the row before.
+      C.R->FillNearestBlocks(
+          {Src->Bits, Src->Width, Rows.data(), Dst->RowPtr(DstClip.Top) + DstClip.Left, Dst->Width, ClipH}, BlockView,
+          Map.data(), ClipW);
+      return;
+    }
+    // Combining: a band of rows at a time (about 8 KB) is filled in one
+    // call, then combined row by row in order.
+    const int BandRows = std::clamp(2048 / ClipW, 1, ClipH);
+    std::vector<TColor32> Band(static_cast<std::size_t>(BandRows) * static_cast<std::size_t>(ClipW));
+    for (int Top = 0; Top < ClipH; Top += BandRows) {
+      const int Count = std::min(BandRows, ClipH - Top);
+      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.data(), ClipW, Count}, BlockView,
+                             Map.data(), ClipW);
+      TColor32* const D = Dst->RowPtr(DstClip.Top + Top) + DstClip.Left;
+      // Whole destination rows lie end to end, as the band's do: one span
+      // (every rule treats each pixel on its own, in the same order).
+      if (ClipW == Dst->Width) {
+        CombineRow(C, Band.data(), D, Count * ClipW);
+        continue;
+      }
+      for (int j = 0; j < Count; ++j)
+        CombineRow(C, Band.data() + static_cast<std::ptrdiff_t>(j) * ClipW,
+                   D + static_cast<std::ptrdiff_t>(j) * Dst->Width, ClipW);
+    }
+    return;
+  }
+  // The plain fill, one row at a time.
   std::vector<TColor32> Buffer(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t PrevY = 0;
   const TColor32* PrevRow = nullptr;
@@ -561,9 +585,9 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
       if (SameRow)
         MoveColors(PrevRow, D, ClipW);
       else
-        Fill(S, D);
+        C.R->FillNearest(S, Map.data(), D, ClipW);
     } else {
-      if (!SameRow) Fill(S, Buffer.data());
+      if (!SameRow) C.R->FillNearest(S, Map.data(), Buffer.data(), ClipW);
       CombineRow(C, Buffer.data(), D, ClipW);
     }
     PrevY = SY;

@@ -94,6 +94,17 @@ struct TNearestBlocks {
   int Blocks;
   int Uniform; // the Kind of every block where they agree, else -1
 };
+// The rows a nearest fill writes: row r of Dst (Dst + r x DstPitch) from
+// source row Index[r] (Src + Index[r] x SrcPitch); a row whose index
+// equals the one before it is a copy of the row before.
+struct TNearestRows {
+  const TColor32* Src;
+  int SrcPitch;
+  const std::int32_t* Index;
+  TColor32* Dst;
+  int DstPitch;
+  int Count;
+};
 
 // The plain arithmetic of single pixels, for the vector loops' tails.
 TColor32 LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W);
@@ -132,9 +143,9 @@ struct TTransformRoutines {
   // within one bitmap relies on).
 
   // V[x] = the two rows blended by W (of 256) on every channel.
-  // FillNearest with the blocks prepared for the row's columns.
-  void (*FillNearestBlocks)(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D,
-                            int Count);
+  // FillNearest of every row of Rows, with the blocks prepared for the
+  // rows' columns.
+  void (*FillNearestBlocks)(const TNearestRows& Rows, const TNearestBlocks& Blocks, const std::int32_t* Map, int Count);
   void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count, TColor32 W);
   void (*LinearHorizontal)(const TColor32* V, const TLinearColumns& Cols, TColor32* D, int Count);
   // The same with blocks prepared for every whole eight pixels.

@@ -4,6 +4,8 @@
 // system support AVX2.
 #include "tesra/Tesra_Transforms_Routines.h"
 
+#include <cstddef>
+#include <cstring>
 #include <immintrin.h>
 
 #include "tesra/Tesra_Blend.h"
@@ -116,22 +118,31 @@ void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const
     }
   }
 }
-void FillNearestBlocksAvx2(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D,
-                           int Count) {
-  // Where every block has one form (the usual case: a scale), a loop
-  // without the choice.
-  // A copy of the table, so that the stores cannot make the compiler reload it.
+void FillNearestBlocksAvx2(const TNearestRows& Rows, const TNearestBlocks& Blocks, const std::int32_t* Map, int Count) {
+  // Copies of the tables, so that the stores cannot make the compiler reload them.
   const TNearestBlocks B = Blocks;
-  if (B.Uniform == 1) {
-    for (int b = 0; b < B.Blocks; ++b)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, B, b));
-  } else if (B.Uniform == 2) {
-    for (int b = 0; b < B.Blocks; ++b)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, B, b));
-  } else {
-    FillMixedBlocks(SrcRow, Blocks, Map, D);
+  const TNearestRows R = Rows;
+  const int Tail = NearestBlock * B.Blocks;
+  for (int r = 0; r < R.Count; ++r) {
+    TColor32* D = R.Dst + static_cast<std::ptrdiff_t>(r) * R.DstPitch;
+    if (r > 0 && R.Index[r] == R.Index[r - 1]) {
+      std::memcpy(D, D - R.DstPitch, static_cast<std::size_t>(Count) * sizeof(TColor32));
+      continue;
+    }
+    const TColor32* SrcRow = R.Src + static_cast<std::ptrdiff_t>(R.Index[r]) * R.SrcPitch;
+    // Where every block has one form (the usual case: a scale), a loop
+    // without the choice.
+    if (B.Uniform == 1) {
+      for (int b = 0; b < B.Blocks; ++b)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, B, b));
+    } else if (B.Uniform == 2) {
+      for (int b = 0; b < B.Blocks; ++b)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, B, b));
+    } else {
+      FillMixedBlocks(SrcRow, B, Map, D);
+    }
+    for (int i = Tail; i < Count; ++i) D[i] = SrcRow[Map[i]];
   }
-  for (int i = NearestBlock * Blocks.Blocks; i < Count; ++i) D[i] = SrcRow[Map[i]];
 }
 
 // ===========================================================================
