@@ -122,10 +122,15 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
 
   TBenchHarness& harness = *FHarness;
   QPlainTextEdit* memo = FUi->LogMemo;
-  // Tab stops every eight average characters, as a multi-line text box of
-  // the platform the log was designed for has them, so that a result's
-  // rate follows its padded name within the log's width.
-  memo->setTabStopDistance(8.0 * memo->fontMetrics().averageCharWidth());
+  // The tab stops of a multi-line text box of the platform the log was
+  // designed for, so that a result's rate follows its padded name within
+  // the log's width (the font's own average width is wider, and pushed the
+  // rates past the edge); a line longer than the log wraps, as there.
+  memo->setTabStopDistance(DefaultTabStop(
+      memo->fontMetrics().horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))));
+  // That text box keeps about two pixels between its frame and the text, where
+  // Qt keeps four: with four a ten-digit rate would wrap at the design width.
+  memo->document()->setDocumentMargin(2);
   harness.LogMemo.OnLineAdded = [memo](const std::string& Line) {
     memo->appendPlainText(QString::fromStdString(Line));
   };

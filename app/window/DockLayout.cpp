@@ -68,4 +68,9 @@ std::vector<QRect> DockLayout(const QRect& Client, const std::vector<TDockItem>&
   return result;
 }
 
+int DefaultTabStop(int LettersWidth) {
+  if (LettersWidth <= 0) return 0;
+  return 8 * ((LettersWidth / 26 + 1) / 2);
+}
+
 } // namespace tesrabench

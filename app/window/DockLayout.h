@@ -28,4 +28,10 @@ struct TDockItem {
 // with alNone keep their bounds. Sizes never go below 0.
 std::vector<QRect> DockLayout(const QRect& Client, const std::vector<TDockItem>& Items);
 
+// The default tab stop of a multi-line text box on the platform the form
+// was designed for: 32 dialog units, that is eight times the dialog average
+// character width, which is the width of the 52 letters A to Z and a to z
+// (LettersWidth) over 52, rounded as (LettersWidth / 26 + 1) / 2.
+int DefaultTabStop(int LettersWidth);
+
 } // namespace tesrabench

@@ -11,6 +11,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <fstream>
 #include <sstream>
@@ -212,6 +215,21 @@ TEST_F(WindowTest, FirstShowSelectsThePixelsPageAndShowsTheBanner) {
   EXPECT_TRUE(lines[0] == QStringLiteral("Tesra v1.5, MMX-accelerated") ||
               lines[0] == QStringLiteral("Tesra v1.5, no MMX detected"));
   EXPECT_EQ(lines[1], QStringLiteral("All numbers are in operations/second"));
+}
+
+// A result line with the longest rate a test reaches (ten digits) keeps
+// its rate beside its name within the log's design width; a longer line
+// wraps instead of running past the edge.
+TEST_F(WindowTest, AResultLineFitsTheLogAndALongerOneWraps) {
+  Form.show();
+  QPlainTextEdit* memo = Memo();
+  memo->appendPlainText(QString::fromStdString(ResultLine("SetPixelTS", 2151486880.0L, ",")));
+  memo->appendPlainText(QString::fromStdString(ResultLine("StretchTransfer (Nearest)", 1e15L, ",")));
+  QCoreApplication::processEvents();
+  const QTextDocument* document = memo->document();
+  const int blocks = document->blockCount();
+  EXPECT_EQ(document->findBlockByNumber(blocks - 2).layout()->lineCount(), 1);
+  EXPECT_GT(document->findBlockByNumber(blocks - 1).layout()->lineCount(), 1);
 }
 
 TEST_F(WindowTest, EveryTestButtonAppendsOneLineWithItsCaption) {

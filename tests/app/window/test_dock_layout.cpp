@@ -61,5 +61,12 @@ TEST(DockLayout, AlignNames) {
   EXPECT_EQ(AlignFromName(""), alNone);
 }
 
+// 32 dialog units: eight times the average of the 52 letters, whose
+// double is rounded up at a half ((W / 26 + 1) / 2).
+TEST(DefaultTabStop, EightDialogAverageWidths) {
+  const int cases[][2] = {{313, 48}, {312, 48}, {286, 48}, {285, 40}, {260, 40}, {52, 8}, {25, 0}, {0, 0}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DefaultTabStop(c[0]), c[1]) << c[0];
+}
+
 } // namespace
 } // namespace tesrabench
