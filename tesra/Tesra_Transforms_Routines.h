@@ -142,10 +142,10 @@ struct TTransformRoutines {
   // organised differently (they keep the reading order that a transfer
   // within one bitmap relies on).
 
-  // V[x] = the two rows blended by W (of 256) on every channel.
   // FillNearest of every row of Rows, with the blocks prepared for the
   // rows' columns.
   void (*FillNearestBlocks)(const TNearestRows& Rows, const TNearestBlocks& Blocks, const std::int32_t* Map, int Count);
+  // V[x] = the two rows blended by W (of 256) on every channel.
   void (*LinearVertical)(const TColor32* Row0, const TColor32* Row1, TColor32* V, int Count, TColor32 W);
   void (*LinearHorizontal)(const TColor32* V, const TLinearColumns& Cols, TColor32* D, int Count);
   // The same with blocks prepared for every whole eight pixels.
