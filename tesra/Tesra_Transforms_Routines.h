@@ -11,11 +11,9 @@
 #include <cstdint>
 
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_Types.h"
 
 namespace tesra {
-
-using TColor32 = std::uint32_t;
-
 namespace transforms {
 
 // ---------------------------------------------------------------------------
