@@ -20,7 +20,13 @@ inline __m128i Reverse4(__m128i V) { return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 
 // them, each by its own weight W = (WX x WY) >> 16, which is at most
 // 255 x 255 x 255 >> 16 = 253: never the 255 of CombineColorTo's copy, so
 // only its W = 0 case (the pixel stays as it is) remains. The two rows are
-// two 64-bit loads and stores, each pixel in four 16-bit lanes.
+// two 64-bit stores, each pixel in four 16-bit lanes, but four 32-bit loads:
+// consecutive splats share a column or a pixel, and a 64-bit load across
+// two stores of the step before cannot take its data from them, so it waits
+// for them to reach the cache, tens of cycles a step. A pixel lies inside
+// one store and is forwarded from it. (Keeping the shared pixels in
+// registers instead needs a selection by the step's direction, which cost
+// more here than the wait it saves.)
 
 // The four weights of the splat at the 24.8 position (X, Y) and its first
 // pixel, computed as SetPixelFixed computes them.
@@ -82,8 +88,9 @@ inline void WalkSplats(const TSplatWalk& Walk) {
   for (std::int64_t k = Walk.Count; k > 0; --k) {
     const TSplatWeights w = Weigh(Walk, X, Y, A);
     std::uint32_t* below = w.P + Walk.Width;
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w.P)), zero);
-    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below)), zero);
+    auto pixel = [](const std::uint32_t* P) { return _mm_cvtsi32_si128(static_cast<int>(*P)); };
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(w.P), pixel(w.P + 1)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(below), pixel(below + 1)), zero);
     const __m128i mixed = _mm_packus_epi16(mix.Mix(top, w.Top), mix.Mix(bottom, w.Bottom));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(w.P), mixed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_unpackhi_epi64(mixed, mixed));
