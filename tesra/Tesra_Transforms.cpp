@@ -338,6 +338,80 @@ void AppendClusterExtended(TFlatMapping& Map, const TTableSetup& S, TFilterProc 
   }
 }
 
+// What the exact clusters of a table share.
+struct TExactTaps {
+  double Radius, Scale, WeightFactor;
+  TTapWindow Window;
+  std::int64_t* Visited;
+};
+
+// One cluster in double, for a centre where ClusterExactInDouble holds,
+// its entries written from Entries[Used] on and their positions clamped to
+// ClampLo..ClampHi; returns the new count of entries used.
+template <float (*Kernel)(float)>
+std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
+                               std::int32_t ClampLo, std::int32_t ClampHi) {
+  const double C = Center;
+  double Lo = std::floor(C - T.Radius), Hi = std::ceil(C + T.Radius);
+  if (T.Window.Reach >= -1.0) {
+    Lo = std::max(Lo, std::floor(C - T.Window.Reach));
+    Hi = T.Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + T.Window.Reach));
+  }
+  const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
+  const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
+  *T.Visited += static_cast<std::int64_t>(Span);
+  if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
+  // Every tap written, and kept by counting it only when its weight is
+  // not 0: no branch on the weights, which follow no pattern.
+  TClusterEntry* const First = Map.Entries.data() + Used;
+  TClusterEntry* Out = First;
+  std::int32_t Sum = -256;
+  for (std::int32_t J = JLo; J <= JHi; ++J) {
+    const float X = static_cast<float>((C - J) * T.Scale);
+    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
+    *Out = {std::clamp(J, ClampLo, ClampHi), W};
+    Out += W != 0;
+    Sum += W;
+  }
+  const std::size_t Kept = static_cast<std::size_t>(Out - First);
+  if (Kept == 0) {
+    *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
+    return Used + 1;
+  }
+  if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
+  return Used + Kept;
+}
+
+// A whole number of source pixels per destination pixel, every centre a
+// whole number below 2^24 (so exact in single, and every cluster exact in
+// double): each cluster's taps lie at the same distances from its centre,
+// so it is the first one's moved by Step, its positions clamped anew.
+template <float (*Kernel)(float)>
+bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps& T, std::int64_t N0, std::int32_t SrcLo,
+                      std::int32_t SrcHi) {
+  const double Step = S.Step;
+  const double C0 = static_cast<double>(N0) * Step + SrcLo;
+  const double CLast = C0 + static_cast<double>(S.ClipW - 1) * Step;
+  constexpr double Single = 16777216.0;
+  if (!(Step >= 1.0 && Step == std::floor(Step) && T.Radius < Single && std::fabs(C0) < Single &&
+        std::fabs(CLast) < Single))
+    return false;
+  // The first cluster unclamped; cluster k's taps are its own moved by k x Step.
+  TFlatMapping Pattern;
+  const std::size_t Count = AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, INT32_MIN, INT32_MAX);
+  const auto Stride = static_cast<std::int32_t>(Step);
+  const std::int32_t SrcLast = SrcHi - 1;
+  Map.Entries.resize(static_cast<std::size_t>(S.ClipW) * Count);
+  TClusterEntry* Out = Map.Entries.data();
+  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+    const std::int32_t Shift = static_cast<std::int32_t>(k) * Stride;
+    for (std::size_t e = 0; e < Count; ++e)
+      *Out++ = {std::clamp(Pattern.Entries[e].Pos + Shift, SrcLo, SrcLast), Pattern.Entries[e].Weight};
+    Map.First.push_back(static_cast<std::int32_t>((k + 1) * static_cast<std::int64_t>(Count)));
+  }
+  return true;
+}
+
 // The clusters of a table, each in double where it is exact (the centre,
 // its bounds and every tap's argument, see above) and with the kernel
 // inlined, else in the extended arithmetic.
@@ -346,12 +420,15 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
                     std::int32_t ClipLo, std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi) {
   const TTapWindow Window = ReductionWindow(S, Filter);
   const bool Exact = CentresExactInDouble(S, ClipLo, ClipHi, DstLo, SrcLo);
-  const double Step = S.Step, Scale = static_cast<double>(S.WeightScale), Radius = S.Radius;
-  const double WeightFactor = 256.0 * Scale;
+  const double Step = S.Step, Scale = static_cast<double>(S.WeightScale);
+  const TExactTaps Taps{S.Radius, Scale, 256.0 * Scale, Window, &Map.Visited};
   const std::int32_t SrcLast = SrcHi - 1;
   // Below half a unit for every weight: each cluster is its nearest pixel,
   // and the support, which grows with the reduction, need not be visited.
   const bool NoWeights = 256.0L * S.WeightScale < 0.5L * (1.0L - 1e-6L);
+  if (Exact && !NoWeights &&
+      AppendWholeRatio<Kernel>(Map, S, Taps, static_cast<std::int64_t>(ClipLo) - DstLo, SrcLo, SrcHi))
+    return;
   // The entries are written through an index into storage sized ahead (the
   // reserve of the caller first), cut to the entries used at the end.
   std::size_t Used = Map.Entries.size();
@@ -368,38 +445,7 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
       AppendClusterExtended(Map, S, Kernel, Center, Window, SrcLo, SrcHi);
       Used = Map.Entries.size();
     } else {
-      const double C = Center;
-      double Lo = std::floor(C - Radius), Hi = std::ceil(C + Radius);
-      if (Window.Reach >= -1.0) {
-        Lo = std::max(Lo, std::floor(C - Window.Reach));
-        Hi = Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + Window.Reach));
-      }
-      const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
-      const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
-      Map.Visited += static_cast<std::int64_t>(Span);
-      if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
-      // Every tap written, and kept by counting it only when its weight is
-      // not 0: no branch on the weights, which follow no pattern.
-      TClusterEntry* const First = Map.Entries.data() + Used;
-      TClusterEntry* Out = First;
-      std::int32_t Sum = -256;
-      for (std::int32_t J = JLo; J <= JHi; ++J) {
-        const float X = static_cast<float>((C - J) * Scale);
-        const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * WeightFactor);
-        *Out = {std::clamp(J, SrcLo, SrcLast), W};
-        Out += W != 0;
-        Sum += W;
-      }
-      const std::size_t Kept = static_cast<std::size_t>(Out - First);
-      if (Kept == 0) {
-        *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), SrcLo, SrcLast), 256};
-        Used += 1;
-      } else {
-        if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
-        Used += Kept;
-      }
-      Map.First.push_back(static_cast<std::int32_t>(Used));
-      continue;
+      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, SrcLo, SrcLast);
     }
     Map.First.push_back(static_cast<std::int32_t>(Used));
   }

@@ -335,6 +335,30 @@ TEST(BuildMappingTable, EqualsTheTwinAtEveryStrongReduction) {
     }
 }
 
+// Whole-number ratios, where every cluster is the first one moved and only
+// that one is computed: at the
+// source's edges (clamped), far from the origin (up to where the centres
+// leave the whole numbers of single precision) and clipped.
+TEST(BuildMappingTable, EqualsTheTwinAtWholeRatios) {
+  for (int Ratio = 1; Ratio <= 64; Ratio += Ratio < 16 ? 1 : 4)
+    for (int DstW : {2, 3, 17, 64})
+      for (int SrcLo : {0, 7, -1000, 16777216 - 64 * 63 - 1})
+        for (TStretchFilter F : AllFilters) {
+          const int SrcHi = SrcLo + Ratio * (DstW - 1) + 1;
+          ExpectLikeTheTwin(0, DstW, 0, DstW, SrcLo, SrcHi, F);
+          ExpectLikeTheTwin(-4, DstW - 4, -4 + DstW / 2, DstW - 4, SrcLo, SrcHi, F);
+          if (::testing::Test::HasFatalFailure()) return;
+          // Only the first cluster's taps are computed, where the ratio is
+          // whole also in single precision (1 / (1 / 7) is not 7 there).
+          const float Step = static_cast<float>(1.0L / static_cast<float>(1.0L / Ratio));
+          if (Step == std::floor(Step)) {
+            ASSERT_LE(detail::MappingTableCost(0, DstW, 0, DstW, SrcLo, SrcHi, F, false).TapsComputed,
+                      2 * 3 * Ratio + 3)
+                << "ratio " << Ratio << " to " << DstW << " from " << SrcLo << " filter " << int(F);
+          }
+        }
+}
+
 // The reach is an upper bound of where each kernel's value can reach the
 // threshold: checked on a fine grid of arguments, beyond the reach every
 // value stays below it.
