@@ -1,5 +1,6 @@
 #include "bench/BenchOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,8 +11,6 @@
 namespace tesrabench {
 
 namespace {
-
-bool StartsWith(const std::string& Text, const char* Head) { return Text.rfind(Head, 0) == 0; }
 
 [[noreturn]] void Refuse(const char* Program, const std::string& Message) {
   std::fprintf(stderr, "%s: %s\n", Program, Message.c_str());
@@ -26,14 +25,15 @@ std::vector<char*> BenchArguments(int Argc, char** Argv, std::vector<std::string
   std::vector<std::string> ours;
   for (int i = 1; i < Argc; ++i) {
     const std::string argument = Argv[i];
+    const std::string name = argument.substr(0, argument.find('='));
     if (argument == "--simd" && i + 1 < Argc) {
       ours.push_back(argument);
       ours.push_back(Argv[++i]);
-    } else if (argument == "--simd" || StartsWith(argument, "--simd=") || argument == "--plain-blend") {
+    } else if (name == "--simd" || name == "--plain-blend") {
       ours.push_back(argument);
     } else if (argument == "--blend-set=plain") {
       ours.push_back("--plain-blend");
-    } else if (StartsWith(argument, "--blend-set")) {
+    } else if (name == "--blend-set") {
       // The MMX set is what start-up chooses where the processor has it.
       if (argument != "--blend-set=mmx")
         Refuse(Argv[0], "--blend-set: '" + argument.substr(std::min(argument.size(), std::size_t{12})) +
