@@ -60,6 +60,20 @@ struct TMmxMix {
   }
 };
 
+// The same Q for a walk whose pixels depend on the step before (the splats
+// share pixels): modulo 2^16 the sum is b (256 - W) + (f W + 128), whose
+// second term does not wait for the pixel, leaving one multiplication and
+// one addition between one step's pixels and the next's. Where pixels are
+// independent the form above, with one multiplication, is the faster.
+struct TMmxChainMix {
+  __m128i F;
+  __m128i Mix(__m128i B, __m128i W) const {
+    const __m128i own = _mm_add_epi16(_mm_mullo_epi16(F, W), _mm_set1_epi16(128));
+    const __m128i q = _mm_add_epi16(_mm_mullo_epi16(B, _mm_sub_epi16(_mm_set1_epi16(256), W)), own);
+    return _mm_srli_epi16(q, 8);
+  }
+};
+
 // P(f, W) + P(b, 255 - W) with P(c, W) = (c W + 128) >> 8 on red, green and
 // blue, alpha 0, as the plain set's CombineColorTo mixes; b itself at W = 0.
 // Every product and sum fits an unsigned 16-bit lane (255 x 255 + 128).
@@ -143,7 +157,7 @@ inline void WalkLine(const TAntialiasedWalk& Walk) {
 } // namespace
 
 void SplatWalkPlain(const TSplatWalk& Walk) { WalkSplats<TPlainMix>(Walk); }
-void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxMix>(Walk); }
+void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxChainMix>(Walk); }
 void AntialiasedWalkPlain(const TAntialiasedWalk& Walk) { WalkLine<TPlainMix>(Walk); }
 void AntialiasedWalkMmx(const TAntialiasedWalk& Walk) { WalkLine<TMmxMix>(Walk); }
 
