@@ -25,8 +25,10 @@ inline __m128i Reverse4(__m128i V) { return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 
 // two stores of the step before cannot take its data from them, so it waits
 // for them to reach the cache, tens of cycles a step. A pixel lies inside
 // one store and is forwarded from it. (Keeping the shared pixels in
-// registers instead needs a selection by the step's direction, which cost
-// more here than the wait it saves.)
+// registers instead needs a selection by the step's direction: with masks
+// and fixed shuffles, or one byte shuffle from a table by direction, it
+// added a third to the instructions of a step, and the loop, no longer
+// waiting on memory, is then bound by their number: both forms ran slower.)
 
 // The four weights of the splat at the 24.8 position (X, Y) and its first
 // pixel, computed as SetPixelFixed computes them.
