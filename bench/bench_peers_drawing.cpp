@@ -9,7 +9,7 @@
 // that is how many times faster the library is (above 1: ahead).
 //
 // Options besides Google Benchmark's own: --blend-set=plain|mmx,
-// --simd=scalar|sse2|avx2 (default: what start-up chose).
+// --simd=scalar|sse2|avx2|avx512 (default: what start-up chose).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -363,7 +363,10 @@ int main(int argc, char** argv) {
       tesra::SelectBlendSet(true);
     } else if (a.rfind("--simd=", 0) == 0) {
       const std::string level = a.substr(7);
-      tesra::SelectSimdLevel(level == "scalar" ? tesra::slScalar : level == "sse2" ? tesra::slSse2 : tesra::slAvx2);
+      tesra::SelectSimdLevel(level == "scalar" ? tesra::slScalar
+                             : level == "sse2" ? tesra::slSse2
+                             : level == "avx2" ? tesra::slAvx2
+                                               : tesra::slAvx512);
     } else {
       args.push_back(argv[i]);
     }

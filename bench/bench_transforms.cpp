@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap32> Destination(int Side) {
 }
 
 const char* const FilterNames[] = {"Nearest", "Linear", "Spline"};
-const char* const SetNames[] = {"scalar", "sse2", "avx2"};
+const char* const SetNames[] = {"scalar", "sse2", "avx2", "avx512"};
 
 void SetRates(benchmark::State& State, int Side) {
   State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
@@ -98,7 +98,7 @@ void TransferArguments(benchmark::internal::Benchmark* B) {
   for (int Filter = 0; Filter < 3; ++Filter)
     for (int Blend = 0; Blend < 2; ++Blend)
       for (int Side : {64, 128, 256, 512})
-        for (int Set = slScalar; Set <= slAvx2; ++Set) B->Args({Filter, Blend, Side, Set});
+        for (int Set = slScalar; Set <= slAvx512; ++Set) B->Args({Filter, Blend, Side, Set});
 }
 
 BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "set"});

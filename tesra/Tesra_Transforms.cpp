@@ -313,6 +313,7 @@ void SelectTransformRoutines(TSimdLevel Level) {
 #if defined(__x86_64__) || defined(__i386__)
   if (Level >= slSse2) transforms::UpgradeTransformRoutinesSse2(R);
   if (Level >= slAvx2) transforms::UpgradeTransformRoutinesAvx2(R);
+  if (Level >= slAvx512) transforms::UpgradeTransformRoutinesAvx512(R);
 #else
   (void)Level;
 #endif

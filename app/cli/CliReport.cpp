@@ -29,6 +29,7 @@ std::string FeaturesText() {
   add(tesra::MmxPresent, "mmx");
   add(tesra::CpuHasSse2(), "sse2");
   add(tesra::CpuHasAvx2(), "avx2");
+  add(tesra::CpuHasAvx512(), "avx512");
   return out;
 }
 

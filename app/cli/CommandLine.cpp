@@ -194,8 +194,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
         options.Simd = tesra::slSse2;
       else if (level == "avx2")
         options.Simd = tesra::slAvx2;
+      else if (level == "avx512")
+        options.Simd = tesra::slAvx512;
       else
-        throw ECommandLineError("--simd: '" + level + "' is not one of scalar, sse2, avx2");
+        throw ECommandLineError("--simd: '" + level + "' is not one of scalar, sse2, avx2, avx512");
       continue;
     }
     if (argument == "--page" || argument == "--test") {
@@ -353,8 +355,8 @@ std::string HelpText(TBenchPages& Pages) {
          "                       (default: none)\n"
          "  --plain-blend        use the plain blend routines even where MMX is present\n"
          "                       (default: MMX where the processor has it)\n"
-         "  --simd LEVEL         scalar, sse2 or avx2: the widest instruction set the\n"
-         "                       library may use, lowered to what the processor has\n"
+         "  --simd LEVEL         scalar, sse2, avx2 or avx512: the widest instruction set\n"
+         "                       the library may use, lowered to what the processor has\n"
          "                       (default: the widest it has)\n"
          "\n"
          "Peers, timing and comparison:\n"

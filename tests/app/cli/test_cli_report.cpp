@@ -146,7 +146,7 @@ TEST(RunTerminal, PlainBlendSaysSoAndPutsTheSetBack) {
 
 TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
   const tesra::TSimdLevel before = tesra::SimdLevel();
-  for (const char* level : {"scalar", "sse2", "avx2"}) {
+  for (const char* level : {"scalar", "sse2", "avx2", "avx512"}) {
     SCOPED_TRACE(level);
     std::ostringstream out, err;
     RunTerminal({"--simd", level, "--format", "json", "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"},
@@ -154,7 +154,8 @@ TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
     // The level asked for, lowered to what the processor has.
     const auto wanted = std::string(level) == "scalar" ? tesra::slScalar
                         : std::string(level) == "sse2" ? tesra::slSse2
-                                                       : tesra::slAvx2;
+                        : std::string(level) == "avx2" ? tesra::slAvx2
+                                                       : tesra::slAvx512;
     const tesra::TSimdLevel expected = wanted < tesra::DetectedSimdLevel() ? wanted : tesra::DetectedSimdLevel();
     EXPECT_NE(out.str().find(std::string("\"simd_level\": \"") + tesra::SimdLevelName(expected) + "\""),
               std::string::npos)
