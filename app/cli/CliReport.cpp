@@ -44,6 +44,11 @@ std::string UtcNow() {
 
 } // namespace
 
+std::string MachineLine() {
+  return std::string("Machine: ") + tesra::ProcessorName() + "; instruction sets " + FeaturesText() + "; SIMD level " +
+         SimdLevelText();
+}
+
 TReportFacts CurrentFacts(int Repeat) {
   TReportFacts facts{tesra::LibraryVersion,
                      BannerLine(tesra::MmxPresent, tesra::MmxSetActive()),
