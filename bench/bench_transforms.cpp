@@ -94,6 +94,47 @@ void BM_MemcpyRows(benchmark::State& State) {
   SetRates(State, SourceSide);
 }
 
+// The 1:1 copy of a Side x Side bitmap (whole rows, one span) beside one
+// memcpy of the same bytes: at the smallest sides the difference is the
+// fixed cost of a call to StretchTransfer.
+std::unique_ptr<TBitmap32> SquareSource(int Side) {
+  auto B = std::make_unique<TBitmap32>();
+  B->SetSize(Side, Side);
+  for (int i = 0; i < Side * Side; ++i) B->Bits[i] = static_cast<TColor32>(i * 2654435761u);
+  return B;
+}
+
+void BM_CopyOneToOne(benchmark::State& State) {
+  const int Side = static_cast<int>(State.range(0));
+  const std::unique_ptr<TBitmap32> Src = SquareSource(Side);
+  const std::unique_ptr<TBitmap32> Dst = Destination(Side);
+  const TRect Rect = MakeRect(0, 0, Side, Side);
+  const TPixelCombineEvent NoCallBack;
+  for (auto _ : State) {
+    StretchTransfer(Dst.get(), Rect, Rect, Src.get(), Rect, sfNearest, dmOpaque, NoCallBack);
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  SetRates(State, Side);
+}
+
+void BM_MemcpyImage(benchmark::State& State) {
+  const int Side = static_cast<int>(State.range(0));
+  const std::unique_ptr<TBitmap32> Src = SquareSource(Side);
+  const std::unique_ptr<TBitmap32> Dst = Destination(Side);
+  std::size_t Bytes = static_cast<std::size_t>(Side) * Side * sizeof(TColor32);
+  benchmark::DoNotOptimize(Bytes);
+  for (auto _ : State) {
+    std::memcpy(Dst->Bits, Src->Bits, Bytes);
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  SetRates(State, Side);
+}
+
+BENCHMARK(BM_CopyOneToOne)->Arg(1)->Arg(8)->Arg(128);
+BENCHMARK(BM_MemcpyImage)->Arg(1)->Arg(8)->Arg(128);
+
 void TransferArguments(benchmark::internal::Benchmark* B) {
   for (int Filter = 0; Filter < 3; ++Filter)
     for (int Blend = 0; Blend < 2; ++Blend)
