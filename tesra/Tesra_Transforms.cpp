@@ -383,9 +383,10 @@ void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Coun
 
 namespace {
 
-void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src) {
+// SrcEmpty: Src is not null and empty, as the caller has found.
+void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src, bool SrcEmpty) {
   if (Dst == nullptr || Dst->IsEmpty()) throw ETransformError("Destination bitmap is nil or empty");
-  if (Src == nullptr || Src->IsEmpty()) throw ETransformError("Source bitmap is nil or empty");
+  if (Src == nullptr || SrcEmpty) throw ETransformError("Source bitmap is nil or empty");
 }
 
 // False for an empty rectangle, which transfers nothing.
@@ -492,8 +493,8 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   if (Out[0] < Lo || Out[Count - 1] >= Hi) AssertionFailure();
 }
 
-void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                    const TCombine& C) {
+[[gnu::noinline]] void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                      const TRect& SrcRect, const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
   const int ClipH = DstClip.Bottom - DstClip.Top;
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
@@ -809,8 +810,8 @@ void StretchLinearVector(const TLinearJob& Job) {
   }
 }
 
-void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                   const TCombine& C) {
+[[gnu::noinline]] void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                     const TRect& SrcRect, const TCombine& C) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
   const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
   const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
@@ -1156,8 +1157,8 @@ void ResampleRowsScalar(const TResampleJob& Job) {
   }
 }
 
-void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                    TStretchFilter Filter, const TCombine& C) {
+[[gnu::noinline]] void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                      const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {
   const TFlatMapping MapX =
       BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left, DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
   const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
@@ -1205,13 +1206,20 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   // not finish would turn them into garbage.
   BlendFinish();
 
-  if (Src != nullptr && Src->IsEmpty()) return;
-  CheckBitmaps(Dst, Src);
+  // Each bitmap's emptiness is asked once: the question is a virtual call,
+  // and a 1:1 copy of a small bitmap is little more than these checks.
+  const bool SrcEmpty = Src != nullptr && Src->IsEmpty();
+  if (SrcEmpty) return;
+  CheckBitmaps(Dst, Src, SrcEmpty);
   if (!StretchFilterValid(StretchFilter)) throw ETransformError(InvalidStretchFilterText);
   if (!CheckSrcRect(Src, SrcRect)) return;
 
-  IntersectRects(DstClip, DstClip, MakeRect(0, 0, Dst->Width, Dst->Height));
-  IntersectRects(DstClip, DstClip, DstRect);
+  // DstClip within Dst's bounds and DstRect in one step: the same rectangle
+  // as two IntersectRects whenever it is not empty, and empty whenever
+  // either of them would leave it so.
+  DstClip = MakeRect(std::max(std::max(DstClip.Left, DstRect.Left), 0), std::max(std::max(DstClip.Top, DstRect.Top), 0),
+                     std::min(std::min(DstClip.Right, DstRect.Right), Dst->Width),
+                     std::min(std::min(DstClip.Bottom, DstRect.Bottom), Dst->Height));
   if (RectIsEmpty(DstClip)) return;
 
   if (CombineOp == dmCustom && !CombineCallBack) CombineOp = dmOpaque;
