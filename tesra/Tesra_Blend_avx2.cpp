@@ -35,10 +35,12 @@ inline __m256i AlphaWeights256(__m256i S) {
   return _mm256_shuffle_epi8(S, pick);
 }
 
+// BlendSpan's opaque pixels copy the source, where Q at weight 255 may be
+// one off; Q at weight 256 is exactly f, so those pixels take 256: one
+// compare and a subtraction instead of a select.
 inline __m256i BlendEight(__m256i S, __m256i D) {
-  const __m256i alpha = _mm256_set1_epi32(AlphaMask);
-  const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(S, alpha), alpha);
-  return _mm256_blendv_epi8(MixQBytes256(S, D, AlphaWeights256(S)), S, opaque);
+  const __m256i a = AlphaWeights256(S);
+  return MixQBytes256(S, D, _mm256_sub_epi16(a, _mm256_cmpgt_epi16(a, _mm256_set1_epi16(254))));
 }
 
 // The weight ((A + 1) x M) >> 8, M in every 16-bit lane.

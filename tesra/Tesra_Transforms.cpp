@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
@@ -556,20 +557,23 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
     // Combining: a band of rows at a time (about 8 KB) is filled in one
     // call, then combined row by row in order.
     const int BandRows = std::clamp(2048 / ClipW, 1, ClipH);
-    std::vector<TColor32> Band(static_cast<std::size_t>(BandRows) * static_cast<std::size_t>(ClipW));
+    // Left uninitialised: every band is filled before it is read, and
+    // clearing 8 KB per call cost as many instructions as the fill.
+    const auto Band = std::make_unique_for_overwrite<TColor32[]>(static_cast<std::size_t>(BandRows) *
+                                                                 static_cast<std::size_t>(ClipW));
     for (int Top = 0; Top < ClipH; Top += BandRows) {
       const int Count = std::min(BandRows, ClipH - Top);
-      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.data(), ClipW, Count}, BlockView,
+      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.get(), ClipW, Count}, BlockView,
                              Map.data(), ClipW);
       TColor32* const D = Dst->RowPtr(DstClip.Top + Top) + DstClip.Left;
       // Whole destination rows lie end to end, as the band's do: one span
       // (every rule treats each pixel on its own, in the same order).
       if (ClipW == Dst->Width) {
-        CombineRow(C, Band.data(), D, Count * ClipW);
+        CombineRow(C, Band.get(), D, Count * ClipW);
         continue;
       }
       for (int j = 0; j < Count; ++j)
-        CombineRow(C, Band.data() + static_cast<std::ptrdiff_t>(j) * ClipW,
+        CombineRow(C, Band.get() + static_cast<std::ptrdiff_t>(j) * ClipW,
                    D + static_cast<std::ptrdiff_t>(j) * Dst->Width, ClipW);
     }
     return;
