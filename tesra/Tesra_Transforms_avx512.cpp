@@ -1,5 +1,6 @@
 // The AVX-512 loops of the transfers: the per-pixel blend of a finished row
-// on sixteen pixels, the last ones by masked loads and stores. Compiled for
+// on sixteen pixels, the last ones by masked loads and stores, and the
+// nearest fill's two-window blocks by one permutation. Compiled for
 // AVX-512 F, BW and VL; reached only through the routine table, which holds
 // it only where the processor and the operating system support them. The
 // other loops keep their AVX2 forms.
@@ -9,6 +10,7 @@
 
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Blend_avx512.h"
+#include "tesra/Tesra_Transforms_nearest.h"
 
 namespace tesra {
 namespace transforms {
@@ -48,9 +50,36 @@ void BlendRowMasterAvx512(const TColor32* Row, TColor32* D, int Count, TColor32 
   }
 }
 
+// The AVX2 nearest blocks, but a block of two windows takes one two-source
+// permutation of AVX-512VL on 256-bit vectors (entries 8 to 15 pick from
+// the second window, as the table is laid out) in place of two
+// permutations, a compare and a byte blend.
+struct TNearestWindows {
+  static __m256i Control(const TNearestBlocks& Blocks, int b) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
+  }
+  static __m256i One(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+    return _mm256_permutexvar_epi32(Control(Blocks, b),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b])));
+  }
+  static __m256i Two(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+    const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
+    return _mm256_permutex2var_epi32(_mm256_loadu_si256(S), Control(Blocks, b), _mm256_loadu_si256(S + 1));
+  }
+  static void Store(TColor32* Out, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), V); }
+};
+
+void FillNearestBlocksAvx512(const TNearestRows& Rows, const TNearestBlocks& Blocks, const std::int32_t* Map,
+                             int Count) {
+  FillNearestBlocksWith<TNearestWindows>(Rows, Blocks, Map, Count);
+}
+
 } // namespace
 
-void UpgradeTransformRoutinesAvx512(TTransformRoutines& R) { R.BlendRowMaster = BlendRowMasterAvx512; }
+void UpgradeTransformRoutinesAvx512(TTransformRoutines& R) {
+  R.BlendRowMaster = BlendRowMasterAvx512;
+  R.FillNearestBlocks = FillNearestBlocksAvx512;
+}
 
 } // namespace transforms
 } // namespace tesra
