@@ -2,7 +2,7 @@
 // of random colours (every channel 0..254, as the page draws them) into
 // square destinations of 64, 128, 256 and 512, with the nearest, linear and
 // spline filters, opaque and blended; each with the scalar loops and with the
-// SSE2 and AVX2 ones (as far as the processor has them: the label names the
+// SSE2, AVX2 and AVX-512 ones (as far as the processor has them: the label names the
 // set that ran). Beside them the 1:1 path (128 into 128) and memcpy of the
 // same rows.
 //
@@ -55,7 +55,7 @@ void SetRates(benchmark::State& State, int Side) {
 }
 
 // Arguments: filter (0 nearest, 1 linear, 2 spline), blend (0 or 1),
-// destination side, instruction set (0 scalar, 1 SSE2, 2 AVX2).
+// destination side, instruction set (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512).
 void BM_StretchTransfer(benchmark::State& State) {
   const auto Filter = static_cast<TStretchFilter>(State.range(0));
   const TDrawMode Mode = State.range(1) != 0 ? dmBlend : dmOpaque;
