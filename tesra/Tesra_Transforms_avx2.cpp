@@ -276,7 +276,7 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, std
       _mm256_storeu_si256(P + 2, Records4(S2));
       _mm256_storeu_si256(P + 3, Records4(S3));
     }
-  for (; x + 8 <= Columns; x += 8) {
+  auto Eight = [&](int x) {
     __m256i Lo = Zero, Hi = Zero;
     for (int t = 0; t < TapCount; ++t) {
       const __m256i W = Hold ? Held[t] : _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
@@ -285,6 +285,14 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, std
       Hi = _mm256_add_epi16(Hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
     }
     Store(x, Lo, Hi);
+  };
+  for (; x + 8 <= Columns; x += 8) Eight(x);
+  // The last columns by a step that overlaps the one before (from an even
+  // column, so that its records are whole): it writes what that step wrote.
+  if (x < Columns && Columns >= 8) {
+    x = (Columns - 8) & ~1;
+    Eight(x);
+    x += 8;
   }
   ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
 }

@@ -166,8 +166,7 @@ void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, std
   const bool Hold = TapCount <= HeldTaps;
   if (Hold)
     for (int t = 0; t < TapCount; ++t) Held[t] = _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
-  int x = 0;
-  for (; x + 4 <= Columns; x += 4) {
+  auto Four = [&](int x) {
     __m128i Lo = Zero, Hi = Zero; // columns x, x + 1 and x + 2, x + 3
     for (int t = 0; t < TapCount; ++t) {
       const __m128i W = Hold ? Held[t] : _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
@@ -183,6 +182,15 @@ void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, std
     __m128i* P = reinterpret_cast<__m128i*>(Records + RecordLanes * (x / 2));
     _mm_storeu_si128(P, _mm_xor_si128(Lo, Flip));
     _mm_storeu_si128(P + 1, _mm_xor_si128(Hi, Flip));
+  };
+  int x = 0;
+  for (; x + 4 <= Columns; x += 4) Four(x);
+  // The last columns by a step that overlaps the one before (from an even
+  // column, so that its records are whole): it writes what that step wrote.
+  if (x < Columns && Columns >= 4) {
+    x = (Columns - 4) & ~1;
+    Four(x);
+    x += 4;
   }
   ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
 }

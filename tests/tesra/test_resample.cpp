@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tesra/Tesra_Transforms.h"
+#include "tesra/Tesra_Transforms_Routines.h"
+#include "test_simd_support.h"
 
 namespace tesra {
 namespace {
@@ -400,6 +403,45 @@ TEST(BuildMappingTable, TheTwinComputesTheWholeSupport) {
   const detail::TMappingCost Cost = detail::MappingTableCost(0, 256, 0, 256, 0, 511 * 255 + 1, sfLanczos, true);
   EXPECT_GT(Cost.TapsComputed, 256 * 6 * 500);
   EXPECT_LT(Cost.Entries, 256 * 100);
+}
+
+} // namespace
+} // namespace tesra
+
+namespace tesra {
+namespace {
+
+// The 16-bit vertical pass of each level against the plain column loop, for
+// every width up to 80 (so that every vector step, the last one that
+// overlaps the step before and the plain tail all run), on random rows and
+// random weights within the pass's condition (none negative, at most 257).
+class VerticalU16Levels : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, VerticalU16Levels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(VerticalU16Levels, EqualsThePlainColumnsAtEveryWidth) {
+  const auto Pass = tesra::transforms::TransformRoutines.ResampleVerticalU16;
+  if (Pass == nullptr) GTEST_SKIP() << "the plain routines have no 16-bit vertical pass";
+  std::mt19937 Rng(1234);
+  for (int Columns = 1; Columns <= 80; ++Columns) {
+    for (int Trial = 0; Trial < 8; ++Trial) {
+      const int TapCount = 1 + static_cast<int>(Rng() % 6);
+      std::vector<std::vector<TColor32>> Rows(static_cast<std::size_t>(TapCount));
+      std::vector<tesra::transforms::TRowTap> Taps;
+      int Left = 257;
+      for (auto& Row : Rows) {
+        Row.resize(static_cast<std::size_t>(Columns));
+        for (TColor32& P : Row) P = static_cast<TColor32>(Rng());
+        const int Weight = static_cast<int>(Rng() % static_cast<unsigned>(Left + 1));
+        Left -= Weight;
+        Taps.push_back({Row.data(), Weight});
+      }
+      const std::size_t Lanes = tesra::transforms::RecordLanes * static_cast<std::size_t>(Columns / 2 + 1);
+      std::vector<std::int16_t> Expected(Lanes, 0x1234), Actual(Lanes, 0x1234);
+      tesra::transforms::ResampleVerticalU16Tail(Taps.data(), TapCount, 0, Columns, Expected.data());
+      Pass(Taps.data(), TapCount, Columns, Actual.data());
+      ASSERT_EQ(Actual, Expected) << Columns << " columns, " << TapCount << " taps";
+    }
+  }
 }
 
 } // namespace
