@@ -4,17 +4,25 @@
 #include <cstring>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/cli/Baseline.h"
 #include "app/cli/CliReport.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/Comparison.h"
+#include "app/cli/History.h"
+#include "app/cli/HtmlReport.h"
+#include "app/cli/MachineCheck.h"
 #include "app/cli/PeerRounds.h"
 #include "app/cli/Plot.h"
+#include "app/cli/Progress.h"
 #include "app/cli/RunSummary.h"
+#include "app/cli/Trend.h"
 #include "app/cli/peers/PeerTable.h"
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchHarness.h"
@@ -91,6 +99,53 @@ void ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done, std::ostre
         << PercentText(spread) << " % of their median\n";
 }
 
+// How many tests the run list runs: a page's sequence runs each of its
+// tests, the transfer sequence twice (blending off, then on).
+int TestCount(const std::vector<TRunItem>& Runs, TBenchPages& Pages) {
+  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
+  int count = 0;
+  for (const TRunItem& item : Runs) {
+    if (!item.RunAll) {
+      ++count;
+      continue;
+    }
+    const int tests = static_cast<int>(std::count_if(
+        commands.begin(), commands.end(), [&](const auto& Entry) { return Entry.Page == item.Page && !Entry.RunAll; }));
+    count += item.Page == bpTransfer ? 2 * tests : tests;
+  }
+  return count;
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The command line as a shell would take it back.
+std::string ArgumentsText(const std::vector<std::string>& Arguments) {
+  std::string text;
+  for (const std::string& argument : Arguments) {
+    if (!text.empty()) text += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t'\"\\$`") == std::string::npos) {
+      text += argument;
+      continue;
+    }
+    text += '\'';
+    for (char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
+
+int DrawTrend(const TCliOptions& Options, THistory& History, std::ostream& Err) {
+  try {
+    WriteTrend(Options.TrendFile, TrendCharts(History));
+  } catch (const std::exception& e) {
+    Err << ProgramName << ": --trend: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 namespace {
@@ -119,9 +174,32 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     return 2;
   }
 
-  // The baseline is read first: a run that cannot be compared is not worth making.
+  // The history is opened first: a run that cannot be kept or compared is
+  // not worth making. A history that only gives a baseline or a trend
+  // must exist already.
+  std::unique_ptr<THistory> history;
+  if (!options.HistoryFile.empty()) {
+    try {
+      history = std::make_unique<THistory>(options.HistoryFile, options.BaselineFile.empty() && !options.TrendOnly());
+    } catch (const EHistoryError& e) {
+      Err << ProgramName << ": --history: " << e.what() << "\n";
+      return 2;
+    }
+    if (options.TrendOnly()) return DrawTrend(options, *history, Err);
+  }
+
   std::vector<TSummary> baseline;
-  if (!options.BaselineFile.empty()) {
+  std::string baselineName = options.BaselineFile;
+  if (!options.BaselineFile.empty() && history) {
+    try {
+      const long long id = history->ResolveRun(options.BaselineFile);
+      baseline = Summarize(history->Samples(id));
+      baselineName = "run " + std::to_string(id) + " of " + options.HistoryFile;
+    } catch (const EHistoryError& e) {
+      Err << ProgramName << ": --baseline: " << e.what() << "\n";
+      return 2;
+    }
+  } else if (!options.BaselineFile.empty()) {
     try {
       std::ifstream in(options.BaselineFile, std::ios::binary);
       if (!in) throw EJsonError("cannot read " + options.BaselineFile);
@@ -132,6 +210,17 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
       return 2;
     }
   }
+
+  if (options.Cpu >= 0) {
+    try {
+      PinToProcessor(options.Cpu);
+    } catch (const EMachineError& e) {
+      Err << ProgramName << ": " << e.what() << "\n";
+      return 2;
+    }
+  }
+  const TMachineCheck machine = CheckMachine(options.Cpu, options.Cpu >= 0);
+  for (const std::string& warning : machine.Warnings) Err << ProgramName << ": warning: " << warning << "\n";
 
   TBlendSetChoice blendSet(options.PlainBlend);
   TSimdChoice simdLevel(options.Simd);
@@ -154,17 +243,26 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (options.Peers) peers = std::make_unique<TPeerRounds>(harness, pages, records);
   std::string sweepInput;
   long double sweepValue = 0;
+  const int sweepSteps = options.Sweeps.empty() ? 1 : static_cast<int>(options.Sweeps.front().Values.size());
+  TProgress progress(Err, IsTerminal(Err), TestCount(runs, pages) * sweepSteps, options.Repeat, SteadySeconds);
   if (options.Format == rfText)
-    harness.LogMemo.OnLineAdded = [&](const std::string& Line) { Out << Line << std::endl; };
+    harness.LogMemo.OnLineAdded = [&](const std::string& Line) {
+      // The log may share the terminal with the progress line.
+      progress.Clear();
+      Out << Line << std::endl;
+      progress.Redraw();
+    };
   harness.OnResult = [&](const TBenchResult& Result) {
     records.push_back(MakeRecord(Result, pages));
     records.back().SweepInput = sweepInput;
     records.back().SweepValue = sweepValue;
     if (peers) peers->RunRound(Result);
+    progress.RunDone(Result.Name, Result.Run);
   };
   harness.OnTestDone = [&](const TBenchTestDone& Done) {
     ReportSpread(harness, Done, Err);
     if (peers) peers->LogPeers(Done);
+    progress.TestDone();
   };
 
   harness.FormCreate();
@@ -197,6 +295,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
       runAll();
     }
   }
+  progress.Clear();
 
   TReportFacts facts = CurrentFacts(options.Repeat);
   facts.MinTime = options.MinTime;
@@ -224,20 +323,48 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
+  std::optional<TRunComparison> comparison;
   if (!options.BaselineFile.empty()) {
-    const TBaselineComparison comparison = CompareWithBaseline(baseline, summaries);
+    comparison = CompareRuns(baseline, summaries, options.NoisePercent / 100.0L);
     // The comparison follows the log; after a csv or json report it would
     // spoil the file, so it goes to the error stream there.
-    (options.Format == rfText ? Out : Err)
-        << ComparisonText(options.BaselineFile, comparison, harness.ThousandSeparator);
+    (options.Format == rfText ? Out : Err) << ComparisonText(baselineName, *comparison, harness.ThousandSeparator);
     if (options.FailAbove >= 0) {
-      for (const TBaselineRow& row : comparison.Rows) {
-        if (!SlowerThan(row, options.FailAbove)) continue;
-        Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Ratio) << " % slower than in "
-            << options.BaselineFile << " (noise " << PercentText(row.Noise) << " %, allowed "
+      for (const TComparisonRow& row : comparison->Rows) {
+        if (!FailsAbove(row, options.FailAbove)) continue;
+        Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Stats.Ratio.Ratio)
+            << " % slower than in " << baselineName << " (" << PValueText(row.Stats) << ", allowed "
             << PercentText(options.FailAbove / 100.0L) << " %)\n";
         if (status == 0) status = 3;
       }
+    }
+  }
+
+  if (history) {
+    try {
+      const long long id = history->Append(facts, machine, HostName(), ArgumentsText(Arguments), records);
+      (options.Format == rfText ? Out : Err) << "Run " << id << " kept in " << options.HistoryFile << "\n";
+    } catch (const EHistoryError& e) {
+      Err << ProgramName << ": --history: " << e.what() << "\n";
+      status = 1;
+    }
+    if (!options.TrendFile.empty() && DrawTrend(options, *history, Err) != 0) status = 1;
+  }
+
+  if (!options.ReportFile.empty()) {
+    THtmlReportInput page;
+    page.Facts = facts;
+    page.Check = machine;
+    page.Arguments = ArgumentsText(Arguments);
+    page.Log = harness.LogMemo.Lines();
+    page.Records = records;
+    page.BaselineName = baselineName;
+    page.Baseline = comparison;
+    try {
+      WriteTextFile(options.ReportFile, HtmlReport(page));
+    } catch (const std::exception& e) {
+      Err << ProgramName << ": --report: " << e.what() << "\n";
+      status = 1;
     }
   }
   Out.flush();

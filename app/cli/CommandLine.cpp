@@ -52,6 +52,9 @@ struct TPageName {
 constexpr TPageName PageNames[] = {
     {"pixels", bpPixels}, {"lines", bpLines}, {"transfer", bpTransfer}, {"misc", bpMisc}, {"misc.", bpMisc}};
 
+// Processor numbers the kernel's affinity masks can name.
+constexpr int MaxProcessors = 1024;
+
 bool SameText(const std::string& A, const std::string& B) { return strcasecmp(A.c_str(), B.c_str()) == 0; }
 
 // "12", "-3.5" or "1e6"; the limits' own notation.
@@ -180,6 +183,35 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
         throw ECommandLineError("--plot: '" + file + "' ends neither in .svg nor in .png");
       continue;
     }
+    if (argument == "--report" || argument == "--history" || argument == "--trend") {
+      std::string& file = argument == "--report"    ? options.ReportFile
+                          : argument == "--history" ? options.HistoryFile
+                                                    : options.TrendFile;
+      file = takeValue();
+      if (file.empty()) throw ECommandLineError(argument + " needs a file name");
+      if (argument == "--report" && !EndsWith(file, ".html"))
+        throw ECommandLineError("--report: '" + file + "' does not end in .html");
+      if (argument == "--trend" && !EndsWith(file, ".svg") && !EndsWith(file, ".html"))
+        throw ECommandLineError("--trend: '" + file + "' ends neither in .svg nor in .html");
+      continue;
+    }
+    if (argument == "--cpu") {
+      const std::string text = takeValue();
+      int cpu = -1;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cpu);
+      if (text.empty() || error != std::errc() || end != text.data() + text.size() || cpu < 0 || cpu >= MaxProcessors)
+        throw ECommandLineError("--cpu: '" + text + "' is not a processor number from 0 to " +
+                                std::to_string(MaxProcessors - 1));
+      options.Cpu = cpu;
+      continue;
+    }
+    if (argument == "--noise") {
+      const std::string text = takeValue();
+      options.NoisePercent = ParseNumber(argument, text);
+      if (options.NoisePercent < 0 || options.NoisePercent >= 100)
+        throw ECommandLineError("--noise: '" + text + "' is not a percentage from 0 to below 100");
+      continue;
+    }
     if (argument == "--fail-above") {
       const std::string text = takeValue();
       options.FailAbove = ParseNumber(argument, text);
@@ -248,6 +280,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
   }
   if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
+  if (!options.TrendFile.empty() && options.HistoryFile.empty()) throw ECommandLineError("--trend needs --history");
+  if (!options.HistoryFile.empty() && !options.BaselineFile.empty()) {
+    const std::string& run = options.BaselineFile;
+    if (run != "last" && (run.find_first_not_of("0123456789") != std::string::npos || run.size() > 18))
+      throw ECommandLineError("--baseline: with --history, '" + run + "' is neither 'last' nor a run id");
+  }
   return options;
 }
 
@@ -374,10 +412,29 @@ std::string HelpText(TBenchPages& Pages) {
          "                       (default: none)\n"
          "  --plot FILE          draw the rates (a bar chart, or rate against the swept\n"
          "                       value) into FILE.svg or FILE.png (default: none)\n"
-         "  --baseline FILE      compare with an earlier --format json run: per test the\n"
-         "                       ratio new/old and whether it lies beyond both spreads\n"
-         "  --fail-above PERCENT with --baseline: exit 3 when a test is slower by more\n"
-         "                       than PERCENT beyond the larger of the two spreads\n"
+         "  --baseline FILE      compare with an earlier --format json run (with --history:\n"
+         "                       'last' or a run id of the history): per test the ratio\n"
+         "                       of the medians new/old with its 95 % bootstrap interval,\n"
+         "                       the Mann-Whitney U p-value (five samples or more in\n"
+         "                       each run) and the verdict slower, faster or no change\n"
+         "  --noise PERCENT      the change a verdict of slower or faster needs: the whole\n"
+         "                       interval beyond it, and p below 0.05 (default 3)\n"
+         "  --fail-above PERCENT with --baseline: exit 3 when a test's verdict is slower\n"
+         "                       and its median lost more than PERCENT\n"
+         "\n"
+         "Keeping results:\n"
+         "  --report FILE.html   write one self-contained page: the machine, the log, a\n"
+         "                       chart per page with the peers, the sweeps with their\n"
+         "                       fitted costs, the comparison and every sample\n"
+         "  --history FILE       append the run, every sample of it, to an SQLite run\n"
+         "                       history (made where it does not exist)\n"
+         "  --trend FILE         with --history: draw each test's median over the runs,\n"
+         "                       per machine, into FILE.svg or FILE.html; without\n"
+         "                       --page, --test, --sweep or --report nothing runs\n"
+         "  --cpu N              pin the run, peers included, to processor N (default:\n"
+         "                       not pinned); a check of the machine warns on stderr\n"
+         "                       where governor, boost, load or a busy core sibling may\n"
+         "                       spoil the figures\n"
          "  -h, --help           show this text and exit\n"
          "\n"
          "Exit status: 0 when every test ran, 1 when a test, the save or the plot\n"

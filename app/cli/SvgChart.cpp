@@ -196,10 +196,14 @@ std::string BarChartSvg(const TBarChart& Chart) {
   return svg + "</svg>\n";
 }
 
-std::string LineChartSvg(const TLineChart& Chart) {
-  constexpr double Width = 960, Left = 90, Right = 700, Top = 40, Bottom = 380;
+double LineChartHeight(const TLineChart& Chart) {
   // Room below the plot for the axis, and beside it for every line's name.
-  const double Height = std::max(440.0, Top + 10 + static_cast<double>(Chart.Lines.size()) * 18 + 10);
+  return std::max(440.0, 40 + 10 + static_cast<double>(Chart.Lines.size()) * 18 + 10);
+}
+
+std::string LineChartSvg(const TLineChart& Chart) {
+  constexpr double Width = LineChartWidth, Left = 90, Right = 700, Top = 40, Bottom = 380;
+  const double Height = LineChartHeight(Chart);
   std::vector<long double> xs, ys;
   for (const auto& line : Chart.Lines)
     for (const auto& [x, y] : line.Points) {

@@ -49,6 +49,8 @@ struct TLineChart {
 // Scales turn logarithmic where the values are positive and span ten times
 // or more. Each line is a polyline of class "series" with data-name.
 std::string LineChartSvg(const TLineChart& Chart);
+constexpr double LineChartWidth = 960;
+double LineChartHeight(const TLineChart& Chart);
 
 // "1.5 M", "200", "12 k": a rate in the short form of an axis.
 std::string ShortNumber(long double Value);

@@ -14,6 +14,16 @@
 namespace tesrabench {
 namespace {
 
+// The error stream without the machine check's warnings, which depend on
+// the load of the machine the tests run on.
+std::string WithoutWarnings(const std::string& Err) {
+  std::istringstream in(Err);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("tesrabench-cli: warning: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 TReportFacts Facts() {
   TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "sse2", "Some CPU, 8 \"cores\"", 1};
   facts.Features = "mmx sse2";
@@ -169,7 +179,7 @@ TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
       {"--page", "transfer", "--test", "FlipHorz", "--dst-size", "0", "--misc-count", "20", "--misc-size", "64"}, out,
       err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
+  EXPECT_EQ(WithoutWarnings(err.str()), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
   EXPECT_NE(out.str().find("FlipHorz"), std::string::npos);
 }
 
@@ -178,7 +188,7 @@ TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
   const int status = RunTerminal(
       {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
+  EXPECT_EQ(WithoutWarnings(err.str()), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
 }
 
 } // namespace
