@@ -211,6 +211,18 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
+  TBlendSetChoice blendSet(options.PlainBlend);
+  TSimdChoice simdLevel(options.Simd);
+  TBenchHarness harness(pages.Controls());
+  pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
+  try {
+    ApplyOptions(options, pages);
+  } catch (const ECommandLineError& e) {
+    Err << ProgramName << ": " << e.what() << "\n";
+    return 2;
+  }
+  // Checked once the command line is known to be usable, so that a
+  // refusal is the only thing said.
   if (options.Cpu >= 0) {
     try {
       PinToProcessor(options.Cpu);
@@ -222,16 +234,6 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   const TMachineCheck machine = CheckMachine(options.Cpu, options.Cpu >= 0);
   for (const std::string& warning : machine.Warnings) Err << ProgramName << ": warning: " << warning << "\n";
 
-  TBlendSetChoice blendSet(options.PlainBlend);
-  TSimdChoice simdLevel(options.Simd);
-  TBenchHarness harness(pages.Controls());
-  pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
-  try {
-    ApplyOptions(options, pages);
-  } catch (const ECommandLineError& e) {
-    Err << ProgramName << ": " << e.what() << "\n";
-    return 2;
-  }
   harness.Repeats = options.Repeat;
   // The terminal's runs are warmed up unless asked not to; the window's
   // single click is not.
@@ -299,6 +301,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
 
   TReportFacts facts = CurrentFacts(options.Repeat);
   facts.MinTime = options.MinTime;
+  facts.Machine = machine;
   if (options.Format == rfCsv) Out << CsvReport(facts, records);
   if (options.Format == rfJson) Out << JsonReport(facts, records);
   Out.flush();

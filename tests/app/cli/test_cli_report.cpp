@@ -69,7 +69,22 @@ TEST(CsvReport, OneLinePerRecordWithTheFacts) {
 }
 
 TEST(JsonReport, FactsAndOneObjectPerRecord) {
-  const std::string json = JsonReport(Facts(), Records());
+  TReportFacts facts = Facts();
+  TMachineCheck check;
+  check.Cpu = 3;
+  check.Pinned = true;
+  check.OnlineProcessors = 8;
+  check.Governor = "powersave";
+  check.HasLoad = true;
+  check.Load1 = 0.5L;
+  check.Load5 = 0.25L;
+  check.Load15 = 0.125L;
+  check.Siblings = {7};
+  check.SiblingBusy = 0.5L;
+  check.BusySibling = 7;
+  check.Warnings = {"busy"};
+  facts.Machine = check;
+  const std::string json = JsonReport(facts, Records());
   EXPECT_EQ(json,
             "{\n"
             "  \"library_version\": \"1.5\",\n"
@@ -86,6 +101,9 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
             "  \"build_type\": \"Release\",\n"
             "  \"versions\": {\"Qt raster\": \"6.4.2\", \"pixman\": \"0.42.2\"},\n"
             "  \"date\": \"2026-12-21T12:00:00Z\",\n"
+            "  \"machine_check\": {\"cpu\": 3, \"pinned\": true, \"online_processors\": 8, \"governor\": "
+            "\"powersave\", \"boost\": null, \"load_average\": [0.5, 0.25, 0.125], \"siblings\": [7], "
+            "\"sibling_busy\": 0.5, \"warnings\": [\"busy\"]},\n"
             "  \"results\": [\n"
             "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
             "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}, \"peer\": \"\", "
