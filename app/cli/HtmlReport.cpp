@@ -138,13 +138,22 @@ std::string SweepsSection(const std::vector<TSummary>& Summaries) {
     std::string input;
     for (const TSummary& s : Summaries)
       if (s.Page == page && !s.SweepInput.empty()) input = s.SweepInput;
-    TLineChart chart;
-    chart.Title = page + ": sweep of " + input;
-    chart.XTitle = input;
-    chart.YTitle = fits.front().PerPixel ? "destination pixels per second" : "calls per second";
-    for (const TSweepFit& fit : fits) chart.Lines.push_back({fit.Name, fit.Points, fit.Colour, fit.Changes});
-    out += "<section class=\"sweep\" data-page=\"" + EscapeXml(page) + "\"><h2>" + EscapeXml(chart.Title) + "</h2>\n";
-    out += LineChartSvg(chart);
+    out += "<section class=\"sweep\" data-page=\"" + EscapeXml(page) + "\"><h2>" +
+           EscapeXml(page + ": sweep of " + input) + "</h2>\n";
+    // A chart per test, ours and the peers' lines in it: all tests of a page
+    // in one chart are too many lines to follow.
+    std::vector<std::string> tests;
+    for (const TSweepFit& fit : fits)
+      if (std::find(tests.begin(), tests.end(), fit.Test) == tests.end()) tests.push_back(fit.Test);
+    for (const std::string& test : tests) {
+      TLineChart chart;
+      chart.Title = test;
+      chart.XTitle = input;
+      chart.YTitle = fits.front().PerPixel ? "destination pixels per second" : "calls per second";
+      for (const TSweepFit& fit : fits)
+        if (fit.Test == test) chart.Lines.push_back({fit.Series, fit.Points, fit.Colour, fit.Changes});
+      out += LineChartSvg(chart);
+    }
     const std::string unit = fits.front().PerPixel ? "pixel" : input;
     out += "<table class=\"fits\">\n" +
            HeaderRow({"Test", "Fixed cost per call", "Cost per " + unit, "Slope changes at " + input});
@@ -158,8 +167,10 @@ std::string SweepsSection(const std::vector<TSummary>& Summaries) {
     }
     out += "</table>\n<p class=\"note\">Time per call fitted by least squares as fixed cost + cost per " +
            EscapeXml(unit) + " × " + EscapeXml(unit == "pixel" ? "destination pixels" : input) +
-           "; dashed lines mark where the cost per " + EscapeXml(unit) +
-           " changes by more than half between neighbouring steps, as when a cache fills.</p></section>\n";
+           ", each point weighed by the inverse square of its time (timings err in proportion to their length); dashed "
+           "lines mark where the cost per " +
+           EscapeXml(unit) +
+           " grows by more than half from one step to the next, as when a cache fills.</p></section>\n";
   }
   return out;
 }
@@ -273,6 +284,8 @@ std::vector<TSweepFit> SweepFits(const std::vector<TSummary>& Summaries, const s
     if (found == fits.end()) {
       TSweepFit fit;
       fit.Name = name;
+      fit.Test = s.Label;
+      fit.Series = s.Peer.empty() ? "Tesra" : s.Peer;
       fit.Colour = ColourOf(peers, s.Peer);
       found = fits.insert(fits.end(), fit);
       members.emplace_back();
@@ -293,7 +306,7 @@ std::vector<TSweepFit> SweepFits(const std::vector<TSummary>& Summaries, const s
       seconds.push_back(1.0L / s->Median);
       swept.push_back(s->SweepValue);
     }
-    fit.Fit = FitLine(work, seconds);
+    fit.Fit = FitLine(work, seconds, true);
     for (long double at : SlopeChanges(work, seconds)) {
       const auto where = std::find(work.begin(), work.end(), at);
       fit.Changes.push_back(swept[static_cast<std::size_t>(where - work.begin())]);

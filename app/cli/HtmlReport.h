@@ -33,7 +33,10 @@ std::string HtmlReport(const THtmlReportInput& Input);
 // against the work per call (destination pixels for a transfer, else the
 // swept value), the least-squares line, and where its slope changes.
 struct TSweepFit {
+  // "StretchTransfer (Linear) (pixman)"; the test, and "Tesra" or the peer.
   std::string Name;
+  std::string Test;
+  std::string Series;
   // Which series colour: 0 ours, then the peers in order.
   std::size_t Colour = 0;
   // Per swept value, in increasing order: (swept value, rate the chart shows).

@@ -177,21 +177,29 @@ std::uint64_t SeedOf(const std::string& Key) {
   return hash;
 }
 
-TLineFit FitLine(const std::vector<long double>& X, const std::vector<long double>& Y) {
+TLineFit FitLine(const std::vector<long double>& X, const std::vector<long double>& Y, bool Relative) {
   TLineFit fit;
   const std::size_t count = std::min(X.size(), Y.size());
   if (count < 2) return fit;
-  long double meanX = 0, meanY = 0;
+  std::vector<long double> weight(count, 1.0L);
+  if (Relative)
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!(Y[i] != 0)) return fit;
+      weight[i] = 1.0L / (Y[i] * Y[i]);
+    }
+  // Centred sums, which keep their precision where x is large beside its spread.
+  long double total = 0, meanX = 0, meanY = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    meanX += X[i];
-    meanY += Y[i];
+    total += weight[i];
+    meanX += weight[i] * X[i];
+    meanY += weight[i] * Y[i];
   }
-  meanX /= static_cast<long double>(count);
-  meanY /= static_cast<long double>(count);
+  meanX /= total;
+  meanY /= total;
   long double sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    sxx += (X[i] - meanX) * (X[i] - meanX);
-    sxy += (X[i] - meanX) * (Y[i] - meanY);
+    sxx += weight[i] * (X[i] - meanX) * (X[i] - meanX);
+    sxy += weight[i] * (X[i] - meanX) * (Y[i] - meanY);
   }
   if (!(sxx > 0)) return fit;
   fit.Slope = sxy / sxx;
@@ -209,7 +217,7 @@ std::vector<long double> SlopeChanges(const std::vector<long double>& X, const s
     const long double before = (Y[i] - Y[i - 1]) / (X[i] - X[i - 1]);
     const long double after = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]);
     if (!(before > 0) || !(after > 0)) continue;
-    if (after > before * Factor || after * Factor < before) changes.push_back(X[i]);
+    if (after > before * Factor) changes.push_back(X[i]);
   }
   return changes;
 }

@@ -61,16 +61,19 @@ TSampleComparison CompareSamples(const std::vector<long double>& Old, const std:
 std::uint64_t SeedOf(const std::string& Key);
 
 // y = Intercept + Slope * x by least squares; Valid needs two distinct x.
+// Relative weighs each point by 1 / y^2, so that the residuals count as
+// fractions of y: timings err in proportion to their size, and a plain fit
+// would let the largest sizes decide the fixed cost alone.
 struct TLineFit {
   long double Intercept = 0;
   long double Slope = 0;
   bool Valid = false;
 };
-TLineFit FitLine(const std::vector<long double>& X, const std::vector<long double>& Y);
+TLineFit FitLine(const std::vector<long double>& X, const std::vector<long double>& Y, bool Relative = false);
 
 // The x of each inner point (points in increasing x) where the slope of
-// the next segment differs from the previous one's by more than Factor
-// either way: for time per call against pixels, where the caches fill.
+// the next segment exceeds the previous one's by more than Factor: for time
+// per call against pixels, where a cache fills and each pixel costs more.
 std::vector<long double> SlopeChanges(const std::vector<long double>& X, const std::vector<long double>& Y,
                                       long double Factor = 1.5L);
 

@@ -112,6 +112,24 @@ TEST(HtmlReportTest, SweepFitFindsCostsAndTheSlopeChange) {
   EXPECT_EQ(fits[0].Points[0].first, 32);
 }
 
+TEST(HtmlReportTest, SweepFitRecoversAStraightCost) {
+  std::vector<TReportRecord> records;
+  for (long double side : {16.0L, 32.0L, 64.0L, 128.0L}) {
+    const long double seconds = 1e-6L + side * side * 1e-9L;
+    TReportRecord r{"Transfer", "StretchTransfer (Linear)", 1, 1, seconds, 1 / seconds, {}};
+    r.SweepInput = "dst-size";
+    r.SweepValue = side;
+    r.PixelsPerSecond = side * side / seconds;
+    records.push_back(r);
+  }
+  const std::vector<TSweepFit> fits = SweepFits(Summarize(records), "Transfer");
+  ASSERT_EQ(fits.size(), 1u);
+  EXPECT_EQ(fits[0].Series, "Tesra");
+  EXPECT_NEAR(static_cast<double>(fits[0].Fit.Intercept), 1e-6, 1e-15);
+  EXPECT_NEAR(static_cast<double>(fits[0].Fit.Slope), 1e-9, 1e-18);
+  EXPECT_TRUE(fits[0].Changes.empty());
+}
+
 // The page as Chromium shows it: every test, peer and verdict in the DOM,
 // and the colour of each bar where the bar should be.
 TEST(HtmlReportTest, ChromiumShowsEveryTestPeerVerdictAndBar) {

@@ -104,6 +104,10 @@ TEST(FitLineTest, LeastSquaresByHand) {
   ASSERT_TRUE(fit.Valid);
   EXPECT_NEAR(static_cast<double>(fit.Slope), 1.5, 1e-15);
   EXPECT_NEAR(static_cast<double>(fit.Intercept), 1.0 / 3, 1e-15);
+  // Weighed by 1 / y^2 (1/4, 1/9, 1/25): slope 87/65, intercept 3/5.
+  const TLineFit relative = FitLine({1, 2, 3}, {2, 3, 5}, true);
+  EXPECT_NEAR(static_cast<double>(relative.Slope), 87.0 / 65, 1e-15);
+  EXPECT_NEAR(static_cast<double>(relative.Intercept), 0.6, 1e-15);
   EXPECT_FALSE(FitLine({4}, {1}).Valid);
   EXPECT_FALSE(FitLine({4, 4}, {1, 2}).Valid);
 }
@@ -111,8 +115,9 @@ TEST(FitLineTest, LeastSquaresByHand) {
 TEST(SlopeChangesTest, MarksWhereTheCostPerPixelChanges) {
   EXPECT_EQ(SlopeChanges({1, 2, 3, 4, 5}, {1, 2, 3, 5, 7}), (TSamples{3}));
   EXPECT_EQ(SlopeChanges({1, 2, 3, 4}, {1, 3, 5, 7}), TSamples{});
-  // A fall in the cost per pixel counts too; repeated x is passed over.
-  EXPECT_EQ(SlopeChanges({1, 2, 3, 3, 4}, {1, 5, 6, 6, 7}), (TSamples{2}));
+  // A fall in the cost per pixel is no cache filling; repeated x is passed over.
+  EXPECT_EQ(SlopeChanges({1, 2, 3, 3, 4}, {1, 5, 6, 6, 7}), TSamples{});
+  EXPECT_EQ(SlopeChanges({1, 2, 3, 3, 4, 5}, {1, 2, 3, 3, 4, 6}), (TSamples{4}));
 }
 
 } // namespace
