@@ -31,6 +31,16 @@ std::vector<std::string> PeersOf(const std::vector<TSummary>& Summaries) {
   return peers;
 }
 
+// The peers that measured something on Page outside a sweep.
+std::vector<std::string> PeersOn(const std::vector<TSummary>& Summaries, const std::string& Page) {
+  std::vector<std::string> peers;
+  for (const std::string& peer : PeersOf(Summaries))
+    if (std::any_of(Summaries.begin(), Summaries.end(),
+                    [&](const TSummary& s) { return s.Peer == peer && s.Page == Page && s.SweepInput.empty(); }))
+      peers.push_back(peer);
+  return peers;
+}
+
 std::size_t ColourOf(const std::vector<std::string>& Peers, const std::string& Peer) {
   if (Peer.empty()) return 0;
   return static_cast<std::size_t>(std::find(Peers.begin(), Peers.end(), Peer) - Peers.begin()) + 1;
@@ -98,9 +108,9 @@ std::string LogSection(const std::vector<std::string>& Log) {
 
 std::string PagesSection(const std::vector<TSummary>& Summaries, const std::vector<TReportRecord>& Records) {
   std::string out;
-  const std::vector<std::string> peers = PeersOf(Summaries);
   const auto ratios = BestPeerRatios(Records);
   for (const std::string& page : PagesOf(Summaries, false)) {
+    const std::vector<std::string> peers = PeersOn(Summaries, page);
     const TBarChart chart = PageChart(Summaries, Records, page);
     out += "<section class=\"page\" data-page=\"" + EscapeXml(page) + "\"><h2>" + EscapeXml(page) + "</h2>\n";
     out += BarChartSvg(chart);
@@ -252,8 +262,12 @@ TBarChart PageChart(const std::vector<TSummary>& Summaries, const std::vector<TR
   chart.Title = Page + ": rates";
   chart.Unit = "per second";
   chart.Series = {"Tesra"};
-  const std::vector<std::string> peers = PeersOf(Summaries);
-  for (const std::string& peer : peers) chart.Series.push_back(peer);
+  chart.Colours = {0};
+  const std::vector<std::string> peers = PeersOn(Summaries, Page);
+  for (const std::string& peer : peers) {
+    chart.Series.push_back(peer);
+    chart.Colours.push_back(ColourOf(PeersOf(Summaries), peer));
+  }
   chart.Values.resize(chart.Series.size());
   const auto ratios = BestPeerRatios(Records);
   for (const TSummary& ours : Summaries) {

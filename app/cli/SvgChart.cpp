@@ -155,8 +155,9 @@ std::string BarChartSvg(const TBarChart& Chart) {
   if (!scale.Log && scale.Low > 0) scale.Low = 0;
 
   std::string svg = SvgOpen(Width, height, Chart.Title);
+  auto colour = [&](std::size_t Series) { return Series < Chart.Colours.size() ? Chart.Colours[Series] : Series; };
   std::vector<std::pair<std::string, std::size_t>> legend;
-  for (std::size_t s = 0; s < Chart.Series.size(); ++s) legend.push_back({Chart.Series[s], s});
+  for (std::size_t s = 0; s < Chart.Series.size(); ++s) legend.push_back({Chart.Series[s], colour(s)});
   // The legend across the top, below the title.
   for (std::size_t s = 0; s < legend.size(); ++s) svg += Legend({legend[s]}, 10 + static_cast<double>(s) * 130, 42);
 
@@ -181,7 +182,8 @@ std::string BarChartSvg(const TBarChart& Chart) {
       const double end = std::max(scale.At(value), zero + 2);
       svg += "<rect class=\"bar\" data-test=\"" + EscapeXml(Chart.Categories[c]) + "\" data-series=\"" +
              EscapeXml(Chart.Series[s]) + "\" x=\"" + Coord(zero) + "\" y=\"" + Coord(y) + "\" width=\"" +
-             Coord(end - zero) + "\" height=\"" + Coord(BarHeight) + "\" fill=\"" + SeriesColour(s) + "\"><title>" +
+             Coord(end - zero) + "\" height=\"" + Coord(BarHeight) + "\" fill=\"" + SeriesColour(colour(s)) +
+             "\"><title>" +
              EscapeXml(Chart.Categories[c] + ", " + Chart.Series[s] + ": " + ShortNumber(value) + " " + Chart.Unit) +
              "</title></rect>\n";
       std::string note = ShortNumber(value);

@@ -24,6 +24,9 @@ struct TBarChart {
   std::vector<std::string> Series;
   // Values[series][category]; 0 or less: no bar.
   std::vector<std::vector<long double>> Values;
+  // The palette index of each series (empty: its position), so that a peer
+  // keeps its colour on pages where others are missing.
+  std::vector<std::size_t> Colours;
   // Beside the first series' bar of each category ("x1.25 of the best peer"); empty: none.
   std::vector<std::string> Notes;
 };

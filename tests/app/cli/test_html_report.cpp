@@ -95,6 +95,16 @@ TEST(HtmlReportTest, RatiosToTheBestPeer) {
   EXPECT_EQ(chart.Categories, PixelTests);
   EXPECT_EQ(chart.Series, (std::vector<std::string>{"Tesra", "Qt raster", "pixman"}));
   EXPECT_EQ(chart.Notes[0], "x3.00 of the best peer");
+
+  // A peer of one page only is left out of the others and keeps its colour.
+  std::vector<TReportRecord> records = Records(1);
+  records.push_back({"Misc.", "FlipHorz", 1, 1, 1, 100, {}});
+  records.push_back(records.back());
+  records.back().Peer = "memcpy";
+  EXPECT_EQ(PageChart(Summarize(records), records, "Pixels").Series, chart.Series);
+  const TBarChart misc = PageChart(Summarize(records), records, "Misc.");
+  EXPECT_EQ(misc.Series, (std::vector<std::string>{"Tesra", "memcpy"}));
+  EXPECT_EQ(misc.Colours, (std::vector<std::size_t>{0, 3}));
 }
 
 // The doctored sweep has a fixed cost of 1 µs a call and 1 ns a pixel up to
