@@ -29,6 +29,7 @@
 #include "app/core/BenchPages.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_System.h"
 
 namespace tesrabench {
 
@@ -192,7 +193,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   std::string baselineName = options.BaselineFile;
   if (!options.BaselineFile.empty() && history) {
     try {
-      const long long id = history->ResolveRun(options.BaselineFile);
+      const long long id = history->ResolveRun(options.BaselineFile, HostName(), tesra::ProcessorName());
       baseline = Summarize(history->Samples(id));
       baselineName = "run " + std::to_string(id) + " of " + options.HistoryFile;
     } catch (const EHistoryError& e) {

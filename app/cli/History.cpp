@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -311,11 +312,17 @@ std::vector<TReportRecord> THistory::Samples(long long RunId) const {
   return records;
 }
 
-long long THistory::ResolveRun(const std::string& Name) const {
+long long THistory::ResolveRun(const std::string& Name, const std::string& Machine,
+                               const std::string& Processor) const {
   if (Name == "last") {
     const std::vector<THistoryRun> runs = Runs();
-    if (runs.empty()) throw EHistoryError(File + " holds no run yet to compare with");
-    return runs.back().Id;
+    const auto last = std::find_if(runs.rbegin(), runs.rend(), [&](const THistoryRun& Run) {
+      return Run.Machine == Machine && Run.Processor == Processor;
+    });
+    if (last == runs.rend())
+      throw EHistoryError(File + " holds no run of this machine (" + Machine + ", " + Processor +
+                          ") yet to compare with");
+    return last->Id;
   }
   char* end = nullptr;
   errno = 0;

@@ -71,8 +71,10 @@ public:
   // The samples of a run as the reports hold them; raises EHistoryError
   // for an id the history does not have.
   std::vector<TReportRecord> Samples(long long RunId) const;
-  // The id "last" or a number stands for; raises EHistoryError.
-  long long ResolveRun(const std::string& Name) const;
+  // The id a number stands for, or "last": the latest run of Machine and
+  // Processor, since a run of another machine is no baseline for this one.
+  // Raises EHistoryError.
+  long long ResolveRun(const std::string& Name, const std::string& Machine, const std::string& Processor) const;
 
   // Called inside Append's transaction once every sample is written, before
   // the commit: a test stops the process there to show what a crash leaves.

@@ -93,10 +93,16 @@ TEST(HistoryTest, RunsAndSamplesComeBackAsWritten) {
     ASSERT_EQ(read[i].Settings.size(), written[i].Settings.size());
     EXPECT_EQ(read[i].Settings[0].Value, written[i].Settings[0].Value);
   }
-  EXPECT_EQ(history.ResolveRun("last"), 2);
-  EXPECT_EQ(history.ResolveRun("1"), 1);
-  EXPECT_THROW(history.ResolveRun("3"), EHistoryError);
-  EXPECT_THROW(history.ResolveRun("first"), EHistoryError);
+  EXPECT_EQ(history.ResolveRun("last", "box", "Some CPU"), 2);
+  EXPECT_EQ(history.ResolveRun("1", "box", "Some CPU"), 1);
+  EXPECT_THROW(history.ResolveRun("3", "box", "Some CPU"), EHistoryError);
+  EXPECT_THROW(history.ResolveRun("first", "box", "Some CPU"), EHistoryError);
+  // "last" is this machine's last run; a number names any run.
+  EXPECT_EQ(history.Append(Facts("2027-01-03T10:00:00Z"), Check(), "other", "", Records(1)), 3);
+  EXPECT_EQ(history.ResolveRun("last", "box", "Some CPU"), 2);
+  EXPECT_EQ(history.ResolveRun("last", "other", "Some CPU"), 3);
+  EXPECT_THROW(history.ResolveRun("last", "box", "Another CPU"), EHistoryError);
+  EXPECT_EQ(history.ResolveRun("3", "box", "Some CPU"), 3);
   EXPECT_THROW(history.Samples(9), EHistoryError);
 }
 
@@ -104,7 +110,7 @@ TEST(HistoryTest, EmptyHistoryHasNoLastRun) {
   tesratest::TempFolder folder;
   THistory history(folder.File("h.sqlite"), true);
   EXPECT_TRUE(history.Runs().empty());
-  EXPECT_THROW(history.ResolveRun("last"), EHistoryError);
+  EXPECT_THROW(history.ResolveRun("last", "box", "Some CPU"), EHistoryError);
 }
 
 // A file that is not ours, newer or damaged is refused with words that say
