@@ -135,7 +135,7 @@ TMachineCheck CheckMachine(int Cpu, bool Pinned, const TMachineSources& Sources)
     if (Sources.Wait)
       Sources.Wait();
     else
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto after = ReadCpuTimes(Sources);
     for (int sibling : check.Siblings) {
       const auto find = [&](const std::vector<std::pair<int, TCpuTimes>>& Times) {

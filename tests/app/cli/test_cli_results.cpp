@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -129,6 +133,39 @@ TEST(CliResults, PinnedRunSaysSoInTheReport) {
   EXPECT_EQ(foreign.Status, 2);
   EXPECT_NE(foreign.Err.find("--cpu: processor 1023 is not one this process may use"), std::string::npos)
       << foreign.Err;
+}
+
+// The program itself with its standard error on a terminal (a pseudo
+// terminal the test holds) and its standard output in a file: the progress
+// line reaches the terminal and never the output.
+TEST(CliResults, ProgressOnTheTerminalOnly) {
+  tesratest::TempFolder folder;
+  const std::string out = folder.File("out.txt");
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+    execl(TESRABENCH_CLI_PATH, TESRABENCH_CLI_PATH, "--test", "FlipHorz", "--repeat", "3", "--misc-count", "1",
+          "--misc-size", "16", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string terminal;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    terminal.append(buffer, static_cast<std::size_t>(got));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(terminal.find("\r\033[Ktest 1 of 1: FlipHorz, run 3 of 3, "), std::string::npos) << terminal;
+  // The line is taken away before the program ends.
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
+  const std::string output = Read(out);
+  EXPECT_NE(output.find("FlipHorz"), std::string::npos);
+  EXPECT_EQ(output.find_first_of("\r\033"), std::string::npos);
 }
 
 } // namespace
