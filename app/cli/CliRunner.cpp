@@ -359,7 +359,6 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (!options.ReportFile.empty()) {
     THtmlReportInput page;
     page.Facts = facts;
-    page.Check = machine;
     page.Arguments = ArgumentsText(Arguments);
     page.Log = harness.LogMemo.Lines();
     page.Records = records;

@@ -88,13 +88,14 @@ std::string FactsSection(const THtmlReportInput& Input) {
   std::string peers;
   for (const auto& [name, version] : f.Versions) peers += (peers.empty() ? "" : ", ") + name + " " + version;
   rows.push_back({"Peers", peers});
-  if (Input.Check) rows.push_back({"Machine check", MachineCheckText(*Input.Check)});
+  const std::optional<TMachineCheck>& check = Input.Facts.Machine;
+  if (check) rows.push_back({"Machine check", MachineCheckText(*check)});
   std::string out = "<section id=\"machine\"><h2>Machine and build</h2>\n<table class=\"facts\">\n";
   for (const auto& [name, value] : rows) out += "<tr><th>" + EscapeXml(name) + "</th>" + Cell(value) + "</tr>\n";
   out += "</table>\n";
-  if (Input.Check && !Input.Check->Warnings.empty()) {
+  if (check && !check->Warnings.empty()) {
     out += "<ul class=\"warnings\">\n";
-    for (const std::string& warning : Input.Check->Warnings) out += "<li>" + EscapeXml(warning) + "</li>\n";
+    for (const std::string& warning : check->Warnings) out += "<li>" + EscapeXml(warning) + "</li>\n";
     out += "</ul>\n";
   }
   return out + "</section>\n";

@@ -10,15 +10,14 @@
 
 #include "app/cli/CliReport.h"
 #include "app/cli/Comparison.h"
-#include "app/cli/MachineCheck.h"
 #include "app/cli/RunSummary.h"
 #include "app/cli/SvgChart.h"
 
 namespace tesrabench {
 
 struct THtmlReportInput {
+  // With the machine check, where one ran.
   TReportFacts Facts;
-  std::optional<TMachineCheck> Check;
   std::string Arguments;
   std::vector<std::string> Log;
   std::vector<TReportRecord> Records;

@@ -59,7 +59,7 @@ THtmlReportInput Input() {
   check.Pinned = true;
   check.Governor = "powersave";
   check.Warnings = {"the frequency governor of processor 2 is 'powersave', not 'performance'"};
-  input.Check = check;
+  input.Facts.Machine = check;
   input.Arguments = "--peers --repeat 5";
   input.Log = {"Tesra v1.5, MMX-accelerated", " ", "*** Pixel Tests ***", "SetPixel\t400,000,000"};
   input.Records = Records(1);
