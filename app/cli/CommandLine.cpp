@@ -197,10 +197,11 @@ const TOptionRow OptionRows[] = {
      }},
     {osCompare, "--baseline", nullptr, "FILE",
      "compare with an earlier --format json run (with --history:\n"
-     "'last' or a run id of the history): per test the ratio\n"
-     "of the medians new/old with its 95 % bootstrap interval,\n"
-     "the Mann-Whitney U p-value (five samples or more in\n"
-     "each run) and the verdict slower, faster or no change",
+     "'last', this machine's latest run, or a run id): per test\n"
+     "the ratio of the medians new/old with its 95 % bootstrap\n"
+     "interval, the Mann-Whitney U p-value (five samples or\n"
+     "more in each run) and the verdict slower, faster or no\n"
+     "change",
      [](TCliOptions& O, const std::string& Option, const std::string& V) { O.BaselineFile = RequiredFile(Option, V); }},
     {osCompare, "--noise", nullptr, "PERCENT",
      "the change a verdict of slower or faster needs: the whole\n"
