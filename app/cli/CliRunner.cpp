@@ -137,6 +137,21 @@ std::string ArgumentsText(const std::vector<std::string>& Arguments) {
   return text;
 }
 
+// The baseline's measurements, and in Name how the comparison's heading
+// calls it: a run of the history, or a json report. Raises EHistoryError
+// or EJsonError.
+std::vector<TSummary> ReadBaseline(const TCliOptions& Options, const THistory* History, std::string& Name) {
+  if (History) {
+    const long long id = History->ResolveRun(Options.BaselineFile, HostName(), tesra::ProcessorName());
+    Name = "run " + std::to_string(id) + " of " + Options.HistoryFile;
+    return Summarize(History->Samples(id));
+  }
+  std::ifstream in(Options.BaselineFile, std::ios::binary);
+  if (!in) throw EJsonError("cannot read " + Options.BaselineFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Summarize(ReadReportRecords(text));
+}
+
 int DrawTrend(const TCliOptions& Options, THistory& History, std::ostream& Err) {
   try {
     WriteTrend(Options.TrendFile, TrendCharts(History));
@@ -191,22 +206,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
 
   std::vector<TSummary> baseline;
   std::string baselineName = options.BaselineFile;
-  if (!options.BaselineFile.empty() && history) {
+  if (!options.BaselineFile.empty()) {
     try {
-      const long long id = history->ResolveRun(options.BaselineFile, HostName(), tesra::ProcessorName());
-      baseline = Summarize(history->Samples(id));
-      baselineName = "run " + std::to_string(id) + " of " + options.HistoryFile;
-    } catch (const EHistoryError& e) {
-      Err << ProgramName << ": --baseline: " << e.what() << "\n";
-      return 2;
-    }
-  } else if (!options.BaselineFile.empty()) {
-    try {
-      std::ifstream in(options.BaselineFile, std::ios::binary);
-      if (!in) throw EJsonError("cannot read " + options.BaselineFile);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      baseline = Summarize(ReadReportRecords(text));
-    } catch (const EJsonError& e) {
+      baseline = ReadBaseline(options, history.get(), baselineName);
+    } catch (const std::runtime_error& e) {
       Err << ProgramName << ": --baseline: " << e.what() << "\n";
       return 2;
     }

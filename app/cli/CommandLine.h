@@ -75,8 +75,10 @@ struct TCliOptions {
   std::string TrendFile;
   // The processor the run is pinned to (-1: none).
   int Cpu = -1;
-  // --trend with nothing asked to run draws the history and runs nothing.
-  bool TrendOnly() const { return !TrendFile.empty() && Runs.empty() && Sweeps.empty() && ReportFile.empty(); }
+  // --trend with nothing asked to run or compare draws the history and runs nothing.
+  bool TrendOnly() const {
+    return !TrendFile.empty() && Runs.empty() && Sweeps.empty() && ReportFile.empty() && BaselineFile.empty();
+  }
 };
 
 // Arguments without the program name. Raises ECommandLineError.

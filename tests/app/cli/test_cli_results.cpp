@@ -45,6 +45,7 @@ TEST(CliResultsOptions, ReadsAndRefuses) {
   EXPECT_EQ(options.NoisePercent, 1.5L);
   EXPECT_FALSE(options.TrendOnly());
   EXPECT_TRUE(ParseCommandLine({"--history", "h", "--trend", "t.html"}).TrendOnly());
+  EXPECT_FALSE(ParseCommandLine({"--history", "h", "--trend", "t.html", "--baseline", "last"}).TrendOnly());
   EXPECT_EQ(ParseCommandLine({"--history", "h", "--baseline", "12"}).BaselineFile, "12");
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"--report", "r.txt"},
