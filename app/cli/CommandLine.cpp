@@ -234,7 +234,8 @@ const TOptionRow OptionRows[] = {
     {osKeep, "--trend", nullptr, "FILE",
      "with --history: draw each test's median over the runs,\n"
      "per machine and page, into FILE.svg or FILE.html;\n"
-     "without --page, --test, --sweep or --report nothing runs",
+     "without --page, --test, --sweep, --report or --baseline\n"
+     "nothing runs",
      [](TCliOptions& O, const std::string& Option, const std::string& V) {
        O.TrendFile = RequiredFile(Option, V);
        if (!EndsWith(V, ".svg") && !EndsWith(V, ".html"))
