@@ -43,23 +43,28 @@ public:
   HeadlessChromium(std::string Browser, std::filesystem::path Work)
       : FBrowser(std::move(Browser)), FWork(std::move(Work)) {}
 
-  // The DOM of Page once loaded; empty where the browser failed.
-  std::string DumpDom(const std::string& Page) {
+  // The DOM of Page once loaded in a window of Width x Height (the layout
+  // a screenshot of the same size shows); empty where the browser failed.
+  std::string DumpDom(const std::string& Page, int Width, int Height) {
     const std::string out = (FWork / ("dom" + std::to_string(++FCalls) + ".html")).string();
-    if (!Run({"--dump-dom", "file://" + Page}, out)) return "";
+    if (!Run({"--dump-dom", WindowSize(Width, Height), "file://" + Page}, out)) return "";
     std::ifstream in(out);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   // A PNG of the first Width x Height pixels of Page; false where the browser failed.
   bool Screenshot(const std::string& Page, const std::string& Png, int Width, int Height) {
-    return Run({"--screenshot=" + Png, "--window-size=" + std::to_string(Width) + "," + std::to_string(Height),
-                "--hide-scrollbars", "--force-device-scale-factor=1", "file://" + Page},
+    return Run({"--screenshot=" + Png, WindowSize(Width, Height), "--hide-scrollbars", "--force-device-scale-factor=1",
+                "file://" + Page},
                (FWork / "screenshot.log").string()) &&
            std::filesystem::exists(Png);
   }
 
 private:
+  static std::string WindowSize(int Width, int Height) {
+    return "--window-size=" + std::to_string(Width) + "," + std::to_string(Height);
+  }
+
   bool Run(const std::vector<std::string>& Arguments, const std::string& Output) {
     const std::filesystem::path profile = FWork / ("profile" + std::to_string(++FCalls));
     std::filesystem::create_directories(profile);

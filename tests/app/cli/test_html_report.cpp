@@ -161,7 +161,9 @@ for (const bar of document.querySelectorAll('rect.bar')) {
 </script>)");
   std::ofstream(page) << html;
   tesratest::HeadlessChromium chromium(browser, folder.Path());
-  const std::string dom = chromium.DumpDom(page);
+  // The same window for the layout the DOM reports and for the screenshot.
+  constexpr int Width = 1200, Height = 2400;
+  const std::string dom = chromium.DumpDom(page, Width, Height);
   ASSERT_FALSE(dom.empty()) << "chromium gave no DOM";
 
   for (const std::string& test : PixelTests) {
@@ -186,15 +188,15 @@ for (const bar of document.querySelectorAll('rect.bar')) {
                      std::stod((*it)[4]), std::stod((*it)[5])});
   // Two tests, each with ours and both peers' bars.
   ASSERT_EQ(boxes.size(), 6u);
-  double bottom = 0;
-  for (const TBox& box : boxes) bottom = std::max(bottom, box.Y + box.H);
+  for (const TBox& box : boxes) ASSERT_LT(box.Y + box.H, Height);
   const std::string png = folder.File("report.png");
-  ASSERT_TRUE(chromium.Screenshot(page, png, 1200, static_cast<int>(bottom) + 100));
+  ASSERT_TRUE(chromium.Screenshot(page, png, Width, Height));
   const QImage shot(QString::fromStdString(png));
   ASSERT_FALSE(shot.isNull());
   for (const TBox& box : boxes) {
     SCOPED_TRACE(box.Fill.name().toStdString() + " at " + std::to_string(box.X) + "," + std::to_string(box.Y));
     ASSERT_GT(box.W, 2);
+    ASSERT_EQ(shot.width(), Width);
     // Inside the bar, clear of its anti-aliased edges.
     for (double fx : {0.25, 0.5, 0.75}) {
       const QColor pixel = shot.pixelColor(static_cast<int>(box.X + box.W * fx), static_cast<int>(box.Y + box.H / 2));
