@@ -8,6 +8,19 @@
 
 namespace tesrabench {
 
+namespace {
+
+// A rate of zero or below is no measurement (a run shorter than the
+// stopwatch's own overhead); it would turn the ratios' signs.
+std::vector<long double> Measured(const std::vector<long double>& Rates) {
+  std::vector<long double> kept;
+  for (long double rate : Rates)
+    if (rate > 0) kept.push_back(rate);
+  return kept;
+}
+
+} // namespace
+
 TRunComparison CompareRuns(const std::vector<TSummary>& Old, const std::vector<TSummary>& New, long double Noise) {
   std::map<std::string, const TSummary*> old;
   for (const TSummary& summary : Old)
@@ -27,7 +40,7 @@ TRunComparison CompareRuns(const std::vector<TSummary>& Old, const std::vector<T
     row.Label = label;
     row.Old = found->second->Median;
     row.New = now.Median;
-    row.Stats = CompareSamples(found->second->Rates, now.Rates, Noise, SeedOf(now.Key));
+    row.Stats = CompareSamples(Measured(found->second->Rates), Measured(now.Rates), Noise, SeedOf(now.Key));
     comparison.Rows.push_back(row);
   }
   return comparison;

@@ -29,6 +29,8 @@ struct TRunComparison {
 };
 
 // Our library's measurements only: the peers are context, not the subject.
+// Rates of zero or below (runs shorter than the stopwatch's overhead) are
+// left out of the samples.
 TRunComparison CompareRuns(const std::vector<TSummary>& Old, const std::vector<TSummary>& New, long double Noise);
 
 // "0.91 [0.89, 0.93]".

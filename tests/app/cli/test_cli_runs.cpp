@@ -316,6 +316,9 @@ TEST(CompareRuns, VerdictOfEachTest) {
        vdSlower,
        false},
       {"far slower, but too few samples", {100, 100}, {10, 10}, vdNoChange, false},
+      // A run timed below the stopwatch's overhead gives no rate to compare.
+      {"20 % slower, one rate below zero", {100, 101, 99, 100, 102}, {80, 81, -5, 79, 80, 82}, vdSlower, true},
+      {"a rate below zero leaves too few", {100, 101, 99, 100, 102}, {80, 81, -5, 79, 80}, vdNoChange, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
