@@ -110,17 +110,22 @@ void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const TMeasu
   const int repeats = std::max(Repeats, 1);
   std::vector<long double> rates;
   std::string name;
+  long double seconds = 0;
   for (int run = 1; run <= repeats; ++run) {
     name = MeasureResolved(Measure, count);
-    const long double seconds = Timer.ResolvedElapsed();
+    seconds = Timer.ResolvedElapsed();
     const long double rate = RunRate(count, seconds);
     if (OnResult) OnResult(TBenchResult{Page, Sender, name, count, seconds, rate, run});
     rates.push_back(rate);
   }
-  // With repeats the runs only collect their rates; the median is logged
-  // once under the name the runs gave.
   NameCount(count, setCount);
-  LogMemo.Add(ResultLine(name, repeats == 1 ? rates.front() : Median(rates), ThousandSeparator));
+  if (repeats == 1) {
+    LogResult(name, count, seconds);
+  } else {
+    // The runs only collected their rates; the median is logged once under
+    // the name the runs gave.
+    LogMemo.Add(ResultLine(name, Median(rates), ThousandSeparator));
+  }
   if (OnTestDone) OnTestDone(TBenchTestDone{Page, Sender, name, count, rates});
 }
 
