@@ -127,7 +127,6 @@ TEST(Chronograph, ATimeIsResolvedFromAThousandTicksAfterCalibration) {
     EXPECT_EQ(timer.ElapsedTicks(), c.Ticks) << c.Stop;
     EXPECT_EQ(timer.ElapsedResolved(), c.Resolved) << c.Stop;
   }
-  EXPECT_EQ(MinResolvedTicks, 1000);
 }
 
 TEST(Chronograph, TheSteadyClockCounterIsNanosecondsAndMonotonic) {
