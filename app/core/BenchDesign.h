@@ -2,8 +2,9 @@
 // Tags, defaults and limits that the window's form gives its controls, that
 // the handlers select their tests by, and that the terminal runner's models
 // start from. The harness's controls, the models, the window's adapters and
-// the run-all sequences all walk these tables: a new test is a row here and
-// a button in the form. A test holds the form file to these tables.
+// the run-all sequences all walk these tables: a new test is a row here, a
+// button in the form and its case in its suite. A test holds the form file
+// to these tables.
 #pragma once
 
 #include <cstddef>

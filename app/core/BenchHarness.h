@@ -21,7 +21,7 @@
 
 namespace tesrabench {
 
-// One measurement, as LogResult receives it.
+// One timed run of a test, as OnResult receives it.
 struct TBenchResult {
   TBenchPage Page;
   // The button the test ran for.
