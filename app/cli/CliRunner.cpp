@@ -153,6 +153,42 @@ int DrawTrend(const TCliOptions& Options, THistory& History, std::ostream& Err) 
   return 0;
 }
 
+// The comparison after the log (on the error stream after a csv or json
+// report, which it would spoil), and a line per test that --fail-above
+// finds slower. False where one is.
+bool ReportComparison(const TCliOptions& Options, const std::string& BaselineName, const TRunComparison& Comparison,
+                      const std::string& Separator, std::ostream& Out, std::ostream& Err) {
+  (Options.Format == rfText ? Out : Err) << ComparisonText(BaselineName, Comparison, Separator);
+  bool passed = true;
+  if (Options.FailAbove < 0) return passed;
+  for (const TComparisonRow& row : Comparison.Rows) {
+    if (!FailsAbove(row, Options.FailAbove)) continue;
+    Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Stats.Ratio.Ratio)
+        << " % slower than in " << BaselineName << " (" << PValueText(row.Stats) << ", allowed "
+        << PercentText(Options.FailAbove / 100.0L) << " %)\n";
+    passed = false;
+  }
+  return passed;
+}
+
+// Appends the run to the history and draws the trend where asked; false
+// where either failed.
+bool KeepRun(const TCliOptions& Options, THistory& History, const TReportFacts& Facts,
+             const std::vector<std::string>& Arguments, const std::vector<TReportRecord>& Records, std::ostream& Out,
+             std::ostream& Err) {
+  bool kept = true;
+  try {
+    const long long id =
+        History.Append(Facts, Facts.Machine.value_or(TMachineCheck{}), HostName(), ArgumentsText(Arguments), Records);
+    (Options.Format == rfText ? Out : Err) << "Run " << id << " kept in " << Options.HistoryFile << "\n";
+  } catch (const EHistoryError& e) {
+    Err << ProgramName << ": --history: " << e.what() << "\n";
+    kept = false;
+  }
+  if (!Options.TrendFile.empty() && DrawTrend(Options, History, Err) != 0) kept = false;
+  return kept;
+}
+
 } // namespace
 
 namespace {
@@ -326,31 +362,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   std::optional<TRunComparison> comparison;
   if (!options.BaselineFile.empty()) {
     comparison = CompareRuns(baseline, summaries, options.NoisePercent / 100.0L);
-    // The comparison follows the log; after a csv or json report it would
-    // spoil the file, so it goes to the error stream there.
-    (options.Format == rfText ? Out : Err) << ComparisonText(baselineName, *comparison, harness.ThousandSeparator);
-    if (options.FailAbove >= 0) {
-      for (const TComparisonRow& row : comparison->Rows) {
-        if (!FailsAbove(row, options.FailAbove)) continue;
-        Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Stats.Ratio.Ratio)
-            << " % slower than in " << baselineName << " (" << PValueText(row.Stats) << ", allowed "
-            << PercentText(options.FailAbove / 100.0L) << " %)\n";
-        if (status == 0) status = 3;
-      }
-    }
+    if (!ReportComparison(options, baselineName, *comparison, harness.ThousandSeparator, Out, Err) && status == 0)
+      status = 3;
   }
-
-  if (history) {
-    try {
-      const long long id = history->Append(facts, machine, HostName(), ArgumentsText(Arguments), records);
-      (options.Format == rfText ? Out : Err) << "Run " << id << " kept in " << options.HistoryFile << "\n";
-    } catch (const EHistoryError& e) {
-      Err << ProgramName << ": --history: " << e.what() << "\n";
-      status = 1;
-    }
-    if (!options.TrendFile.empty() && DrawTrend(options, *history, Err) != 0) status = 1;
-  }
-
+  if (history && !KeepRun(options, *history, facts, Arguments, records, Out, Err)) status = 1;
   if (!options.ReportFile.empty()) {
     THtmlReportInput page;
     page.Facts = facts;
