@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 
 #include "app/window/DockLayout.h"
 #include "app/window/ErrorDialog.h"
+#include "app/window/LogMemo.h"
 #include "controls/DragSpins.h"
 #include "controls/XButtons.h"
 #include "controls/XTabs.h"
@@ -60,6 +63,26 @@ public:
 
 private:
   QPushButton* FButton;
+};
+
+// Enter clicks a focused push button, as Space does: the platform the form
+// was designed for clicks on both, where Qt takes Enter only in dialogs.
+class TEnterClicks : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(Watched);
+    if (!enter || button == nullptr || !button->isEnabled() ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    button->click();
+    return true;
+  }
 };
 
 } // namespace
@@ -121,20 +144,34 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
   FHarness = std::make_unique<TBenchHarness>(FControls->Controls, Counter);
 
   TBenchHarness& harness = *FHarness;
-  QPlainTextEdit* memo = FUi->LogMemo;
+  TLogMemo* memo = FUi->LogMemo;
+  // That text box keeps about two pixels between its frame and the text, where
+  // Qt keeps four: with four a ten-digit rate would wrap at the design width.
+  memo->document()->setDocumentMargin(2);
   // The tab stops of a multi-line text box of the platform the log was
   // designed for, so that a result's rate follows its padded name within
   // the log's width (the font's own average width is wider, and pushed the
   // rates past the edge); a line longer than the log wraps, as there.
-  memo->setTabStopDistance(DefaultTabStop(
+  memo->SetDesignTabStop(DefaultTabStop(
       memo->fontMetrics().horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))));
-  // That text box keeps about two pixels between its frame and the text, where
-  // Qt keeps four: with four a ten-digit rate would wrap at the design width.
-  memo->document()->setDocumentMargin(2);
-  harness.LogMemo.OnLineAdded = [memo](const std::string& Line) {
-    memo->appendPlainText(QString::fromStdString(Line));
-  };
+  memo->setAccessibleName(QStringLiteral("Results"));
+  FUi->Tabs->setAccessibleName(QStringLiteral("Pages"));
+  FUi->Tabs2->setAccessibleName(QStringLiteral("Log"));
+  harness.LogMemo.OnLineAdded = [memo](const std::string& Line) { memo->AppendLine(QString::fromStdString(Line)); };
   harness.LogMemo.OnCleared = [memo] { memo->clear(); };
+
+  // The labels take the width of their text, from their left edge, as the
+  // design's labels size themselves: a font a pixel wider than the one the
+  // bounds were drawn with would clip them.
+  for (QLabel* label : findChildren<QLabel*>())
+    label->resize(label->fontMetrics().horizontalAdvance(label->text()), label->height());
+  // The notebook's pages carry the captions of their tabs for a screen reader.
+  for (int i = 0; i < FUi->Notebook1->count() && i < FUi->Tabs->Tabs().Count(); ++i)
+    FUi->Notebook1->widget(i)->setAccessibleName(FUi->Tabs->Tabs().Items(i).Caption());
+
+  auto* enterClicks = new TEnterClicks(this);
+  for (const auto& command : FControls->Commands) command->Button()->installEventFilter(enterClicks);
+  SetUpKeys();
 
   for (const auto& command : FControls->Commands) {
     const TCommandDesign& d = CommandDesigns[&command - FControls->Commands.data()];
@@ -179,7 +216,36 @@ void TForm1::SaveClick() {
   QCoreApplication::processEvents();
   const QString fileName = ExecuteSaveDialog(this);
   if (fileName.isEmpty()) return;
-  FHarness->SaveLog(fileName.toStdString());
+  // What the box shows, the reader's own edits included.
+  TBenchLog shown;
+  for (const QString& line : FUi->LogMemo->Lines()) shown.Add(line.toStdString());
+  shown.SaveToFile(fileName.toStdString());
+}
+
+void TForm1::SetUpKeys() {
+  // The page tabs from anywhere in the window, as tabbed windows do.
+  auto pageKeys = [this](std::initializer_list<QKeySequence> Keys, int Direction) {
+    for (const QKeySequence& key : Keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, this,
+              [this, Direction] { FUi->Tabs->PickNeighbour(Direction); });
+  };
+  pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+  // Shift+Tab arrives as Backtab; the shortcut map matches it to Shift+Tab.
+  pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
+  struct TToolKey {
+    controls::TXToolBtn* Button;
+    QKeySequence Key;
+    const char* Tip;
+  };
+  const TToolKey toolKeys[] = {
+      {FUi->Clear, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), "Clear the log"},
+      {FUi->Save, QKeySequence(QKeySequence::Save), "Save the log to a file"},
+      {FUi->Copy, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "Copy the whole log to the clipboard"},
+  };
+  for (const TToolKey& k : toolKeys) {
+    k.Button->SetShortcut(k.Key);
+    k.Button->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.Tip), k.Key.toString(QKeySequence::NativeText)));
+  }
 }
 
 void TForm1::TabChange() { FUi->Notebook1->setCurrentIndex(FUi->Tabs->TabIndex()); }
@@ -192,8 +258,16 @@ void TForm1::AlignControls(QWidget* Parent) {
     if (widget == nullptr || widget->isWindow()) continue;
     const TAlign align = AlignFromName(widget->property("Align").toString());
     if (align == alNone) continue;
+    // The bounds of the design, taken before the first layout: a control
+    // squeezed by a small window keeps them, and gets them back when the
+    // window grows again.
+    QVariant design = widget->property("DesignBounds");
+    if (!design.isValid()) {
+      design = widget->geometry();
+      widget->setProperty("DesignBounds", design);
+    }
     docked.push_back(widget);
-    items.push_back({align, widget->geometry()});
+    items.push_back({align, design.toRect()});
   }
   // A panel's border width keeps its docked children that far from its edges.
   const int border = Parent->property("BorderWidth").toInt();

@@ -45,6 +45,8 @@ protected:
 private:
   void FormCreate();
   void FormDestroy();
+  // The page keys and the tool buttons' shortcuts, named in their tool tips.
+  void SetUpKeys();
   // Docks the children of Parent that carry an "Align" property, then theirs.
   void AlignControls(QWidget* Parent);
 

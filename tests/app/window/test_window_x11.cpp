@@ -167,3 +167,30 @@ TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
 }
 
 } // namespace
+
+namespace {
+
+// Help and version from a terminal without any display: both print and
+// end at once, instead of failing to open the window system.
+TEST(WindowProgram, HelpAndVersionNeedNoDisplay) {
+  struct Case {
+    const char* Option;
+    const char* Shows;
+  };
+  for (const Case& c : {Case{"--help", "Usage:"}, Case{"-h", "--version"}, Case{"--version", "tesrabench 1.5"}}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESRABENCH_PATH), {QString::fromLatin1(c.Option)});
+    ASSERT_TRUE(program.waitForFinished(WaitMs)) << c.Option;
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.Option;
+    EXPECT_EQ(program.exitCode(), 0) << c.Option << ": " << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String(c.Shows))) << c.Option << ": " << out.toStdString();
+  }
+}
+
+} // namespace
