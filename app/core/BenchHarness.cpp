@@ -91,6 +91,7 @@ void TBenchHarness::LogResult(const std::string& Name, int Count, long double Se
 }
 
 void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const std::function<void()>& Measure) {
+  if (OnTestStart) OnTestStart(Sender);
   FPage = Page;
   FSender = Sender;
   FRun = 1;

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <ostream>
@@ -58,6 +59,12 @@ protected:
   QPlainTextEdit* Memo() { return Get<QPlainTextEdit>("LogMemo"); }
   controls::TXTabControl* Tabs() { return Get<controls::TXTabControl>("Tabs"); }
   QStackedWidget* Notebook() { return Get<QStackedWidget>("Notebook1"); }
+  // A click on a test button, and the wait for its line (the test runs on
+  // the window's worker thread).
+  void Press(const char* Name) {
+    QTest::mouseClick(Button(Name), Qt::LeftButton);
+    Form.WaitUntilIdle();
+  }
   void ClickTool(const char* Name) {
     auto* b = Get<controls::TXToolBtn>(Name);
     b->OnClick(b);

@@ -205,7 +205,7 @@ TEST_F(WindowTest, EveryTestButtonAppendsOneLineWithItsCaption) {
   for (const TCommandDesign& d : CommandDesigns) {
     if (d.RunAll) continue;
     const int before = LogLines().size();
-    QTest::mouseClick(Button(d.Name), Qt::LeftButton);
+    Press(d.Name);
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), before + 1) << d.Name;
     const QString expected =
@@ -227,7 +227,7 @@ TEST_F(WindowTest, RunAllButtonsAppendTheirHeaderAndLines) {
                         {"Button3", "*** Transfer Tests ***", 5 + 2 * 5}};
   for (const Case& c : cases) {
     const int before = LogLines().size();
-    QTest::mouseClick(Button(c.Button), Qt::LeftButton);
+    Press(c.Button);
     const QStringList lines = LogLines();
     EXPECT_EQ(lines[before], QStringLiteral(" ")) << c.Button;
     EXPECT_EQ(lines[before + 1], QString::fromLatin1(c.Header));
@@ -302,11 +302,11 @@ protected:
 TEST_F(WindowWithoutCounterTest, AZeroTimeShowsTheErrorAndWritesNothing) {
   const int before = LogLines().size();
   Spin("Count1")->SetValue(10);
-  QTest::mouseClick(Button("bSetPixel"), Qt::LeftButton);
+  Press("bSetPixel");
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0], QStringLiteral("Floating point division by zero"));
   EXPECT_EQ(LogLines().size(), before);
-  QTest::mouseClick(Button("bSetPixelS"), Qt::LeftButton);
+  Press("bSetPixelS");
   EXPECT_EQ(Errors.size(), 2u);
 }
 

@@ -7,13 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 
 #include "WindowTestSupport.h"
 #include "app/window/LogMemo.h"
@@ -25,6 +32,7 @@ using testing::WindowTest;
 
 class WindowUseTest : public WindowTest {
 protected:
+  using WindowTest::WindowTest;
   void ShowActive() {
     Form.show();
     Form.activateWindow();
@@ -97,7 +105,7 @@ TEST_F(WindowUseTest, TheLogFollowsItsNewestLineUntilTheReaderScrollsUp) {
   QuickCounts();
   // Each press handled, and the window updated, before the next.
   for (int run = 0; run < 4; ++run) {
-    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    Press("Button1");
     QCoreApplication::processEvents();
   }
   const QTextDocument* document = Memo()->document();
@@ -108,12 +116,12 @@ TEST_F(WindowUseTest, TheLogFollowsItsNewestLineUntilTheReaderScrollsUp) {
 
   QScrollBar* bar = Memo()->verticalScrollBar();
   bar->triggerAction(QAbstractSlider::SliderToMinimum);
-  QTest::mouseClick(Button("bSetPixel"), Qt::LeftButton);
+  Press("bSetPixel");
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->value(), 0);
 
   bar->triggerAction(QAbstractSlider::SliderToMaximum);
-  QTest::mouseClick(Button("bSetPixelS"), Qt::LeftButton);
+  Press("bSetPixelS");
   QCoreApplication::processEvents();
   EXPECT_EQ(BlockAtBottom().blockNumber(), document->lastBlock().blockNumber());
   EXPECT_TRUE(document->lastBlock().text().startsWith(QLatin1String("SetPixelS")));
@@ -179,6 +187,7 @@ TEST_F(WindowUseTest, EnterAndSpaceClickTheFocusedButton) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
     const int before = LogLines().size();
     QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    Form.WaitUntilIdle();
     ASSERT_EQ(LogLines().size(), before + 1) << key;
     EXPECT_EQ(NameOf(LogLines().back()), QStringLiteral("SetPixel"));
   }
@@ -308,6 +317,133 @@ TEST_F(WindowUseTest, AScreenReaderFindsEveryControlByName) {
   EXPECT_EQ(Spin("Size1")->Value(), 101.0L);
   size->valueInterface()->setCurrentValue(5000.0);
   EXPECT_EQ(Spin("Size1")->Value(), 512.0L);
+}
+
+// A counter that the test can hold: a read taken while it is held waits
+// until the test lets it go, so a measurement stops in its timed section
+// for as long as the test likes.
+struct HeldCounter {
+  static inline std::mutex Lock;
+  static inline std::condition_variable Released;
+  static inline bool Held = false;
+  static inline bool Waiting = false;
+  static inline std::int64_t Reads = 0;
+
+  static std::int64_t Count() {
+    std::unique_lock<std::mutex> lock(Lock);
+    Waiting = Held;
+    // Bounded only so that a window that runs its tests on its own thread
+    // fails the test rather than hanging it.
+    Released.wait_for(lock, std::chrono::seconds(20), [] { return !Held; });
+    Waiting = false;
+    ++Reads;
+    return Reads * Reads;
+  }
+  static void Hold() {
+    const std::lock_guard<std::mutex> lock(Lock);
+    Held = true;
+  }
+  static void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(Lock);
+      Held = false;
+    }
+    Released.notify_all();
+  }
+  static bool TestWaits() {
+    const std::lock_guard<std::mutex> lock(Lock);
+    return Waiting;
+  }
+  static TPerformanceCounter Make() {
+    return {[]() -> std::int64_t { return 1000000000; }, &HeldCounter::Count};
+  }
+};
+
+class WindowBusyTest : public WindowUseTest {
+protected:
+  WindowBusyTest() : WindowUseTest((Reset(), HeldCounter::Make())) {}
+  ~WindowBusyTest() override {
+    HeldCounter::Release();
+    Form.WaitUntilIdle();
+  }
+  static void Reset() {
+    HeldCounter::Release();
+    HeldCounter::Reads = 0;
+  }
+};
+
+// While a test runs, the window answers: it paints, shows the wait cursor
+// and the test's name in its caption, and takes no input, so that nothing
+// else runs before the test's line is in the log.
+TEST_F(WindowBusyTest, TheWindowStaysPaintedAndTakesNoInputWhileATestRuns) {
+  ShowActive();
+  QuickCounts();
+  const QString banner = Memo()->toPlainText();
+  HeldCounter::Hold();
+  QTest::mouseClick(Button("bSetPixelT"), Qt::LeftButton);
+  ASSERT_TRUE(Form.Busy());
+  // The test's name comes from the worker through the event queue.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form.windowTitle().startsWith(QLatin1String("Running SetPixelT")); }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return HeldCounter::TestWaits(); }));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  // Painting goes on: the log draws its banner while the test is held.
+  const QImage log = Memo()->viewport()->grab().toImage();
+  EXPECT_NE(log.pixel(2, 2), log.pixel(log.width() / 3, 6)) << "no text drawn in the log";
+
+  // Clicks, keys and the log commands' shortcuts go nowhere, and a screen
+  // reader's press on Clear is ignored too.
+  QTest::mouseClick(Button("bSetPixelS"), Qt::LeftButton);
+  Memo()->setFocus();
+  QTest::keyClicks(Memo(), QStringLiteral("typed"));
+  QTest::keyClick(Memo(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  QAccessible::queryAccessibleInterface(Find("Clear"))
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Memo()->toPlainText(), banner);
+  EXPECT_TRUE(Form.Busy());
+
+  HeldCounter::Release();
+  Form.WaitUntilIdle();
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(NameOf(lines.back()), QStringLiteral("SetPixelT"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Form.windowTitle(), QStringLiteral("Tesra Bench"));
+  // Input reaches the window again.
+  Press("bSetPixelS");
+  EXPECT_EQ(NameOf(LogLines().back()), QStringLiteral("SetPixelS"));
+}
+
+// Closing the window while a test runs ends the program at once, with
+// the test still held in its timed loop.
+TEST_F(WindowBusyTest, ClosingTheWindowDuringATestEndsTheProgramAtOnce) {
+  EXPECT_EXIT(
+      {
+        Form.show();
+        HeldCounter::Hold();
+        QTest::mouseClick(Button("bSetPixel"), Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return HeldCounter::TestWaits(); })) std::_Exit(2);
+        Form.close();
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// What a run-all writes into the form (it turns Blend on for its second
+// half) reaches the check box once the run is done; the worker reads and
+// writes only its copy.
+TEST_F(WindowBusyTest, ARunAllLeavesTheFormAsItsLastTestSetIt) {
+  Form.show();
+  QuickCounts();
+  auto* blend = Get<QCheckBox>("Blend");
+  ASSERT_FALSE(blend->isChecked());
+  Press("Button3");
+  EXPECT_TRUE(blend->isChecked());
+  EXPECT_TRUE(LogLines().contains(QStringLiteral("Blending: ON")));
+  EXPECT_TRUE(Errors.empty());
 }
 
 } // namespace
