@@ -337,7 +337,7 @@ struct HeldCounter {
     Released.wait_for(lock, std::chrono::seconds(20), [] { return !Held; });
     Waiting = false;
     ++Reads;
-    return Reads * Reads;
+    return Reads * Reads * MinResolvedTicks;
   }
   static void Hold() {
     const std::lock_guard<std::mutex> lock(Lock);
