@@ -368,7 +368,7 @@ void TForm1::EndBusy() {
   QApplication::restoreOverrideCursor();
   setWindowTitle(FTitle);
   // What the test wrote into the form (the run-all's Blend) reaches the widgets.
-  FControls->Thaw();
+  RunGuarded([this] { FControls->Thaw(); });
 }
 
 void TForm1::WaitUntilIdle() {
