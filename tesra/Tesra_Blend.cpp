@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_System.h"
 
 namespace tesra {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Startup.h"
 
 namespace tesra {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Startup.h"
 #include "tesra/Tesra_Types.h"
 
 #if defined(__x86_64__) || defined(__i386__)
