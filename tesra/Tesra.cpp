@@ -2,6 +2,7 @@
 
 #include "tesra/Tesra_DrawingEx.h"
 #include "tesra/Tesra_LineWalk.h"
+#include "tesra/Tesra_Target.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +18,7 @@
 #include <typeinfo>
 #include <utility>
 
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
 #include <emmintrin.h>
 #endif
 
@@ -33,7 +34,7 @@ namespace {
 // unless changed, as the x87 rounding of the extended forms does. It keeps
 // the x87 state (which nearbyintl saves and restores) out of the lines.
 inline std::int64_t RoundToInt64(double X) {
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
   return _mm_cvtsd_si64(_mm_set_sd(X));
 #else
   return std::llrint(X);

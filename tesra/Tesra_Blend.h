@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "tesra/Tesra_Startup.h"
+#include "tesra/Tesra_Target.h"
 #include "tesra/Tesra_Types.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define TESRA_X86 1
+#if defined(TESRA_X86)
 #include <mmintrin.h>
 #endif
 

@@ -5,6 +5,7 @@
 #include "tesra/Tesra_Dispatch.h"
 
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Target.h"
 
 namespace tesra {
 
@@ -46,7 +47,7 @@ TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
 }
 
 void ClearUpperVectorState() {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
   // The assembler takes the instruction whatever this file's flags; it runs
   // only where the processor has the wide registers.
   if (DetectedSimdLevel() >= slAvx2) asm volatile("vzeroupper" ::: "memory");

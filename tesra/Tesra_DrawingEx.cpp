@@ -142,7 +142,7 @@ constinit TDrawingRoutines routines = ScalarRoutines;
 
 void SelectDrawingRoutines(TSimdLevel Level) {
   TDrawingRoutines table = ScalarRoutines;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
   if (Level >= slSse2) {
     table.Reverse = sse2::ReverseColors;
     table.ReverseCopy = sse2::ReverseCopyColors;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tesra/Tesra_Startup.h"
+#include "tesra/Tesra_Target.h"
 
 namespace tesra {
 
@@ -94,7 +95,7 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace plain
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
 // Four pixels per instruction (Tesra_DrawingEx_sse2.cpp); callable only
 // when DetectedSimdLevel() is slSse2 or higher.
 namespace sse2 {

@@ -2,17 +2,16 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
 #include <cpuid.h>
-#define TESRA_X86_CPUID 1
 #endif
 
 namespace tesra {
 
-#if defined(TESRA_X86_CPUID)
+#if defined(TESRA_X86)
 
 bool CpuidPresent() {
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
   // Every x86-64 processor has the identification instruction; the flag
   // test is kept because it is what proves it, and it costs nothing.
   // The pushes would land in the red zone below the stack pointer, where the

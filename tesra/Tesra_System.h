@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tesra/Tesra_Target.h"
+
 namespace tesra {
 
 // True when the processor identification instruction can be executed.

@@ -14,6 +14,7 @@
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_LowLevel.h"
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Target.h"
 #include "tesra/Tesra_Transforms_Routines.h"
 
 namespace tesra {
@@ -646,7 +647,7 @@ TPixelBlendRule ActivePixelBlendRule() {
 
 void SelectTransformRoutines(TSimdLevel Level) {
   transforms::TTransformRoutines R = transforms::PlainTransformRoutines;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
   if (Level >= slSse2) transforms::UpgradeTransformRoutinesSse2(R);
   if (Level >= slAvx2) transforms::UpgradeTransformRoutinesAvx2(R);
   if (Level >= slAvx512) transforms::UpgradeTransformRoutinesAvx512(R);
