@@ -424,10 +424,10 @@ struct TCallingBlender {
 template <typename TDraw>
 void WithBlender(TColor32 Value, TDraw Draw) {
   if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
-    Draw(plain::TColourBlender(Value));
+    Draw(plain::TColorBlender(Value));
 #if defined(TESRA_X86)
   } else if (BlendColorTo == mmx::BlendColorTo && BlendColorMasterTo == mmx::BlendColorMasterTo) {
-    Draw(mmx::TColourBlender(Value));
+    Draw(mmx::TColorBlender(Value));
 #endif
   } else {
     Draw(TCallingBlender{Value, BlendColorTo, BlendColorMasterTo});
@@ -600,7 +600,7 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
       if (Blender.Alpha() == 255)
         DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
 #if defined(TESRA_X86)
-      else if constexpr (std::is_same_v<TBlender, mmx::TColourBlender>)
+      else if constexpr (std::is_same_v<TBlender, mmx::TColorBlender>)
         DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMmxLineMixer(Value));
 #endif
       else
@@ -705,11 +705,11 @@ constexpr std::int64_t ShortDifference = std::int64_t{1} << 26;
 template <bool Clipped>
 void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2, TColor32 Value,
                bool L) {
-  auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Colour) {
+  auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Color) {
     if constexpr (Clipped)
-      B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Colour);
+      B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Color);
     else
-      B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
+      B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Color);
   };
   const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
   const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference && Dy < ShortDifference;

@@ -38,7 +38,7 @@ inline TColor32 MixAll(TColor32 F, TColor32 B, TColor32 W) {
   return ScaleRedBlue(F, W) + ScaleAlphaGreen(F, W) + ScaleRedBlue(B, V) + ScaleAlphaGreen(B, V);
 }
 // The same on red, green and blue, alpha 0.
-inline TColor32 MixColour(TColor32 F, TColor32 B, TColor32 W) {
+inline TColor32 MixColor(TColor32 F, TColor32 B, TColor32 W) {
   const TColor32 V = W ^ 255u;
   return ScaleRedBlue(F, W) + ScaleGreen(F, W) + ScaleRedBlue(B, V) + ScaleGreen(B, V);
 }
@@ -57,7 +57,7 @@ void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
     B = F;
     return;
   }
-  B = MixColour(F, B, W);
+  B = MixColor(F, B, W);
 }
 
 TColor32 BlendColor(TColor32 F, TColor32 B) {
@@ -82,7 +82,7 @@ TColor32 BlendColorMaster(TColor32 F, TColor32 B, TColor32 M) {
   if (A == 0) return B;
   const TColor32 W = ((M + 1) * A) >> 8;
   if (W == 0) return B;
-  return MixColour(F, B, W);
+  return MixColor(F, B, W);
 }
 
 void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
@@ -90,7 +90,7 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
   if (A == 0) return;
   const TColor32 W = ((M + 1) * A) >> 8;
   if (W == 0) return;
-  B = MixColour(F, B, W);
+  B = MixColor(F, B, W);
 }
 
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) {

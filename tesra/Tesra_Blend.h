@@ -118,9 +118,9 @@ const char* SpanVariant();
 // alone are worked out once.
 
 namespace plain {
-class TColourBlender {
+class TColorBlender {
 public:
-  explicit TColourBlender(TColor32 F)
+  explicit TColorBlender(TColor32 F)
       : FF(F),
         FA(F >> 24),
         FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
@@ -169,9 +169,9 @@ namespace mmx {
 // linear, a lane's negative f - b borrows from the lane above and the
 // product gives it back, and every lane's sum ends inside its 16 bits. The
 // 16-bit wrap of the lane arithmetic never shows.
-class TColourBlender {
+class TColorBlender {
 public:
-  explicit TColourBlender(TColor32 F)
+  explicit TColorBlender(TColor32 F)
       : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24) {}
   void Over(TColor32& B) const {
     if (FA == 0) return;

@@ -21,12 +21,12 @@ namespace {
 struct TCall {
   int X, Y;
   TColor32 W;
-  TColor32 Colour;
-  bool operator==(const TCall& O) const { return std::tie(X, Y, W, Colour) == std::tie(O.X, O.Y, O.W, O.Colour); }
+  TColor32 Color;
+  bool operator==(const TCall& O) const { return std::tie(X, Y, W, Color) == std::tie(O.X, O.Y, O.W, O.Color); }
 };
 
 std::ostream& operator<<(std::ostream& Out, const TCall& C) {
-  return Out << "(" << C.X << ", " << C.Y << ") w " << C.W << " colour " << std::hex << C.Colour << std::dec;
+  return Out << "(" << C.X << ", " << C.Y << ") w " << C.W << " colour " << std::hex << C.Color << std::dec;
 }
 
 // Swaps CombineColorTo, BlendColorTo and BlendColorMasterTo for recorders
@@ -52,9 +52,9 @@ protected:
     BlendColorMasterTo = SavedMaster;
     Self = nullptr;
   }
-  void Record(TColor32& Pixel, TColor32 W, TColor32 Colour) {
+  void Record(TColor32& Pixel, TColor32 W, TColor32 Color) {
     const std::ptrdiff_t i = &Pixel - B.Bits;
-    Calls.push_back({static_cast<int>(i % B.Width), static_cast<int>(i / B.Width), W, Colour});
+    Calls.push_back({static_cast<int>(i % B.Width), static_cast<int>(i / B.Width), W, Color});
   }
 
   TBitmap32 B;

@@ -27,9 +27,9 @@ unsigned Channel(TColor32 C, int Shift) { return (C >> Shift) & 255u; }
 
 // P(F.c, W) + P(B.c, 255 - W) per channel, P(c, W) = (c W + 128) >> 8; the
 // colour-only form leaves alpha 0.
-TColor32 RefMixP(TColor32 F, TColor32 B, unsigned W, bool ColourOnly) {
+TColor32 RefMixP(TColor32 F, TColor32 B, unsigned W, bool ColorOnly) {
   TColor32 result = 0;
-  for (int shift = 0; shift < (ColourOnly ? 24 : 32); shift += 8) {
+  for (int shift = 0; shift < (ColorOnly ? 24 : 32); shift += 8) {
     const unsigned c = ((Channel(F, shift) * W + 128) >> 8) + ((Channel(B, shift) * (255 - W) + 128) >> 8);
     result |= c << shift;
   }
@@ -189,7 +189,7 @@ public:
   }
   // Each byte is 0 or 255 a quarter of the time each: the channel values
   // where the rounding of the two sets parts.
-  TColor32 Colour() {
+  TColor32 Color() {
     TColor32 c = 0;
     for (int shift = 0; shift < 32; shift += 8) {
       const std::uint32_t r = Next();
@@ -250,7 +250,7 @@ struct Sweep {
   const char* Name;
   const char* NameTo;
   // The foreground of pair K at weight W.
-  TColor32 (*Foreground)(TColor32 Colour, TColor32 W, int K);
+  TColor32 (*Foreground)(TColor32 Color, TColor32 W, int K);
   TColor32 (*Call)(const Routines& R, TColor32 F, TColor32 B, TColor32 W);
   void (*CallTo)(const Routines& R, TColor32 F, TColor32& B, TColor32 W);
 };
@@ -269,14 +269,14 @@ const Sweep Sweeps[] = {
      [](const Routines& R, TColor32 F, TColor32& B, TColor32 M) { R.BlendColorMasterTo(F, B, M); }},
 };
 
-TEST_P(BlendSetTest, SingleColourRoutinesMatchTheFormulaAtEveryWeight) {
+TEST_P(BlendSetTest, SingleColorRoutinesMatchTheFormulaAtEveryWeight) {
   std::uint64_t seed = 1;
   for (const Sweep& sweep : Sweeps) {
     Random random(seed++);
     Mismatches value(sweep.Name), valueTo(sweep.NameTo);
     for (TColor32 W = 0; W < 256; ++W) {
       for (int k = 0; k < PairsPerWeight; ++k) {
-        const TColor32 F = sweep.Foreground(random.Colour(), W, k), B = random.Colour();
+        const TColor32 F = sweep.Foreground(random.Color(), W, k), B = random.Color();
         value.Check(sweep.Call(GetParam().Actual, F, B, W), sweep.Call(GetParam().Reference, F, B, W), F, B, W);
         TColor32 actualB = B, expectedB = B;
         sweep.CallTo(GetParam().Actual, F, actualB, W);
@@ -311,7 +311,7 @@ std::vector<TColor32> SourcePixels(Random& R, int Count, AlphaPattern Pattern) {
   std::vector<TColor32> pixels(static_cast<std::size_t>(Count));
   unsigned runAlpha = 0;
   for (int i = 0; i < Count; ++i) {
-    const TColor32 c = R.Colour();
+    const TColor32 c = R.Color();
     switch (Pattern) {
     case apMixed: pixels[i] = c; break;
     case apRuns:
@@ -340,7 +340,7 @@ void CheckSpan(Random& R, int Count, int So, int Do, AlphaPattern Pattern, const
   for (int i = 0; i < So; ++i) src[i] = Guard;
   std::copy(pixels.begin(), pixels.end(), src.begin() + So);
   std::vector<TColor32> dst(static_cast<std::size_t>(Do + Count + BackGuard), Guard);
-  for (int i = 0; i < Count; ++i) dst[Do + i] = R.Colour();
+  for (int i = 0; i < Count; ++i) dst[Do + i] = R.Color();
   std::vector<TColor32> expected = dst;
   const std::vector<TColor32> srcBefore = src;
   RunRef(src.data() + So, expected.data() + Do, Count);
@@ -391,7 +391,7 @@ void ExpectOverlapsKeepTheAscendingOrder(const SpanVariant& Variant, const Routi
   for (int shift = -Margin + 1; shift < Margin; ++shift) {
     SCOPED_TRACE(Variant.Name + ", destination at source + " + std::to_string(shift));
     std::vector<TColor32> buffer(Count + 2 * Margin);
-    for (TColor32& c : buffer) c = R.Colour();
+    for (TColor32& c : buffer) c = R.Color();
     std::vector<TColor32> expected = buffer;
     const TColor32 M = 1 + R.Next() % 255;
     Ref.BlendSpan(expected.data() + Margin, expected.data() + Margin + shift, Count);
@@ -449,21 +449,21 @@ TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
 // The inline forms the lines use, against the set's own routines: every
 // alpha with every master, over backgrounds whose channels are often 0 or 255.
 template <typename TBlender>
-void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
+void CheckColorBlender(const Routines& Set, std::uint64_t Seed) {
   Random random(Seed);
   int failures = 0;
   for (TColor32 alpha = 0; alpha < 256; ++alpha) {
-    const TColor32 F = (alpha << 24) | (random.Colour() & 0x00FFFFFFu);
+    const TColor32 F = (alpha << 24) | (random.Color() & 0x00FFFFFFu);
     const TBlender blender(F);
     for (int k = 0; k < 64; ++k) {
-      const TColor32 B = random.Colour();
+      const TColor32 B = random.Color();
       TColor32 want = B, got = B;
       Set.BlendColorTo(F, want);
       blender.Over(got);
       if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Over F " << F << " B " << B;
     }
     for (TColor32 M = 0; M < 256; ++M) {
-      const TColor32 B = random.Colour();
+      const TColor32 B = random.Color();
       TColor32 want = B, got = B;
       Set.BlendColorMasterTo(F, want, M);
       blender.Master(got, M);
@@ -474,14 +474,14 @@ void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
   EXPECT_EQ(failures, 0);
 }
 
-TEST_P(BlendSetTest, ColourBlendersGiveTheRoutinesBits) {
+TEST_P(BlendSetTest, ColorBlendersGiveTheRoutinesBits) {
   if (GetParam().UsesMmx) {
 #if defined(TESRA_X86)
     if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-    CheckColourBlender<mmx::TColourBlender>(GetParam().Actual, 11);
+    CheckColorBlender<mmx::TColorBlender>(GetParam().Actual, 11);
 #endif
   } else {
-    CheckColourBlender<plain::TColourBlender>(GetParam().Actual, 12);
+    CheckColorBlender<plain::TColorBlender>(GetParam().Actual, 12);
   }
 }
 
@@ -506,7 +506,7 @@ TEST_P(BlendSetTest, TransparentForegroundReturnsTheBackground) {
   const Routines& act = GetParam().Actual;
   Random random(8);
   for (int k = 0; k < 1000; ++k) {
-    const TColor32 F = WithAlpha(random.Colour(), 0), B = random.Colour();
+    const TColor32 F = WithAlpha(random.Color(), 0), B = random.Color();
     ASSERT_EQ(act.BlendColor(F, B), B) << Hex(F) << " over " << Hex(B);
   }
 }

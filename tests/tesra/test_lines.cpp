@@ -63,17 +63,17 @@ TEST_F(LineTest, RunsCoverExactlyTheirInclusiveRange) {
     struct Run {
       void (TBitmap32::*Draw)(int, int, int, TColor32);
       bool Vertical;
-      TColor32 Colour;
+      TColor32 Color;
     };
     for (const Run& r : {Run{&TBitmap32::HorzLine, false, opaque}, Run{&TBitmap32::HorzLineT, false, half},
                          Run{&TBitmap32::VertLine, true, opaque}, Run{&TBitmap32::VertLineT, true, half}}) {
       FillBackground(B);
-      (B.*r.Draw)(1, 1, n, r.Colour);
+      (B.*r.Draw)(1, 1, n, r.Color);
       PixelSet expected;
       for (int i = 1; i <= n; ++i) expected.insert(r.Vertical ? std::pair{1, i} : std::pair{i, 1});
       ASSERT_EQ(ChangedPixels(B), expected);
       // An opaque blend stores the colour, like the plain runs.
-      for (const auto& [x, y] : expected) EXPECT_EQ(B.GetPixel(x, y), Blended(r.Colour, Background(x, y)));
+      for (const auto& [x, y] : expected) EXPECT_EQ(B.GetPixel(x, y), Blended(r.Color, Background(x, y)));
     }
   }
 }
@@ -120,7 +120,7 @@ TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
   struct Writer {
     const char* Name;
     void (TBitmap32::*Draw)(int, int, int, int, TColor32, bool);
-    TColor32 Colour;
+    TColor32 Color;
   };
   for (const Writer& w : {Writer{"Line", &TBitmap32::Line, 0xFF00FF00}, Writer{"LineT", &TBitmap32::LineT, 0x80FF4000}})
     for (const LineCase& c : LineCases) {
@@ -128,10 +128,10 @@ TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
                                       << ") L " << c.L);
       FillBackground(B);
       ChangeCounter changes(B);
-      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Colour, c.L);
+      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Color, c.L);
       EXPECT_EQ(ChangedPixels(B), c.Pixels);
       // An opaque blend stores the colour, so one expectation serves both.
-      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Colour, Background(x, y)));
+      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Color, Background(x, y)));
       EXPECT_EQ(changes.Count, 1);
     }
 }
@@ -328,7 +328,7 @@ TEST_F(FailingBlendTest, AFailingHandlerDuringTheFailureIsSilenced) {
 // The pen
 // ---------------------------------------------------------------------------
 
-TEST_F(LineTest, LineToSDrawsFromThePenInPenColourWithoutTheEndPoint) {
+TEST_F(LineTest, LineToSDrawsFromThePenInPenColorWithoutTheEndPoint) {
   EXPECT_EQ(B.PenPos, (TPoint{0, 0}));
   ChangeCounter changes(B);
   B.LineToS(3, 0);
@@ -374,7 +374,7 @@ struct Segment {
   int Kind;
   int X1, Y1, X2, Y2;
   float FX1, FY1, FX2, FY2;
-  TColor32 Colour;
+  TColor32 Color;
   bool L;
 };
 
@@ -408,15 +408,15 @@ std::vector<Segment> RandomSegments(int W, int H, unsigned Seed) {
 void Draw(TBitmap32& B, const std::vector<Segment>& Segments) {
   for (const Segment& s : Segments) {
     switch (s.Kind) {
-    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
-    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Color, s.L); break;
+    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Color, s.L); break;
     case 6:
-      B.HorzLineT(s.X1, s.Y1, s.X2, s.Colour);
-      B.VertLineT(s.X2, s.Y1, s.Y2, s.Colour);
+      B.HorzLineT(s.X1, s.Y1, s.X2, s.Color);
+      B.VertLineT(s.X2, s.Y1, s.Y2, s.Color);
       break;
     }
   }
@@ -528,7 +528,7 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
   auto coordinate = [&] { return static_cast<TFixed16>(rng() % static_cast<std::uint32_t>((Side - 2) * 65536)); };
   struct Line {
     TFixed16 X1, Y1, X2, Y2;
-    TColor32 Colour;
+    TColor32 Color;
     bool L;
   };
   std::vector<Line> lines;
@@ -558,8 +558,8 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
       fast.SetSize(Side, Side);
       reference.SetSize(Side, Side);
       for (const Line& l : lines) {
-        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
-        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Color, l.L);
+        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Color, l.L);
       }
       EXPECT_TRUE(fast.EqualTo(reference));
     }

@@ -93,7 +93,7 @@ TEST_P(PixelTest, ClippedFormsIgnoreCoordinatesOutside) {
   EXPECT_EQ(Pixels(Bitmap), before);
 }
 
-TEST_P(PixelTest, SetPixelTBlendsByTheColoursAlpha) {
+TEST_P(PixelTest, SetPixelTBlendsByTheColorsAlpha) {
   std::vector<TColor32> expected = Pixels(Bitmap);
   Bitmap.SetPixelT(1, 1, 0x00FFFFFFu);
   Bitmap.SetPixelT(2, 1, 0xFF102030u);

@@ -633,31 +633,31 @@ TEST(StretchTransferProperties, UniformSourceStaysUniform) {
   for (std::uint32_t Seed = 0; Seed < PropertyCases; ++Seed) {
     const TransferCase C = RandomCase(Seed);
     SCOPED_TRACE(C.Describe());
-    const TColor32 SrcColour = 0x9F3C7A21, DstColour = 0x40E01288;
-    Bitmap Src = UniformBitmap(C.SrcWidth, C.SrcHeight, SrcColour);
+    const TColor32 SrcColor = 0x9F3C7A21, DstColor = 0x40E01288;
+    Bitmap Src = UniformBitmap(C.SrcWidth, C.SrcHeight, SrcColor);
     Src->SetMasterAlpha(C.Master);
-    Bitmap Dst = UniformBitmap(C.DstWidth, C.DstHeight, DstColour);
+    Bitmap Dst = UniformBitmap(C.DstWidth, C.DstHeight, DstColor);
     RunCase(C, Dst.get(), Src.get());
 
     const bool RowRule =
         C.Filter == sfNearest || (C.DstRect.Right - C.DstRect.Left == C.SrcRect.Right - C.SrcRect.Left &&
                                   C.DstRect.Bottom - C.DstRect.Top == C.SrcRect.Bottom - C.SrcRect.Top);
-    TColor32 Expected = DstColour;
-    if (C.Mode == dmOpaque) Expected = SrcColour;
-    if (C.Mode == dmCustom) CustomCombine(SrcColour, Expected, C.Master);
+    TColor32 Expected = DstColor;
+    if (C.Mode == dmOpaque) Expected = SrcColor;
+    if (C.Mode == dmCustom) CustomCombine(SrcColor, Expected, C.Master);
     if (C.Mode == dmBlend && RowRule) {
       if (C.Master >= 255)
-        BlendSpan(&SrcColour, &Expected, 1);
+        BlendSpan(&SrcColor, &Expected, 1);
       else
-        BlendSpanMaster(&SrcColour, &Expected, 1, C.Master);
+        BlendSpanMaster(&SrcColor, &Expected, 1, C.Master);
     }
-    if (C.Mode == dmBlend && !RowRule) BlendColorMasterTo(SrcColour, Expected, std::min(C.Master, 255u));
+    if (C.Mode == dmBlend && !RowRule) BlendColorMasterTo(SrcColor, Expected, std::min(C.Master, 255u));
     BlendFinish();
 
     const TRect V = VisibleRect(C);
     for (int y = 0; y < C.DstHeight; ++y)
       for (int x = 0; x < C.DstWidth; ++x)
-        ASSERT_EQ(Dst->GetPixel(x, y), Inside(V, x, y) ? Expected : DstColour) << x << "," << y;
+        ASSERT_EQ(Dst->GetPixel(x, y), Inside(V, x, y) ? Expected : DstColor) << x << "," << y;
   }
 }
 
