@@ -426,8 +426,8 @@ void WithBlender(TColor32 Value, TDraw Draw) {
   if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
     Draw(plain::TColorBlender(Value));
 #if defined(TESRA_X86)
-  } else if (BlendColorTo == mmx::BlendColorTo && BlendColorMasterTo == mmx::BlendColorMasterTo) {
-    Draw(mmx::TColorBlender(Value));
+  } else if (BlendColorTo == lanes::BlendColorTo && BlendColorMasterTo == lanes::BlendColorMasterTo) {
+    Draw(lanes::TColorBlender(Value));
 #endif
   } else {
     Draw(TCallingBlender{Value, BlendColorTo, BlendColorMasterTo});
@@ -600,7 +600,7 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
       if (Blender.Alpha() == 255)
         DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
 #if defined(TESRA_X86)
-      else if constexpr (std::is_same_v<TBlender, mmx::TColorBlender>)
+      else if constexpr (std::is_same_v<TBlender, lanes::TColorBlender>)
         DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMmxLineMixer(Value));
 #endif
       else
@@ -658,7 +658,7 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     if (BlendColorMasterTo == plain::BlendColorMasterTo)
       walk = AntialiasedWalkRoutine(false);
 #if defined(TESRA_X86)
-    else if (BlendColorMasterTo == mmx::BlendColorMasterTo)
+    else if (BlendColorMasterTo == lanes::BlendColorMasterTo)
       walk = AntialiasedWalkRoutine(true);
 #endif
     if (walk != nullptr)
@@ -747,7 +747,7 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
       if (B.Width >= 2) {
         if (CombineColorTo == plain::CombineColorTo) walk = SplatWalkRoutine(false);
 #if defined(TESRA_X86)
-        else if (CombineColorTo == mmx::CombineColorTo)
+        else if (CombineColorTo == lanes::CombineColorTo)
           walk = SplatWalkRoutine(true);
 #endif
       }

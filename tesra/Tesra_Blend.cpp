@@ -108,7 +108,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 // ===========================================================================
 
 #if defined(TESRA_X86)
-namespace mmx {
+namespace lanes {
 namespace {
 
 // A colour's four bytes widened to four 16-bit lanes.
@@ -182,7 +182,7 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
 }
 
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count) {
-  for (int i = 0; i < Count; ++i) mmx::BlendColorTo(Src[i], Dst[i]);
+  for (int i = 0; i < Count; ++i) lanes::BlendColorTo(Src[i], Dst[i]);
 }
 
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
@@ -219,7 +219,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 
 const char* SpanVariant() { return spans.Variant; }
 
-} // namespace mmx
+} // namespace lanes
 #endif
 
 // ===========================================================================
@@ -247,14 +247,14 @@ bool mmxSetActive = false;
 void SelectBlendSet(bool UseMmx) {
 #if defined(TESRA_X86)
   if (UseMmx && MmxPresent) {
-    CombineColor = mmx::CombineColor;
-    CombineColorTo = mmx::CombineColorTo;
-    BlendColor = mmx::BlendColor;
-    BlendColorTo = mmx::BlendColorTo;
-    BlendColorMaster = mmx::BlendColorMaster;
-    BlendColorMasterTo = mmx::BlendColorMasterTo;
-    BlendSpan = mmx::BlendSpan;
-    BlendSpanMaster = mmx::BlendSpanMaster;
+    CombineColor = lanes::CombineColor;
+    CombineColorTo = lanes::CombineColorTo;
+    BlendColor = lanes::BlendColor;
+    BlendColorTo = lanes::BlendColorTo;
+    BlendColorMaster = lanes::BlendColorMaster;
+    BlendColorMasterTo = lanes::BlendColorMasterTo;
+    BlendSpan = lanes::BlendSpan;
+    BlendSpanMaster = lanes::BlendSpanMaster;
     mmxSetActive = true;
     return;
   }
@@ -281,13 +281,13 @@ void SelectBlendRoutines() {
 
 void SelectBlendRoutines(TSimdLevel Level) {
 #if defined(TESRA_X86)
-  mmx::TSpanTable table = mmx::ScalarSpans;
+  lanes::TSpanTable table = lanes::ScalarSpans;
   if (MmxAlphaTable != nullptr) {
-    if (Level >= slSse2) table = {mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, "SSE2"};
-    if (Level >= slAvx2) table = {mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, "AVX2"};
-    if (Level >= slAvx512) table = {mmx::BlendSpanAvx512, mmx::BlendSpanMasterAvx512, "AVX-512"};
+    if (Level >= slSse2) table = {lanes::BlendSpanSse2, lanes::BlendSpanMasterSse2, "SSE2"};
+    if (Level >= slAvx2) table = {lanes::BlendSpanAvx2, lanes::BlendSpanMasterAvx2, "AVX2"};
+    if (Level >= slAvx512) table = {lanes::BlendSpanAvx512, lanes::BlendSpanMasterAvx512, "AVX-512"};
   }
-  mmx::spans = table;
+  lanes::spans = table;
 #else
   (void)Level;
 #endif

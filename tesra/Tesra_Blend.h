@@ -74,9 +74,12 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 } // namespace plain
 
 #if defined(TESRA_X86)
-// The MMX set: four 16-bit lanes per pixel. Callable only while MmxPresent
-// (the routines read MmxAlphaTable).
-namespace mmx {
+// The MMX set: four 16-bit lanes per pixel. Its namespace is named for that
+// arithmetic, not for one instruction set: the one-pixel routines are MMX
+// code, the spans run it in SSE2, AVX2 or AVX-512 as the level allows, and
+// the inline blender below in plain integers. Callable only while
+// MmxPresent (the routines read MmxAlphaTable).
+namespace lanes {
 TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W);
 void CombineColorTo(TColor32 F, TColor32& B, TColor32 W);
 TColor32 BlendColor(TColor32 F, TColor32 B);
@@ -103,7 +106,7 @@ void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor
 // "AVX-512", "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
 // now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
-} // namespace mmx
+} // namespace lanes
 #endif
 
 // ---------------------------------------------------------------------------
@@ -163,7 +166,7 @@ private:
 };
 } // namespace plain
 
-namespace mmx {
+namespace lanes {
 // Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 with a true value within
 // 128..65408, so two channels share one 32-bit word: the arithmetic is
 // linear, a lane's negative f - b borrows from the lane above and the
@@ -199,7 +202,7 @@ private:
   }
   TColor32 FF, FRedBlue, FAlphaGreen, FA;
 };
-} // namespace mmx
+} // namespace lanes
 
 namespace detail {
 void StartBlendUnit();

@@ -638,7 +638,7 @@ constinit TTransformRoutines TransformRoutines = PlainRoutines;
 TPixelBlendRule ActivePixelBlendRule() {
   if (BlendColorMasterTo == plain::BlendColorMasterTo) return pbPlain;
 #if defined(TESRA_X86)
-  if (BlendColorMasterTo == mmx::BlendColorMasterTo) return pbMmx;
+  if (BlendColorMasterTo == lanes::BlendColorMasterTo) return pbMmx;
 #endif
   return pbOther;
 }

@@ -82,7 +82,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 }
 } // namespace ref_plain
 
-namespace ref_mmx {
+namespace ref_lanes {
 TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W) { return RefMixQ(X, Y, W); }
 void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
   if ((W & 0xFFFFu) == 0) return;
@@ -113,7 +113,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
     if (W != 0) Dst[i] = RefMixQ(Src[i], Dst[i], W);
   }
 }
-} // namespace ref_mmx
+} // namespace ref_lanes
 
 // ---------------------------------------------------------------------------
 // The sets under test
@@ -165,12 +165,12 @@ std::vector<BlendSetCase> BlendSets() {
 #if defined(TESRA_X86)
   BlendSetCase mmxSet{"Mmx",
                       true,
-                      {mmx::CombineColor, mmx::CombineColorTo, mmx::BlendColor, mmx::BlendColorTo,
-                       mmx::BlendColorMaster, mmx::BlendColorMasterTo, mmx::BlendSpan, mmx::BlendSpanMaster},
-                      {ref_mmx::CombineColor, ref_mmx::CombineColorTo, ref_mmx::BlendColor, ref_mmx::BlendColorTo,
-                       ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo, ref_mmx::BlendSpan,
-                       ref_mmx::BlendSpanMaster},
-                      {{"scalar loop", slScalar, mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
+                      {lanes::CombineColor, lanes::CombineColorTo, lanes::BlendColor, lanes::BlendColorTo,
+                       lanes::BlendColorMaster, lanes::BlendColorMasterTo, lanes::BlendSpan, lanes::BlendSpanMaster},
+                      {ref_lanes::CombineColor, ref_lanes::CombineColorTo, ref_lanes::BlendColor,
+                       ref_lanes::BlendColorTo, ref_lanes::BlendColorMaster, ref_lanes::BlendColorMasterTo,
+                       ref_lanes::BlendSpan, ref_lanes::BlendSpanMaster},
+                      {{"scalar loop", slScalar, lanes::BlendSpanScalar, lanes::BlendSpanMasterScalar}}};
   // The dispatched spans at each level: MmxSpanLevels below.
   sets.push_back(mmxSet);
 #endif
@@ -478,7 +478,7 @@ TEST_P(BlendSetTest, ColorBlendersGiveTheRoutinesBits) {
   if (GetParam().UsesMmx) {
 #if defined(TESRA_X86)
     if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-    CheckColorBlender<mmx::TColorBlender>(GetParam().Actual, 11);
+    CheckColorBlender<lanes::TColorBlender>(GetParam().Actual, 11);
 #endif
   } else {
     CheckColorBlender<plain::TColorBlender>(GetParam().Actual, 12);
@@ -593,7 +593,7 @@ protected:
     simdtest::LevelTest::TearDown();
   }
   SpanVariant Selected() const {
-    return {std::string("selected at ") + SimdLevelName(Level()), Level(), mmx::BlendSpan, mmx::BlendSpanMaster};
+    return {std::string("selected at ") + SimdLevelName(Level()), Level(), lanes::BlendSpan, lanes::BlendSpanMaster};
   }
   static const Routines& Reference() {
     static const Routines reference = BlendSets()[1].Reference;
@@ -604,7 +604,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, MmxSpanLevels, simdtest::LevelValues(), simdtes
 
 TEST_P(MmxSpanLevels, RunTheVariantOfTheLevel) {
   const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
-  EXPECT_STREQ(mmx::SpanVariant(), names[Level()]);
+  EXPECT_STREQ(lanes::SpanVariant(), names[Level()]);
 }
 
 TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryLengthAndAlignment) {
@@ -679,7 +679,7 @@ TEST(BlendAlphaTable, StartUpSelectsTheSpansOfTheBestLevel) {
   if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
   const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
   EXPECT_EQ(SimdLevel(), DetectedSimdLevel()) << "start-up selects the best level";
-  EXPECT_STREQ(mmx::SpanVariant(), names[DetectedSimdLevel()]);
+  EXPECT_STREQ(lanes::SpanVariant(), names[DetectedSimdLevel()]);
 }
 #endif
 
