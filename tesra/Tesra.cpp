@@ -423,10 +423,11 @@ struct TCallingBlender {
 // store into a pixel can alias, stays in registers.
 template <typename TDraw>
 void WithBlender(TColor32 Value, TDraw Draw) {
-  if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
+  const TBlendSetKind set = ActiveBlendSet().Kind;
+  if (set == bkPlain) {
     Draw(plain::TColorBlender(Value));
 #if defined(TESRA_X86)
-  } else if (BlendColorTo == lanes::BlendColorTo && BlendColorMasterTo == lanes::BlendColorMasterTo) {
+  } else if (set == bkMmx) {
     Draw(lanes::TColorBlender(Value));
 #endif
   } else {
@@ -655,10 +656,11 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     // The walk in one vector routine where the level has one for the set
     // the variables hold.
     TAntialiasedWalkProc walk = nullptr;
-    if (BlendColorMasterTo == plain::BlendColorMasterTo)
+    const TBlendSetKind set = ActiveBlendSet().Kind;
+    if (set == bkPlain)
       walk = AntialiasedWalkRoutine(false);
 #if defined(TESRA_X86)
-    else if (BlendColorMasterTo == lanes::BlendColorMasterTo)
+    else if (set == bkMmx)
       walk = AntialiasedWalkRoutine(true);
 #endif
     if (walk != nullptr)
@@ -745,9 +747,10 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
     TSplatWalkProc walk = nullptr;
     if constexpr (!Clipped) {
       if (B.Width >= 2) {
-        if (CombineColorTo == plain::CombineColorTo) walk = SplatWalkRoutine(false);
+        const TBlendSetKind set = ActiveBlendSet().Kind;
+        if (set == bkPlain) walk = SplatWalkRoutine(false);
 #if defined(TESRA_X86)
-        else if (CombineColorTo == lanes::CombineColorTo)
+        else if (set == bkMmx)
           walk = SplatWalkRoutine(true);
 #endif
       }

@@ -226,6 +226,35 @@ const char* SpanVariant() { return spans.Variant; }
 // Routine variables, selection and the MMX alpha table
 // ===========================================================================
 
+constinit const TBlendSet PlainBlendSet = {
+    bkPlain,
+    "plain",
+    plain::CombineColor,
+    plain::CombineColorTo,
+    plain::BlendColor,
+    plain::BlendColorTo,
+    plain::BlendColorMaster,
+    plain::BlendColorMasterTo,
+    plain::BlendSpan,
+    plain::BlendSpanMaster,
+};
+
+#if defined(TESRA_X86)
+constinit const TBlendSet MmxBlendSet = {
+    bkMmx,
+    "mmx",
+    lanes::CombineColor,
+    lanes::CombineColorTo,
+    lanes::BlendColor,
+    lanes::BlendColorTo,
+    lanes::BlendColorMaster,
+    lanes::BlendColorMasterTo,
+    lanes::BlendSpan,
+    lanes::BlendSpanMaster,
+};
+#endif
+
+// The plain set until the start-up selection, so that they are never null.
 TCombineColorProc CombineColor = plain::CombineColor;
 TCombineColorToProc CombineColorTo = plain::CombineColorTo;
 TBlendColorProc BlendColor = plain::BlendColor;
@@ -241,42 +270,38 @@ const std::uint64_t* MmxBias = nullptr;
 
 namespace {
 void* mmxAlphaBlock = nullptr;
-bool mmxSetActive = false;
+const TBlendSet* activeSet = &PlainBlendSet;
 } // namespace
 
-void SelectBlendSet(bool UseMmx) {
+void SelectBlendSet(const TBlendSet& Set) {
+  CombineColor = Set.CombineColor;
+  CombineColorTo = Set.CombineColorTo;
+  BlendColor = Set.BlendColor;
+  BlendColorTo = Set.BlendColorTo;
+  BlendColorMaster = Set.BlendColorMaster;
+  BlendColorMasterTo = Set.BlendColorMasterTo;
+  BlendSpan = Set.BlendSpan;
+  BlendSpanMaster = Set.BlendSpanMaster;
+  activeSet = &Set;
+}
+
+void SelectBlendSet(TBlendSetKind Kind) {
 #if defined(TESRA_X86)
-  if (UseMmx && MmxPresent) {
-    CombineColor = lanes::CombineColor;
-    CombineColorTo = lanes::CombineColorTo;
-    BlendColor = lanes::BlendColor;
-    BlendColorTo = lanes::BlendColorTo;
-    BlendColorMaster = lanes::BlendColorMaster;
-    BlendColorMasterTo = lanes::BlendColorMasterTo;
-    BlendSpan = lanes::BlendSpan;
-    BlendSpanMaster = lanes::BlendSpanMaster;
-    mmxSetActive = true;
+  if (Kind == bkMmx && MmxPresent) {
+    SelectBlendSet(MmxBlendSet);
     return;
   }
 #else
-  (void)UseMmx;
+  (void)Kind;
 #endif
-  CombineColor = plain::CombineColor;
-  CombineColorTo = plain::CombineColorTo;
-  BlendColor = plain::BlendColor;
-  BlendColorTo = plain::BlendColorTo;
-  BlendColorMaster = plain::BlendColorMaster;
-  BlendColorMasterTo = plain::BlendColorMasterTo;
-  BlendSpan = plain::BlendSpan;
-  BlendSpanMaster = plain::BlendSpanMaster;
-  mmxSetActive = false;
+  SelectBlendSet(PlainBlendSet);
 }
 
-bool MmxSetActive() { return mmxSetActive; }
+const TBlendSet& ActiveBlendSet() { return *activeSet; }
 
 void SelectBlendRoutines() {
   MmxPresent = DetectMmx();
-  SelectBlendSet(MmxPresent);
+  SelectBlendSet(MmxPresent ? bkMmx : bkPlain);
 }
 
 void SelectBlendRoutines(TSimdLevel Level) {

@@ -46,12 +46,58 @@ void SelectBlendRoutines();
 void BuildMmxAlphaTable();
 void FreeMmxAlphaTable();
 
-// Points the eight variables at the MMX set (UseMmx, allowed only while
-// MmxPresent) or at the plain set, so that the two can be compared in one
-// run. MmxPresent keeps what the processor has.
-void SelectBlendSet(bool UseMmx);
+// ---------------------------------------------------------------------------
+// Blend sets
+// ---------------------------------------------------------------------------
+
+// The blend sets by name: the plain one, the MMX one, and any other a caller
+// puts together (a test that records the calls).
+enum TBlendSetKind : int { bkPlain, bkMmx, bkCustom };
+
+// The eight routines of one set, which SelectBlendSet copies into the
+// eight variables; Name is what reports call it ("plain", "mmx").
+struct TBlendSet {
+  TBlendSetKind Kind;
+  const char* Name;
+  TCombineColorProc CombineColor;
+  TCombineColorToProc CombineColorTo;
+  TBlendColorProc BlendColor;
+  TBlendColorToProc BlendColorTo;
+  TBlendColorMasterProc BlendColorMaster;
+  TBlendColorMasterToProc BlendColorMasterTo;
+  TBlendSpanProc BlendSpan;
+  TBlendSpanMasterProc BlendSpanMaster;
+};
+
+extern const TBlendSet PlainBlendSet;
+#if defined(TESRA_X86)
+extern const TBlendSet MmxBlendSet;
+#endif
+
+// Points the eight variables at the set of that name, so that the sets can
+// be compared in one run: bkMmx only while MmxPresent (the plain set
+// otherwise), bkCustom not at all (it names no set of the library's).
+// MmxPresent keeps what the processor has.
+void SelectBlendSet(TBlendSetKind Kind);
+// Points the eight variables at Set's routines; Set must outlive its use.
+void SelectBlendSet(const TBlendSet& Set);
+// The set the eight variables hold, as the last selection left them.
+const TBlendSet& ActiveBlendSet();
 // True while the eight variables hold the MMX set.
-bool MmxSetActive();
+inline bool MmxSetActive() { return ActiveBlendSet().Kind == bkMmx; }
+
+// Selects a blend set for the scope's lifetime, then the one before it.
+class TBlendSetScope {
+public:
+  explicit TBlendSetScope(TBlendSetKind Kind) : FSaved(&ActiveBlendSet()) { SelectBlendSet(Kind); }
+  explicit TBlendSetScope(const TBlendSet& Set) : FSaved(&ActiveBlendSet()) { SelectBlendSet(Set); }
+  ~TBlendSetScope() { SelectBlendSet(*FSaved); }
+  TBlendSetScope(const TBlendSetScope&) = delete;
+  TBlendSetScope& operator=(const TBlendSetScope&) = delete;
+
+private:
+  const TBlendSet* FSaved;
+};
 
 // Ends a series of blend calls: clears the MMX state so that floating-point
 // arithmetic works again.

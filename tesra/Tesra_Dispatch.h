@@ -22,6 +22,18 @@ TSimdLevel SelectSimdLevel(TSimdLevel Wanted);
 // "scalar", "sse2", "avx2", "avx512".
 const char* SimdLevelName(TSimdLevel Level);
 
+// Selects a level for the scope's lifetime, then the one before it.
+class TSimdLevelScope {
+public:
+  explicit TSimdLevelScope(TSimdLevel Level) : FSaved(SimdLevel()) { SelectSimdLevel(Level); }
+  ~TSimdLevelScope() { SelectSimdLevel(FSaved); }
+  TSimdLevelScope(const TSimdLevelScope&) = delete;
+  TSimdLevelScope& operator=(const TSimdLevelScope&) = delete;
+
+private:
+  TSimdLevel FSaved;
+};
+
 // Clears the upper halves of the 256-bit registers (VZEROUPPER, which also
 // clears the upper parts of the 512-bit ones) where the processor has them. Most of the library is SSE2 or base-processor code,
 // which some processors run at a fraction of its speed while code built for

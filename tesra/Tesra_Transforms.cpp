@@ -636,10 +636,11 @@ constinit const TTransformRoutines PlainTransformRoutines = PlainRoutines;
 constinit TTransformRoutines TransformRoutines = PlainRoutines;
 
 TPixelBlendRule ActivePixelBlendRule() {
-  if (BlendColorMasterTo == plain::BlendColorMasterTo) return pbPlain;
-#if defined(TESRA_X86)
-  if (BlendColorMasterTo == lanes::BlendColorMasterTo) return pbMmx;
-#endif
+  switch (ActiveBlendSet().Kind) {
+  case bkPlain: return pbPlain;
+  case bkMmx: return pbMmx;
+  case bkCustom: break;
+  }
   return pbOther;
 }
 

@@ -31,34 +31,6 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
 
-// Puts the blend set back as it was, so that a caller in the same process
-// (a test) does not inherit the plain set.
-class TBlendSetChoice {
-public:
-  explicit TBlendSetChoice(bool Plain) : FWasMmx(tesra::MmxSetActive()) {
-    if (Plain) tesra::SelectBlendSet(false);
-  }
-  ~TBlendSetChoice() { tesra::SelectBlendSet(FWasMmx); }
-  TBlendSetChoice(const TBlendSetChoice&) = delete;
-  TBlendSetChoice& operator=(const TBlendSetChoice&) = delete;
-
-private:
-  bool FWasMmx;
-};
-
-// The same for the instruction-set level.
-class TSimdChoice {
-public:
-  explicit TSimdChoice(std::optional<tesra::TSimdLevel> Level) : FWas(tesra::SimdLevel()) {
-    if (Level) tesra::SelectSimdLevel(*Level);
-  }
-  ~TSimdChoice() { tesra::SelectSimdLevel(FWas); }
-  TSimdChoice(const TSimdChoice&) = delete;
-  TSimdChoice& operator=(const TSimdChoice&) = delete;
-
-private:
-  tesra::TSimdLevel FWas;
-};
 
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
@@ -125,8 +97,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
-  TBlendSetChoice blendSet(options.PlainBlend);
-  TSimdChoice simdLevel(options.Simd);
+  // Both are put back afterwards, so that a caller in the same process (a
+  // test) inherits neither.
+  const tesra::TBlendSetScope blendSet(options.PlainBlend ? tesra::PlainBlendSet : tesra::ActiveBlendSet());
+  const tesra::TSimdLevelScope simdLevel(options.Simd.value_or(tesra::SimdLevel()));
   TBenchHarness harness(pages.Controls(), Counter);
   pages.Input("Size2").OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {

@@ -119,16 +119,8 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 // The sets under test
 // ---------------------------------------------------------------------------
 
-struct Routines {
-  TCombineColorProc CombineColor;
-  TCombineColorToProc CombineColorTo;
-  TBlendColorProc BlendColor;
-  TBlendColorToProc BlendColorTo;
-  TBlendColorMasterProc BlendColorMaster;
-  TBlendColorMasterToProc BlendColorMasterTo;
-  TBlendSpanProc BlendSpan;
-  TBlendSpanMasterProc BlendSpanMaster;
-};
+// The library's own tables, and the reference sets in the same form.
+using Routines = TBlendSet;
 
 // A span routine and the instruction-set level it runs at.
 struct SpanVariant {
@@ -151,25 +143,23 @@ void PrintTo(const BlendSetCase& Case, std::ostream* Os) { *Os << Case.Name; }
 
 std::vector<BlendSetCase> BlendSets() {
   std::vector<BlendSetCase> sets;
-  sets.push_back(
-      {"Plain",
-       false,
-       {plain::CombineColor, plain::CombineColorTo, plain::BlendColor, plain::BlendColorTo, plain::BlendColorMaster,
-        plain::BlendColorMasterTo, plain::BlendSpan, plain::BlendSpanMaster},
-       {ref_plain::CombineColor, ref_plain::CombineColorTo, ref_plain::BlendColor, ref_plain::BlendColorTo,
-        ref_plain::BlendColorMaster, ref_plain::BlendColorMasterTo, ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
-       {}});
+  sets.push_back({"Plain",
+                  false,
+                  PlainBlendSet,
+                  {bkCustom, "plain reference", ref_plain::CombineColor, ref_plain::CombineColorTo,
+                   ref_plain::BlendColor, ref_plain::BlendColorTo, ref_plain::BlendColorMaster,
+                   ref_plain::BlendColorMasterTo, ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
+                  {}});
   for (TSimdLevel level : simdtest::AvailableLevels())
     sets.back().Spans.push_back(
         {std::string("plain at ") + SimdLevelName(level), level, plain::BlendSpan, plain::BlendSpanMaster});
 #if defined(TESRA_X86)
   BlendSetCase mmxSet{"Mmx",
                       true,
-                      {lanes::CombineColor, lanes::CombineColorTo, lanes::BlendColor, lanes::BlendColorTo,
-                       lanes::BlendColorMaster, lanes::BlendColorMasterTo, lanes::BlendSpan, lanes::BlendSpanMaster},
-                      {ref_lanes::CombineColor, ref_lanes::CombineColorTo, ref_lanes::BlendColor,
-                       ref_lanes::BlendColorTo, ref_lanes::BlendColorMaster, ref_lanes::BlendColorMasterTo,
-                       ref_lanes::BlendSpan, ref_lanes::BlendSpanMaster},
+                      MmxBlendSet,
+                      {bkCustom, "mmx reference", ref_lanes::CombineColor, ref_lanes::CombineColorTo,
+                       ref_lanes::BlendColor, ref_lanes::BlendColorTo, ref_lanes::BlendColorMaster,
+                       ref_lanes::BlendColorMasterTo, ref_lanes::BlendSpan, ref_lanes::BlendSpanMaster},
                       {{"scalar loop", slScalar, lanes::BlendSpanScalar, lanes::BlendSpanMasterScalar}}};
   // The dispatched spans at each level: MmxSpanLevels below.
   sets.push_back(mmxSet);
@@ -406,7 +396,7 @@ void ExpectOverlapsKeepTheAscendingOrder(const SpanVariant& Variant, const Routi
 TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
   Random random(4);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectSpansMatch(variant, GetParam().Reference, random);
   }
 }
@@ -414,7 +404,7 @@ TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
 TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
   Random random(6);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectMasterSpansMatch(variant, GetParam().Reference, random);
   }
 }
@@ -422,7 +412,7 @@ TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
 TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
   Random random(7);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectOverlapsKeepTheAscendingOrder(variant, GetParam().Reference, random);
   }
 }
@@ -430,7 +420,7 @@ TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
 TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     const TColor32 src[4] = {0xFF123456u, 0x80FFFFFFu, 0xFF000000u, 0x7F7F7F7Fu};
     for (int count : {0, -1, -4, INT32_MIN}) {
       TColor32 dst[4] = {1, 2, 3, 4};
@@ -655,12 +645,39 @@ TEST_F(BlendSelectionTest, SelectionFollowsTheProcessor) {
 }
 
 TEST_F(BlendSelectionTest, EitherSetCanBeForced) {
-  SelectBlendSet(false);
+  SelectBlendSet(bkPlain);
   EXPECT_FALSE(MmxSetActive());
   ExpectVariablesHold(BlendSets()[0].Actual);
-  SelectBlendSet(true);
+  SelectBlendSet(bkMmx);
   EXPECT_EQ(MmxSetActive(), MmxPresent);
   ExpectVariablesHold(BlendSets()[MmxPresent ? 1 : 0].Actual);
+}
+
+// A set of the caller's own reaches the variables as it is and is known as
+// custom; the scopes put back the set before them, the custom one too.
+TEST_F(BlendSelectionTest, AScopeSelectsASetAndPutsTheOneBeforeBack) {
+  TBlendSet recording = PlainBlendSet;
+  recording.Kind = bkCustom;
+  recording.BlendColorTo = [](TColor32, TColor32& B) { B = 0x12345678u; };
+  SelectBlendSet(bkPlain);
+  {
+    const TBlendSetScope custom(recording);
+    EXPECT_EQ(ActiveBlendSet().Kind, bkCustom);
+    EXPECT_EQ(BlendColorTo, recording.BlendColorTo);
+    EXPECT_EQ(BlendColorMasterTo, PlainBlendSet.BlendColorMasterTo);
+    {
+      const TBlendSetScope mmx(bkMmx);
+      EXPECT_EQ(MmxSetActive(), MmxPresent);
+      EXPECT_STREQ(ActiveBlendSet().Name, MmxPresent ? "mmx" : "plain");
+    }
+    EXPECT_EQ(&ActiveBlendSet(), &recording);
+    EXPECT_EQ(BlendColorTo, recording.BlendColorTo);
+  }
+  EXPECT_EQ(&ActiveBlendSet(), &PlainBlendSet);
+  ExpectVariablesHold(BlendSets()[0].Actual);
+  // A custom set is selected by its table, never by the name alone.
+  SelectBlendSet(bkCustom);
+  EXPECT_EQ(&ActiveBlendSet(), &PlainBlendSet);
 }
 
 TEST(BlendAlphaTable, HoldsFourCopiesOfEachIndexOnAnEightByteBoundary) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -271,26 +272,21 @@ struct BlendFailure : std::runtime_error {
   BlendFailure() : std::runtime_error("blend failed") {}
 };
 
-// Swaps the blend routines for ones that throw, and puts them back.
+// Selects blend routines that throw for the test, and puts the set back.
 class FailingBlendTest : public LineTest {
 protected:
   void SetUp() override {
     LineTest::SetUp();
-    FSavedBlend = BlendColorTo;
-    FSavedMaster = BlendColorMasterTo;
-    FSavedCombine = CombineColorTo;
-    BlendColorTo = [](TColor32, TColor32&) { throw BlendFailure(); };
-    BlendColorMasterTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
-    CombineColorTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FFailing = ActiveBlendSet();
+    FFailing.Kind = bkCustom;
+    FFailing.BlendColorTo = [](TColor32, TColor32&) { throw BlendFailure(); };
+    FFailing.BlendColorMasterTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FFailing.CombineColorTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FScope.emplace(FFailing);
   }
-  void TearDown() override {
-    BlendColorTo = FSavedBlend;
-    BlendColorMasterTo = FSavedMaster;
-    CombineColorTo = FSavedCombine;
-  }
-  TBlendColorToProc FSavedBlend;
-  TBlendColorMasterToProc FSavedMaster;
-  TCombineColorToProc FSavedCombine;
+  void TearDown() override { FScope.reset(); }
+  TBlendSet FFailing{};
+  std::optional<TBlendSetScope> FScope;
 };
 
 TEST_F(FailingBlendTest, EveryLineStillNotifiesOnce) {
@@ -423,12 +419,11 @@ void Draw(TBitmap32& B, const std::vector<Segment>& Segments) {
 }
 
 TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
-  const bool wasMmx = MmxSetActive();
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     for (TSimdLevel level : simdtest::AvailableLevels()) {
-      simdtest::LevelScope scope(level);
+      tesra::TSimdLevelScope scope(level);
       for (const auto& [w, h] : {std::pair{40, 30}, std::pair{2, 9}, std::pair{9, 2}}) {
         SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", " << w
                                         << " x " << h);
@@ -443,16 +438,19 @@ TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
         forwardOver = BlendColorTo;
         forwardMaster = BlendColorMasterTo;
         forwardCombine = CombineColorTo;
-        BlendColorTo = ForwardOver;
-        BlendColorMasterTo = ForwardMaster;
-        CombineColorTo = ForwardCombine;
-        Draw(reference, segments);
-        SelectBlendSet(mmxSet);
+        TBlendSet forwarding = ActiveBlendSet();
+        forwarding.Kind = bkCustom;
+        forwarding.BlendColorTo = ForwardOver;
+        forwarding.BlendColorMasterTo = ForwardMaster;
+        forwarding.CombineColorTo = ForwardCombine;
+        {
+          const TBlendSetScope calling(forwarding);
+          Draw(reference, segments);
+        }
         EXPECT_TRUE(fast.EqualTo(reference));
       }
     }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 
@@ -547,12 +545,11 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
     }
     lines.push_back(l);
   }
-  const bool wasMmx = MmxSetActive();
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     for (TSimdLevel level : simdtest::AvailableLevels()) {
-      simdtest::LevelScope scope(level);
+      tesra::TSimdLevelScope scope(level);
       SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level));
       TBitmap32 fast, reference;
       fast.SetSize(Side, Side);
@@ -564,7 +561,6 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
       EXPECT_TRUE(fast.EqualTo(reference));
     }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 
@@ -573,11 +569,10 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
 // backgrounds, each pixel of a diagonal line is what the set's own
 // BlendColorTo makes of it.
 TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
-  const bool wasMmx = MmxSetActive();
   std::mt19937 rng(21);
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     TBitmap32 b;
     b.SetSize(16, 16);
     for (TColor32 alpha = 1; alpha <= 254; ++alpha)
@@ -595,7 +590,6 @@ TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
           ASSERT_EQ(b.Bits[i * 16 + i], expected[i]) << (mmxSet ? "mmx" : "plain") << " colour " << std::hex << colour;
       }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 

@@ -174,6 +174,21 @@ TEST(SimdLevel, SelectionIsLoweredToWhatTheProcessorHas) {
   EXPECT_EQ(SimdLevel(), detected);
 }
 
+// Nested scopes, each putting back the level of the one outside it.
+TEST(SimdLevel, AScopeSelectsALevelAndPutsTheOneBeforeBack) {
+  const TSimdLevel before = SimdLevel();
+  {
+    const TSimdLevelScope outer(slScalar);
+    EXPECT_EQ(SimdLevel(), slScalar);
+    {
+      const TSimdLevelScope inner(DetectedSimdLevel());
+      EXPECT_EQ(SimdLevel(), DetectedSimdLevel());
+    }
+    EXPECT_EQ(SimdLevel(), slScalar);
+  }
+  EXPECT_EQ(SimdLevel(), before);
+}
+
 TEST(SimdLevel, Names) {
   EXPECT_STREQ(SimdLevelName(slScalar), "scalar");
   EXPECT_STREQ(SimdLevelName(slSse2), "sse2");
