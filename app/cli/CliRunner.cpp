@@ -31,7 +31,6 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
 
-
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
   std::string line = "Peers:";
