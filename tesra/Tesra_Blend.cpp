@@ -201,15 +201,10 @@ void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor
 // ===========================================================================
 
 namespace {
-// Filled by SelectBlendRoutines(TSimdLevel); scalar until then (and on a
-// processor without MMX, where the vector spans' alpha table does not exist).
-struct TSpanTable {
-  TBlendSpanProc Span;
-  TBlendSpanMasterProc SpanMaster;
-  const char* Variant;
-};
-constexpr TSpanTable ScalarSpans = {BlendSpanScalar, BlendSpanMasterScalar, "scalar"};
-constinit TSpanTable spans = ScalarSpans;
+// Filled by SelectBlendSpanRoutines; scalar until then (and on a processor
+// without MMX, where the vector spans' alpha table does not exist).
+constexpr TSpanRoutines ScalarSpans = {BlendSpanScalar, BlendSpanMasterScalar, "scalar"};
+constinit TSpanRoutines spans = ScalarSpans;
 } // namespace
 
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) { spans.Span(Src, Dst, Count); }
@@ -304,15 +299,15 @@ void SelectBlendRoutines() {
   SelectBlendSet(MmxPresent ? bkMmx : bkPlain);
 }
 
-void SelectBlendRoutines(TSimdLevel Level) {
+void SelectBlendSpanRoutines(TSimdLevel Level) {
 #if defined(TESRA_X86)
-  lanes::TSpanTable table = lanes::ScalarSpans;
+  lanes::TSpanRoutines R = lanes::ScalarSpans;
   if (MmxAlphaTable != nullptr) {
-    if (Level >= slSse2) table = {lanes::BlendSpanSse2, lanes::BlendSpanMasterSse2, "SSE2"};
-    if (Level >= slAvx2) table = {lanes::BlendSpanAvx2, lanes::BlendSpanMasterAvx2, "AVX2"};
-    if (Level >= slAvx512) table = {lanes::BlendSpanAvx512, lanes::BlendSpanMasterAvx512, "AVX-512"};
+    if (Level >= slSse2) lanes::UpgradeSpanRoutinesSse2(R);
+    if (Level >= slAvx2) lanes::UpgradeSpanRoutinesAvx2(R);
+    if (Level >= slAvx512) lanes::UpgradeSpanRoutinesAvx512(R);
   }
-  lanes::spans = table;
+  lanes::spans = R;
 #else
   (void)Level;
 #endif

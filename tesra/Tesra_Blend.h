@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Startup.h"
 #include "tesra/Tesra_Target.h"
 #include "tesra/Tesra_Types.h"
@@ -136,7 +137,7 @@ void BlendSpan(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
 // The span routines above run one of these, the one of the instruction-set
-// level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
+// level in force (SelectBlendSpanRoutines); every
 // one gives each pixel exactly as the one-pixel routines would. The Sse2
 // forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
 // forms (Tesra_Blend_avx2.cpp) slAvx2, the Avx512 forms
@@ -152,6 +153,18 @@ void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor
 // "AVX-512", "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
 // now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
+
+// The table the two span routines above run through: the scalar loops,
+// upgraded by the file of each instruction set the level allows, each
+// setting what it speeds up.
+struct TSpanRoutines {
+  TBlendSpanProc Span;
+  TBlendSpanMasterProc SpanMaster;
+  const char* Variant;
+};
+void UpgradeSpanRoutinesSse2(TSpanRoutines& R);
+void UpgradeSpanRoutinesAvx2(TSpanRoutines& R);
+void UpgradeSpanRoutinesAvx512(TSpanRoutines& R);
 } // namespace lanes
 #endif
 
@@ -249,6 +262,9 @@ private:
   TColor32 FF, FRedBlue, FAlphaGreen, FA;
 };
 } // namespace lanes
+
+// Refills the span table for Level (SelectSimdLevel calls it for every unit).
+void SelectBlendSpanRoutines(TSimdLevel Level);
 
 namespace detail {
 void StartBlendUnit();

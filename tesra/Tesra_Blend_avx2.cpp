@@ -103,5 +103,7 @@ void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   BlendTailMaster(Src + i, Dst + i, Count - i, master128, bias128);
 }
 
+void UpgradeSpanRoutinesAvx2(TSpanRoutines& R) { R = {BlendSpanAvx2, BlendSpanMasterAvx2, "AVX2"}; }
+
 } // namespace lanes
 } // namespace tesra

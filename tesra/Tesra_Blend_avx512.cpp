@@ -76,5 +76,7 @@ void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor
   _mm512_mask_storeu_epi32(Dst + i, rest, BlendSixteenMaster(s, d, master));
 }
 
+void UpgradeSpanRoutinesAvx512(TSpanRoutines& R) { R = {BlendSpanAvx512, BlendSpanMasterAvx512, "AVX-512"}; }
+
 } // namespace lanes
 } // namespace tesra

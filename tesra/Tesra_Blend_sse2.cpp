@@ -29,5 +29,7 @@ void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   BlendTailMaster(Src + i, Dst + i, Count - i, master, bias);
 }
 
+void UpgradeSpanRoutinesSse2(TSpanRoutines& R) { R = {BlendSpanSse2, BlendSpanMasterSse2, "SSE2"}; }
+
 } // namespace lanes
 } // namespace tesra

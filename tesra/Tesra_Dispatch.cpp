@@ -22,28 +22,11 @@ TSimdLevel Detect() {
   return slScalar;
 }
 
-// Scalar until the start-up selection: the tables start out scalar too.
-TSimdLevel activeLevel = slScalar;
-
 } // namespace
 
 TSimdLevel DetectedSimdLevel() {
   static const TSimdLevel detected = Detect();
   return detected;
-}
-
-TSimdLevel SimdLevel() { return activeLevel; }
-
-TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
-  const TSimdLevel best = DetectedSimdLevel();
-  TSimdLevel level = Wanted < slScalar ? slScalar : Wanted;
-  if (level > best) level = best;
-  // Blending first: the drawing and transfer tables may take blend routines.
-  SelectBlendRoutines(level);
-  SelectDrawingRoutines(level);
-  SelectTransformRoutines(level);
-  activeLevel = level;
-  return level;
 }
 
 void ClearUpperVectorState() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Startup.h"
 #include "tesra/Tesra_Target.h"
 
@@ -88,6 +89,31 @@ using TAntialiasedWalkProc = void (*)(const TAntialiasedWalk& Walk);
 
 // As SplatWalkRoutine, for the anti-aliased walk.
 TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules);
+
+// ---------------------------------------------------------------------------
+// The routine table
+// ---------------------------------------------------------------------------
+
+// What the routines above dispatch to: the plain routines (and no vector
+// walks), upgraded by the file of each instruction set the level allows,
+// each setting what it speeds up.
+struct TDrawingRoutines {
+  TReverseColorsProc Reverse;
+  TReverseCopyColorsProc ReverseCopy;
+  TSwapColorsProc Swap;
+  TSplatWalkProc SplatPlain;
+  TSplatWalkProc SplatMmx;
+  TAntialiasedWalkProc AntialiasedPlain;
+  TAntialiasedWalkProc AntialiasedMmx;
+};
+
+// Refills the table for Level (SelectSimdLevel calls it for every unit).
+void SelectDrawingRoutines(TSimdLevel Level);
+
+// The upgrades, in the files of their instruction sets.
+void UpgradeDrawingRoutinesSse2(TDrawingRoutines& R);
+void UpgradeDrawingRoutinesAvx2(TDrawingRoutines& R);
+void UpgradeDrawingRoutinesAvx512(TDrawingRoutines& R);
 
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);

@@ -34,4 +34,13 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector8>(A, B, Count, plain::SwapColors); }
 
 } // namespace avx2
+
+// The splat and line walks stay SSE2's: they work on one or two pixels at a
+// time, which wider vectors do not speed up.
+void UpgradeDrawingRoutinesAvx2(TDrawingRoutines& R) {
+  R.Reverse = avx2::ReverseColors;
+  R.ReverseCopy = avx2::ReverseCopyColors;
+  R.Swap = avx2::SwapColors;
+}
+
 } // namespace tesra

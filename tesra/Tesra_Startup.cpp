@@ -1,13 +1,35 @@
 // The top of the library: the start-up and finalisation of every unit, in
-// the order of their layers.
+// the order of their layers, and the choice of the instruction-set level,
+// which refills every unit's routine table.
 #include "tesra/Tesra_Startup.h"
 
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_DrawingEx.h"
 #include "tesra/Tesra_Theme.h"
+#include "tesra/Tesra_Transforms.h"
 
 namespace tesra {
+
+namespace {
+// Scalar until the start-up selection: the tables start out scalar too.
+TSimdLevel activeLevel = slScalar;
+} // namespace
+
+TSimdLevel SimdLevel() { return activeLevel; }
+
+TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
+  const TSimdLevel best = DetectedSimdLevel();
+  TSimdLevel level = Wanted < slScalar ? slScalar : Wanted;
+  if (level > best) level = best;
+  // Blending first: the drawing and transfer tables may take blend routines.
+  SelectBlendSpanRoutines(level);
+  SelectDrawingRoutines(level);
+  SelectTransformRoutines(level);
+  activeLevel = level;
+  return level;
+}
 
 namespace detail {
 

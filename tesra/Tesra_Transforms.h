@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tesra/Tesra.h"
+#include "tesra/Tesra_Dispatch.h"
 
 namespace tesra {
 
@@ -51,6 +52,10 @@ extern const float FilterRadii[5];
 // EAssertionFailed.
 TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
                                 std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter);
+
+// Refills the transfer routine table for Level (SelectSimdLevel calls it
+// for every unit).
+void SelectTransformRoutines(TSimdLevel Level);
 
 namespace detail {
 // The largest |x| at which the filter's kernel can reach Threshold in
