@@ -23,8 +23,11 @@ using TBlendColorMasterToProc = void (*)(TColor32 F, TColor32& B, TColor32 M);
 using TBlendSpanProc = void (*)(const TColor32* Src, TColor32* Dst, int Count);
 using TBlendSpanMasterProc = void (*)(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
-// The eight routine variables, pointed at one set by SelectBlendRoutines at
-// start-up. They hold the plain set before that, so they are never null.
+// The eight routine variables, copied from one set's table (TBlendSet
+// below) by SelectBlendRoutines at start-up. They hold the plain set before
+// that, so they are never null. Other routines come in as a table of their
+// own (SelectBlendSet), not by writing a variable: the lines and transfers
+// take their inline forms by the kind of the table in force.
 extern TCombineColorProc CombineColor;
 extern TCombineColorToProc CombineColorTo;
 extern TBlendColorProc BlendColor;
