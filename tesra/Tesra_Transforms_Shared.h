@@ -23,10 +23,10 @@ using transforms::TTransformRoutines;
 
 namespace {
 
-[[noreturn]] inline void AssertionFailure() { throw EAssertionFailed("Assertion failure"); }
+[[noreturn]] void AssertionFailure() { throw EAssertionFailed("Assertion failure"); }
 
 // A / B computed in extended precision, then rounded to single.
-inline float SingleRatio(std::int64_t A, std::int64_t B) {
+float SingleRatio(std::int64_t A, std::int64_t B) {
   return static_cast<float>(static_cast<long double>(A) / static_cast<long double>(B));
 }
 
@@ -35,7 +35,7 @@ inline float SingleRatio(std::int64_t A, std::int64_t B) {
 // the floating-point environment, which cost more than the rest of a table
 // entry. Saturated to the 32-bit range, so that absurd arguments of the
 // public table builder cannot overflow a conversion.
-inline std::int64_t RoundInt(long double V) {
+std::int64_t RoundInt(long double V) {
   if (!(V > -2147483648.0L)) return INT32_MIN;
   if (V > 2147483647.0L) return INT32_MAX;
   return std::llrint(V);
@@ -46,7 +46,7 @@ inline std::int64_t RoundInt(long double V) {
 // addition itself rounds, and subtracting it again is exact (the optimiser
 // may not fold the pair away without fast-math). Where double arithmetic is
 // carried out in wider registers that would not round, nearbyint does.
-inline std::int32_t RoundSmall(double V) {
+std::int32_t RoundSmall(double V) {
 #if FLT_EVAL_METHOD == 0
   constexpr double Shifter = 6755399441055744.0; // 1.5 x 2^52
   return static_cast<std::int32_t>((V + Shifter) - Shifter);
@@ -55,14 +55,14 @@ inline std::int32_t RoundSmall(double V) {
 #endif
 }
 
-inline std::int64_t FloorInt(long double V) {
+std::int64_t FloorInt(long double V) {
   const std::int64_t R = RoundInt(V);
   return static_cast<long double>(R) > V ? R - 1 : R;
 }
 
 // True when the two axes of a transfer have the same ranges, so that one
 // table serves both (the square transfers of the benchmark, for one).
-inline bool AxesAlike(const TRect& DstRect, const TRect& DstClip, const TRect& SrcRect) {
+bool AxesAlike(const TRect& DstRect, const TRect& DstClip, const TRect& SrcRect) {
   return DstRect.Left == DstRect.Top && DstRect.Right == DstRect.Bottom && DstClip.Left == DstClip.Top &&
          DstClip.Right == DstClip.Bottom && SrcRect.Left == SrcRect.Top && SrcRect.Right == SrcRect.Bottom;
 }
@@ -101,7 +101,7 @@ inline void CombinePixel(const TCombine& C, TColor32 Color, TColor32& D) {
 }
 
 // The rule by rows: whole spans, so that the accelerated span routines do the work.
-inline void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
+void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
   switch (C.Op) {
   case dmOpaque: MoveColors(Row, D, Count); break;
   case dmBlend:
@@ -117,7 +117,7 @@ inline void CombineRow(const TCombine& C, const TColor32* Row, TColor32* D, int 
 }
 
 // The rule by pixels, applied to a finished row of computed colours.
-inline void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
+void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Count) {
   if (C.Op == dmBlend) {
     C.R->BlendRowMaster(Row, D, Count, C.PixelMaster);
     return;
