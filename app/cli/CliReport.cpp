@@ -208,7 +208,15 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
     out += record.SweepInput.empty() ? std::string("null")
                                      : "{\"input\": " + JsonString(record.SweepInput) +
                                            ", \"value\": " + ReportNumber(record.SweepValue) + "}";
-    out += ", \"pixels_per_second\": " + OptionalNumber(record.PixelsPerSecond, "null") + "}";
+    out += ", \"pixels_per_second\": " + OptionalNumber(record.PixelsPerSecond, "null");
+    out += ", \"call\": " + JsonString(record.Call) + ", \"calls\": [";
+    for (std::size_t j = 0; j < record.Calls.size(); ++j) {
+      const TReportRecord::TCallTiming& call = record.Calls[j];
+      out += (j ? ", " : "") + std::string("{\"call\": ") + JsonString(call.Call) +
+             ", \"count\": " + std::to_string(call.Count) + ", \"elapsed_seconds\": " + ReportNumber(call.Seconds) +
+             ", \"rate\": " + ReportNumber(call.Rate) + "}";
+    }
+    out += "]}";
   }
   out += Records.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

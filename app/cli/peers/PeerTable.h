@@ -1,6 +1,6 @@
 // The table of equivalent work: for each test of ours, what each peer
-// does in its place, or "n/a" where it has nothing that compares, and how
-// the work differs.
+// does in its place ("n/a" where it has nothing that compares), and how its
+// pixels stand to ours, which the suite checks.
 #pragma once
 
 #include <string>
@@ -14,6 +14,45 @@ namespace tesrabench {
 inline constexpr int PeerColumns = 4;
 inline constexpr const char* NoPeerWork = "n/a";
 
+// Our rate over the best peer's that we aim for, and over memcpy's where
+// memcpy bounds the work.
+inline constexpr double PeerGoal = 2.0;
+inline constexpr double MemcpyGoal = 0.95;
+
+// How a peer's pixels stand to ours after the same work on the same
+// opaque background. Ours are taken premultiplied where we store, and by
+// their colour channels where we blend (we blend the alpha channel too,
+// the peers leave an opaque pixel opaque).
+enum TPixelMatch : int {
+  // Every pixel the same.
+  pmSame,
+  // The platform canvas's tests: the same pixels change (the canvas takes
+  // the colour without alpha, as a COLORREF).
+  pmPlaces,
+  // Lines: the same lines, some pixels one step aside (each walks its own
+  // way and ends on its own rule); every changed pixel lies within one
+  // step of one the other changed.
+  pmLineWalk,
+  // Antialiased: the same places within one pixel, coverage weighted in
+  // its own way.
+  pmCoverage,
+  // Stretches: at equal sides a copy (blended: within two steps of
+  // rounding); scaled, each its own sample positions.
+  pmSampling,
+  // Stretches with another kernel than ours.
+  pmKernel,
+  // The platform's AlphaBlend takes the source's bytes as premultiplied,
+  // as its namesake does: where a source pixel's alpha is 0 only ours
+  // changes the destination.
+  pmPremultipliedSource,
+  // A bound, not the work: the bitmap's bytes copied, not flipped.
+  pmCopy,
+  pmNoWork
+};
+
+// The phrase of the table for Match.
+const char* PixelMatchText(TPixelMatch Match);
+
 struct TPeerEquivalence {
   // The test's name in the log.
   const char* Test;
@@ -26,6 +65,8 @@ struct TPeerEquivalence {
   bool Horizontal;
   tesra::TColor32 Color;
   const char* Work[PeerColumns];
+  TPixelMatch Match[PeerColumns];
+  // What differs in our own work, for every peer alike.
   const char* Differs;
 };
 
@@ -39,7 +80,8 @@ TPeerTask TaskOf(const TPeerEquivalence& Row);
 // The names of the columns, for the header of the table.
 extern const char* const PeerColumnNames[PeerColumns];
 
-// The table as --list-peers prints it, and as the README carries it.
+// The table as --list-peers prints it (with each peer's calls), and as the
+// README carries it.
 std::string PeerTableText();
 std::string PeerTableMarkdown();
 
