@@ -13,17 +13,6 @@ namespace {
 
 using testing::GrowingCounter;
 
-int Channel(tesra::TColor32 C, int Shift) { return static_cast<int>((C >> Shift) & 0xFF); }
-
-// Each channel within Tolerance of the expected one: the peers round their
-// own way (see the notes of the table).
-::testing::AssertionResult Near(tesra::TColor32 Actual, tesra::TColor32 Expected, int Tolerance) {
-  for (int shift : {0, 8, 16, 24})
-    if (std::abs(Channel(Actual, shift) - Channel(Expected, shift)) > Tolerance)
-      return ::testing::AssertionFailure() << std::hex << "0x" << Actual << " is not near 0x" << Expected;
-  return ::testing::AssertionSuccess();
-}
-
 TEST(Premultiply, RoundsEachChannelToNearest) {
   const struct {
     tesra::TColor32 Straight, Premultiplied;
@@ -69,11 +58,19 @@ TEST(PeerTable, HasARowForEveryTestOfTheDefaultLog) {
     EXPECT_GE(peers, 2) << name;
     EXPECT_GT(std::string(row->Differs).size(), 0u) << name;
   }
+  // Every call of every peer is listed with the work it does.
+  const auto peers = MakePeers();
   const std::string text = PeerTableText();
   const std::string markdown = PeerTableMarkdown();
   for (const TPeerEquivalence& row : PeerEquivalences()) {
     EXPECT_NE(text.find(row.Test), std::string::npos) << row.Test;
     EXPECT_NE(markdown.find(std::string("| ") + row.Test), std::string::npos) << row.Test;
+    for (int column = 0; column < PeerColumns; ++column) {
+      if (!HasPeerWork(row, column)) continue;
+      EXPECT_NE(markdown.find(PixelMatchText(row.Match[column])), std::string::npos) << row.Test;
+      for (const std::string& call : peers[static_cast<std::size_t>(column)]->Calls(TaskOf(row)))
+        EXPECT_NE(text.find(call), std::string::npos) << row.Test << ": " << call;
+    }
   }
 }
 
