@@ -154,6 +154,11 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
       (argument == "--peers" ? options.Peers : options.ListPeers) = true;
       continue;
     }
+    if (argument == "--plot-rates") {
+      noValue();
+      options.PlotRates = true;
+      continue;
+    }
     if (argument == "--no-warm-up") {
       noValue();
       options.WarmUp = false;
@@ -359,9 +364,10 @@ std::string HelpText(TBenchPages& Pages) {
          "\n"
          "Peers, timing and comparison:\n"
          "  --peers              after each test, the same work in Qt's raster engine,\n"
-         "                       pixman and Cairo (and memcpy for the flips), round by\n"
-         "                       round; one line per peer with its rate and ours as a\n"
-         "                       multiple of it (default off)\n"
+         "                       pixman and Cairo (and memcpy for the flips and a 1:1\n"
+         "                       copy), each peer's every call for it, round by round;\n"
+         "                       one line per peer with the rate of its best call and\n"
+         "                       ours as a multiple of it (default off)\n"
          "  --list-peers         print the table of equivalent work, then exit\n"
          "  --no-warm-up         time each test's first run, as the window does (default:\n"
          "                       one unlogged run first, so cold code and caches are not\n"
@@ -372,8 +378,10 @@ std::string HelpText(TBenchPages& Pages) {
          "  --sweep INPUT=V1,... run the tests once per value of an input named as its\n"
          "                       option without the dashes, e.g. dst-size=32,64,128\n"
          "                       (default: none)\n"
-         "  --plot FILE          draw the rates (a bar chart, or rate against the swept\n"
-         "                       value) into FILE.svg or FILE.png (default: none)\n"
+         "  --plot FILE          draw into FILE.svg or FILE.png: with --peers our rate over\n"
+         "                       the best peer's per test, else the rates (a bar chart,\n"
+         "                       or rate against the swept value) (default: none)\n"
+         "  --plot-rates         with --peers, plot the rates of every side instead\n"
          "  --baseline FILE      compare with an earlier --format json run: per test the\n"
          "                       ratio new/old and whether it lies beyond both spreads\n"
          "  --fail-above PERCENT with --baseline: exit 3 when a test is slower by more\n"

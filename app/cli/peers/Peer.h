@@ -68,6 +68,8 @@ public:
 
 // Qt raster, pixman, Cairo, memcpy: the columns of the equivalence table.
 std::vector<std::unique_ptr<TPeer>> MakePeers();
+// Whether the peer named Name is a limit rather than a library (memcpy).
+bool PeerIsLimit(const std::string& Name);
 
 // The straight-alpha colour C premultiplied, each channel rounded to nearest.
 tesra::TColor32 Premultiply(tesra::TColor32 C);

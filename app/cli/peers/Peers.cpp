@@ -17,6 +17,12 @@ std::vector<std::unique_ptr<TPeer>> MakePeers() {
   return peers;
 }
 
+bool PeerIsLimit(const std::string& Name) {
+  for (const auto& peer : MakePeers())
+    if (Name == peer->Name()) return peer->IsLimit();
+  return false;
+}
+
 namespace {
 
 template <typename Point>

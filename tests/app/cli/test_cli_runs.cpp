@@ -13,6 +13,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/JsonReader.h"
 #include "app/cli/Plot.h"
+#include "app/cli/peers/PeerTable.h"
 
 namespace tesrabench {
 namespace {
@@ -68,6 +69,8 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
   EXPECT_EQ(options.Sweeps[0].Control, "DstSize");
   EXPECT_EQ(options.Sweeps[0].Values, (std::vector<long double>{32, 64, 128}));
   EXPECT_EQ(options.PlotFile, "p.svg");
+  EXPECT_FALSE(options.PlotRates);
+  EXPECT_TRUE(ParseCommandLine({"--plot-rates"}).PlotRates);
   EXPECT_EQ(options.BaselineFile, "old.json");
   EXPECT_EQ(options.FailAbove, 5);
   for (const std::vector<std::string>& bad :
@@ -80,7 +83,8 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
                                              {"--plot", "p.pdf"},
                                              {"--fail-above", "5"},
                                              {"--baseline", "b.json", "--fail-above", "-2"},
-                                             {"--peers=yes"}})
+                                             {"--peers=yes"},
+                                             {"--plot-rates=no"}})
     EXPECT_THROW(ParseCommandLine(bad), ECommandLineError) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
 }
 
@@ -187,8 +191,14 @@ TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
   EXPECT_EQ(content.rfind("<?xml", 0), 0u);
   EXPECT_NE(content.find("<svg"), std::string::npos);
   EXPECT_NE(content.find("</svg>"), std::string::npos);
-  for (const char* series : {"Tesra", "Qt raster", "pixman", "Cairo", "memcpy", "FlipHorz", "FlipVert"})
+  // A run with its peers plots our rate over theirs.
+  for (const char* series : {"over the best peer", "over memcpy", "level", "goal", "FlipHorz", "FlipVert"})
     EXPECT_NE(content.find(series), std::string::npos) << series;
+  const std::string rates = PathOf("rates.svg");
+  const TerminalRun rated = RunCli(With({"--page", "misc", "--peers", "--plot-rates", "--plot", rates}));
+  ASSERT_EQ(rated.Status, 0) << rated.Err;
+  for (const char* series : {"Tesra", "Qt raster", "pixman", "Cairo", "memcpy", "FlipHorz", "FlipVert"})
+    EXPECT_NE(Read(rates).find(series), std::string::npos) << series;
 
   const std::string png = PathOf("sweep.png");
   const TerminalRun sweep = RunCli(With({"--test", "FlipHorz", "--peers", "--sweep", "misc-size=8,16", "--plot", png}));
@@ -198,6 +208,28 @@ TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
   const TerminalRun unwritable = RunCli(With({"--test", "FlipHorz", "--plot", PathOf("no/such/folder/p.png")}));
   EXPECT_EQ(unwritable.Status, 1);
   EXPECT_NE(unwritable.Err.find("--plot: cannot write the plot"), std::string::npos) << unwritable.Err;
+}
+
+TEST(PlotData, RatiosAreOursOverTheBestPeerAndOverTheLimit) {
+  auto summary = [](const std::string& Label, const std::string& Peer, long double Median) {
+    TSummary s;
+    s.Label = Label;
+    s.Peer = Peer;
+    s.Median = Median;
+    return s;
+  };
+  const TPlotData data = RatioPlotDataOf({summary("FlipVert", "", 300), summary("FlipVert", "Qt raster", 150),
+                                          summary("FlipVert", "pixman", 30), summary("FlipVert", "memcpy", 400),
+                                          summary("LineT", "", 4), summary("LineT", "Cairo", 8)});
+  EXPECT_TRUE(data.Ratios);
+  EXPECT_EQ(data.Categories, (std::vector<std::string>{"FlipVert", "LineT"}));
+  ASSERT_EQ(data.Series.size(), 2u);
+  // memcpy is faster than Qt here, but as a limit never the best peer.
+  EXPECT_EQ(data.Series[0].Points, (std::vector<std::pair<double, double>>{{0, 2.0}, {1, 0.5}}));
+  EXPECT_EQ(data.Series[1].Points, (std::vector<std::pair<double, double>>{{0, 0.75}}));
+  ASSERT_EQ(data.Marks.size(), 2u);
+  EXPECT_EQ(data.Marks[0].first, 1.0);
+  EXPECT_EQ(data.Marks[1].first, PeerGoal);
 }
 
 TEST(PlotData, OneSeriesPerPeerOrPerTestAndPeer) {
