@@ -31,7 +31,9 @@ class TBenchTest {
 public:
   // CommandName: the design's name of the button that runs the test.
   TBenchTest(const TPeerEquivalence& Row, TBenchPage Page, const std::string& CommandName)
-      : Row(Row), FPage(Page), FHarness(FPages.Controls(), SteadyClockCounter(), FRandom),
+      : Row(Row),
+        FPage(Page),
+        FHarness(FPages.Controls(), SteadyClockCounter(), FRandom),
         FRounds(FHarness, FPages, FRecords) {
     for (const auto& entry : FPages.Commands())
       if (entry.Name == CommandName) FCommand = entry.Command;
@@ -110,14 +112,12 @@ bool SetTime(benchmark::State& State, long double Seconds, std::int64_t Ticks) {
 void Register(const std::string& Name, const TEntry& Entry, void (*Run)(benchmark::State&, TBenchTest*, int, int),
               TBenchTest* Test, int Column, int Call) {
   Entries[Name] = Entry;
-  benchmark::RegisterBenchmark(Name.c_str(),
-                               [=](benchmark::State& State) {
-                                 // Whatever the run before left in the wide registers' upper
-                                 // halves must not slow this one's SSE2 code.
-                                 tesra::ClearUpperVectorState();
-                                 Run(State, Test, Column, Call);
-                               })
-      ->UseManualTime();
+  benchmark::RegisterBenchmark(Name.c_str(), [=](benchmark::State& State) {
+    // Whatever the run before left in the wide registers' upper
+    // halves must not slow this one's SSE2 code.
+    tesra::ClearUpperVectorState();
+    Run(State, Test, Column, Call);
+  })->UseManualTime();
 }
 
 void RunOurs(benchmark::State& State, TBenchTest* Test, int, int) {
@@ -176,9 +176,10 @@ void RegisterAll(const std::vector<TBenchPage>& Pages) {
     Register("Peers/" + test->Label() + "/Tesra", {test->Label(), "", "", false}, RunOurs, test, 0, 0);
     // The calls are known once the sizes are: the default pages'.
     TPeerTask task = TaskOf(row);
-    task.Size = RoundValue(page == bpTransfer ? pages.SrcSize.Value() : page == bpMisc ? pages.eMiscSize.Value()
-                                                                         : page == bpLines ? pages.Size2.Value()
-                                                                                           : pages.Size1.Value());
+    task.Size = RoundValue(page == bpTransfer ? pages.SrcSize.Value()
+                           : page == bpMisc   ? pages.eMiscSize.Value()
+                           : page == bpLines  ? pages.Size2.Value()
+                                              : pages.Size1.Value());
     task.DstSize = RoundValue(pages.DstSize.Value());
     for (std::size_t column = 0; column < test->Peers().size(); ++column) {
       TPeer& peer = *test->Peers()[column];
@@ -206,15 +207,18 @@ public:
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-36s %14s %14s %8s %8s  %s\n", "test", "Tesra /s", "best peer /s", "ratio", "memcpy", "best peer call");
+    std::printf("\n%-36s %14s %14s %8s %8s  %s\n", "test", "Tesra /s", "best peer /s", "ratio", "memcpy",
+                "best peer call");
     for (const std::string& label : Labels) {
       long double ours = 0, best = 0, memcpy = 0;
       std::string bestName;
       for (const auto& [name, entry] : Entries) {
         if (entry.Label != label) continue;
         const long double rate = FRates[name];
-        if (entry.Peer.empty()) ours = rate;
-        else if (entry.Limit) memcpy = std::max(memcpy, rate);
+        if (entry.Peer.empty())
+          ours = rate;
+        else if (entry.Limit)
+          memcpy = std::max(memcpy, rate);
         else if (rate > best) {
           best = rate;
           bestName = entry.Peer + ": " + entry.Call;
@@ -252,7 +256,8 @@ int PeerBenchMain(int argc, char** argv, const std::vector<TBenchPage>& Pages) {
                                        "--benchmark_min_time=0.05", "--benchmark_report_aggregates_only=true"};
   for (std::string& option : defaults) {
     const std::string key = option.substr(0, option.find('='));
-    const bool given = std::any_of(argv + 1, argv + argc, [&](const char* A) { return std::strncmp(A, key.c_str(), key.size()) == 0; });
+    const bool given = std::any_of(argv + 1, argv + argc,
+                                   [&](const char* A) { return std::strncmp(A, key.c_str(), key.size()) == 0; });
     if (!given) args.push_back(option.data());
   }
   for (int i = 1; i < argc; ++i) {

@@ -70,8 +70,7 @@ int TPeerRounds::TimeAboveFloor(TPeer& Peer, TPeerTask Task) {
   for (;;) {
     Peer.Time(Task, FTimer);
     // Without a clock no count is long enough.
-    if (NetTicks(FTimer) >= PeerMinimumTicks || Task.Count >= LargestCount || FTimer.FFrequency <= 0)
-      return Task.Count;
+    if (NetTicks(FTimer) >= PeerMinimumTicks || Task.Count >= LargestCount || FTimer.FFrequency <= 0) return Task.Count;
     Task.Count *= 2;
   }
 }

@@ -313,10 +313,10 @@ void WritePlot(const std::string& File, const TPlotData& Data) {
   const int width = 1200;
   // A bar chart grows with its tests, so that every label keeps its line.
   // A sweep's legend keeps a line per series.
-  const int height = Data.Sweep
-                         ? std::max(800, 120 + static_cast<int>(Data.Series.size()) * 22)
-                         : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) *
-                                                   (Data.Ratios ? 14 : 9));
+  const int height =
+      Data.Sweep
+          ? std::max(800, 120 + static_cast<int>(Data.Series.size()) * 22)
+          : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) * (Data.Ratios ? 14 : 9));
   QGraphicsScene scene;
   QChart* chart = Data.Sweep ? SweepChart(Data, low) : Data.Ratios ? RatioChart(Data) : BarChart(Data, low);
   chart->setTitle(Text(Data.Title));

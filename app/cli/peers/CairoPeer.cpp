@@ -10,7 +10,8 @@ namespace {
 
 cairo_surface_t* SurfaceOn(tesra::TBitmap32& Bits) {
   return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Bits.Bits), CAIRO_FORMAT_ARGB32,
-                                             Bits.Width, Bits.Height, Bits.Width * static_cast<int>(sizeof(std::uint32_t)));
+                                             Bits.Width, Bits.Height,
+                                             Bits.Width * static_cast<int>(sizeof(std::uint32_t)));
 }
 
 // Stored work of one colour: many shapes in one path fill once the pixels

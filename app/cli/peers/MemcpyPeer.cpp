@@ -9,8 +9,8 @@ namespace tesrabench {
 std::vector<std::string> TMemcpyPeer::Calls(const TPeerTask& Task) const {
   // A flip reads and writes every byte of the bitmap once, as a copy does;
   // a stretch only where it is a copy: equal sides, nothing blended or filtered.
-  const bool copy = Task.Shape == psStretch && Task.Size == Task.DstSize && !Task.Over &&
-                    Task.Filter != tesra::sfSpline;
+  const bool copy =
+      Task.Shape == psStretch && Task.Size == Task.DstSize && !Task.Over && Task.Filter != tesra::sfSpline;
   if (Task.Shape == psFlip || copy) return {"memcpy of the bitmap's bytes into a second bitmap"};
   return {};
 }

@@ -40,10 +40,9 @@ constexpr const char* OverLine[PeerColumns] = {"drawLine, cosmetic pen, flat cap
 constexpr const char* AaLine[PeerColumns] = {"antialiased drawLine, cosmetic pen, flat cap, SourceOver",
                                              "1-pixel-wide quad as two triangles, a8 mask, OVER",
                                              "antialiased 1-pixel stroke, OVER", NoPeerWork};
-constexpr const char* NearestSrc[PeerColumns] = {"drawImage scaled, no smoothing, Source",
-                                                 "composite with a scale, NEAREST, SRC (or pixman_blt at equal sides)",
-                                                 "scaled pattern paint, FILTER_NEAREST, SOURCE",
-                                                 "memcpy of the same bytes, at equal sides"};
+constexpr const char* NearestSrc[PeerColumns] = {
+    "drawImage scaled, no smoothing, Source", "composite with a scale, NEAREST, SRC (or pixman_blt at equal sides)",
+    "scaled pattern paint, FILTER_NEAREST, SOURCE", "memcpy of the same bytes, at equal sides"};
 constexpr const char* NearestOver[PeerColumns] = {"drawImage scaled, no smoothing, SourceOver",
                                                   "composite with a scale, NEAREST, OVER",
                                                   "scaled pattern paint, FILTER_NEAREST, OVER", NoPeerWork};
@@ -60,10 +59,10 @@ constexpr const char* SplineSrc[PeerColumns] = {
 constexpr const char* SplineOver[PeerColumns] = {
     "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic), SourceOver",
     "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, OVER", "scaled pattern paint, FILTER_BEST, OVER", NoPeerWork};
-constexpr const char* Mirror[PeerColumns] = {
-    "QImage::mirror in place, or mirrored into a new image",
-    "composite with a mirror transform, NEAREST, SRC, into a second image",
-    "mirrored pattern paint, SOURCE, into a second surface", "memcpy of the same bytes into a second bitmap"};
+constexpr const char* Mirror[PeerColumns] = {"QImage::mirror in place, or mirrored into a new image",
+                                             "composite with a mirror transform, NEAREST, SRC, into a second image",
+                                             "mirrored pattern paint, SOURCE, into a second surface",
+                                             "memcpy of the same bytes into a second bitmap"};
 
 constexpr TPixelMatch SamePixels[PeerColumns] = {pmSame, pmSame, pmSame, pmNoWork};
 constexpr TPixelMatch CanvasPixels[PeerColumns] = {pmPlaces, pmPlaces, pmPlaces, pmNoWork};
@@ -74,8 +73,8 @@ constexpr TPixelMatch Copied[PeerColumns] = {pmSampling, pmSampling, pmSampling,
 constexpr TPixelMatch Sampled[PeerColumns] = {pmSampling, pmSampling, pmSampling, pmNoWork};
 constexpr TPixelMatch Kernel[PeerColumns] = {pmKernel, pmKernel, pmKernel, pmNoWork};
 constexpr TPixelMatch CanvasCopy[PeerColumns] = {pmPlaces, pmPlaces, pmPlaces, pmPlaces};
-constexpr TPixelMatch PlatformBlend[PeerColumns] = {pmPremultipliedSource, pmPremultipliedSource,
-                                                    pmPremultipliedSource, pmNoWork};
+constexpr TPixelMatch PlatformBlend[PeerColumns] = {pmPremultipliedSource, pmPremultipliedSource, pmPremultipliedSource,
+                                                    pmNoWork};
 constexpr TPixelMatch Flipped[PeerColumns] = {pmSame, pmSame, pmSame, pmCopy};
 
 constexpr const char* StoreNote = "we store the colour as given (straight alpha); the peers store it premultiplied";
@@ -94,10 +93,10 @@ constexpr const char* FlipNote = "we and Qt's mirror flip in place, the others w
   { Columns[0], Columns[1], Columns[2], Columns[3] }
 
 const std::vector<TPeerEquivalence> Table = {
-    {"SetPixel", -1, psPixel, false, false, sfNearest, true, TestColor, TESRA_WORK(StorePixel),
-     TESRA_WORK(SamePixels), StoreNote},
-    {"SetPixelS", -1, psPixel, false, false, sfNearest, true, TestColor, TESRA_WORK(StorePixel),
-     TESRA_WORK(SamePixels), StoreNote},
+    {"SetPixel", -1, psPixel, false, false, sfNearest, true, TestColor, TESRA_WORK(StorePixel), TESRA_WORK(SamePixels),
+     StoreNote},
+    {"SetPixelS", -1, psPixel, false, false, sfNearest, true, TestColor, TESRA_WORK(StorePixel), TESRA_WORK(SamePixels),
+     StoreNote},
     {"SetPixelT", -1, psPixel, true, false, sfNearest, true, TestColor, TESRA_WORK(OverPixel), TESRA_WORK(SamePixels),
      OverNote},
     {"SetPixelTS", -1, psPixel, true, false, sfNearest, true, TestColor, TESRA_WORK(OverPixel), TESRA_WORK(SamePixels),
@@ -113,11 +112,9 @@ const std::vector<TPeerEquivalence> Table = {
     {"LineS", -1, psLine, false, false, sfNearest, true, TestColor, TESRA_WORK(StoreLine), TESRA_WORK(StoredLines),
      LineNote},
     {"LineT", -1, psLine, true, false, sfNearest, true, TestColor, TESRA_WORK(OverLine), TESRA_WORK(Walked), LineNote},
-    {"LineTS", -1, psLine, true, false, sfNearest, true, TestColor, TESRA_WORK(OverLine), TESRA_WORK(Walked),
-     LineNote},
+    {"LineTS", -1, psLine, true, false, sfNearest, true, TestColor, TESRA_WORK(OverLine), TESRA_WORK(Walked), LineNote},
     {"LineA", -1, psLine, true, true, sfNearest, true, TestColor, TESRA_WORK(AaLine), TESRA_WORK(Covered), AaLineNote},
-    {"LineAS", -1, psLine, true, true, sfNearest, true, TestColor, TESRA_WORK(AaLine), TESRA_WORK(Covered),
-     AaLineNote},
+    {"LineAS", -1, psLine, true, true, sfNearest, true, TestColor, TESRA_WORK(AaLine), TESRA_WORK(Covered), AaLineNote},
     {"LineF", -1, psLine, true, true, sfNearest, true, TestColor, TESRA_WORK(AaLine), TESRA_WORK(Covered),
      SplatLineNote},
     {"LineFS", -1, psLine, true, true, sfNearest, true, TestColor, TESRA_WORK(AaLine), TESRA_WORK(Covered),

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "app/cli/peers/CairoPeer.h"
-#include "app/cli/peers/PeerLoops.h"
 #include "app/cli/peers/MemcpyPeer.h"
+#include "app/cli/peers/PeerLoops.h"
 #include "app/cli/peers/PixmanPeer.h"
 #include "app/cli/peers/QtPeer.h"
 

@@ -18,9 +18,7 @@ pixman_image_t* ImageOn(tesra::TBitmap32& Bits) {
 
 // A stretch that is a copy: equal sides, stored, a filter that reads each
 // source pixel at its centre.
-bool IsCopy(const TPeerTask& Task) {
-  return Task.Size == Task.DstSize && !Task.Over && Task.Filter != tesra::sfSpline;
-}
+bool IsCopy(const TPeerTask& Task) { return Task.Size == Task.DstSize && !Task.Over && Task.Filter != tesra::sfSpline; }
 
 enum TPixelCall { xpFill, xpFillBatches, xpRawFill };
 enum TStretchCall { xsScaled, xsIdentity, xsBlt };
@@ -134,15 +132,15 @@ void TPixmanPeer::TimeStretch(const TPeerTask& Task, TChronograph& Timer) {
   const auto side = static_cast<std::uint16_t>(Task.DstSize);
   if (Task.Call == xsBlt) {
     const int stride = FTargetBits.Width;
-    TimeRepeated(Timer, Task.Count, [&] {
-      pixman_blt(FTargetBits.Bits, FDestBits.Bits, stride, stride, 32, 32, 0, 0, 0, 0, side, side);
-    });
+    TimeRepeated(Timer, Task.Count,
+                 [&] { pixman_blt(FTargetBits.Bits, FDestBits.Bits, stride, stride, 32, 32, 0, 0, 0, 0, side, side); });
     return;
   }
   if (Task.Call == xsIdentity) {
     pixman_image_set_filter(FTarget, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    TimeRepeated(Timer, Task.Count,
-                 [&] { pixman_image_composite32(PIXMAN_OP_SRC, FTarget, nullptr, FDest, 0, 0, 0, 0, 0, 0, side, side); });
+    TimeRepeated(Timer, Task.Count, [&] {
+      pixman_image_composite32(PIXMAN_OP_SRC, FTarget, nullptr, FDest, 0, 0, 0, 0, 0, 0, side, side);
+    });
     return;
   }
   pixman_transform_t transform;
@@ -160,9 +158,9 @@ void TPixmanPeer::TimeStretch(const TPeerTask& Task, TChronograph& Timer) {
     // The cubic kernel reconstructs; a box samples when the image shrinks.
     int values = 0;
     const bool shrink = Task.DstSize < Task.Size;
-    params = pixman_filter_create_separable_convolution(
-        &values, scale, scale, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE,
-        shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE, 4, 4);
+    params = pixman_filter_create_separable_convolution(&values, scale, scale, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC,
+                                                        shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE,
+                                                        shrink ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE, 4, 4);
     pixman_image_set_filter(FTarget, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, values);
   }
   const pixman_op_t op = Task.Over ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;

@@ -38,7 +38,8 @@ std::vector<std::string> TQtPeer::Calls(const TPeerTask& Task) const {
     return {"1 x 1 fillRect", "1 x 1 fillRect, clip set", "drawPoints in batches, clip set"};
   case psLine:
     if (!Task.Over && OpaqueColor(Task))
-      return {"drawLine, Source", "drawLine, Source, clip set", "drawLine, SourceOver", "drawLine, SourceOver, clip set"};
+      return {"drawLine, Source", "drawLine, Source, clip set", "drawLine, SourceOver",
+              "drawLine, SourceOver, clip set"};
     return {"drawLine", "drawLine, clip set"};
   case psStretch: return {"drawImage", "drawImage, clip set"};
   case psFlip: return {"QImage::mirror in place", "QImage::mirrored into a new image"};
@@ -141,6 +142,8 @@ void TQtPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
   }
 }
 
-tesra::TColor32 TQtPeer::Pixel(int X, int Y) const { return reinterpret_cast<const QRgb*>(FResult->constScanLine(Y))[X]; }
+tesra::TColor32 TQtPeer::Pixel(int X, int Y) const {
+  return reinterpret_cast<const QRgb*>(FResult->constScanLine(Y))[X];
+}
 
 } // namespace tesrabench

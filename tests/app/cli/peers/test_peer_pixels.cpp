@@ -109,8 +109,8 @@ private:
       for (int y = 0; y < bitmap->Height; ++y)
         for (int x = 0; x < bitmap->Width; ++x)
           // A flip needs pixels that tell where they came from.
-          bitmap->SetPixel(x, y, Row.Shape == psFlip ? 0xFF000000u | static_cast<tesra::TColor32>(x << 16 | y << 8)
-                                                     : Background);
+          bitmap->SetPixel(
+              x, y, Row.Shape == psFlip ? 0xFF000000u | static_cast<tesra::TColor32>(x << 16 | y << 8) : Background);
     for (platform::TBitmap* bitmap : {FHarness.SrcBitmap.get(), FHarness.DstBitmap.get()})
       bitmap->Image().fill(QColor::fromRgba(Background));
     FBefore.Assign(FHarness.SrcBitmap32.get());
@@ -179,7 +179,8 @@ TPixelStats Compare(TOurRun& Ours, const TPeer& Peer, const tesra::TBitmap32& Be
   auto near = [&](const std::vector<char>& Other, int X, int Y) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        if (X + dx >= 0 && X + dx < w && Y + dy >= 0 && Y + dy < h && Other[static_cast<std::size_t>((Y + dy) * w + X + dx)])
+        if (X + dx >= 0 && X + dx < w && Y + dy >= 0 && Y + dy < h &&
+            Other[static_cast<std::size_t>((Y + dy) * w + X + dx)])
           return true;
     return false;
   };
@@ -247,9 +248,9 @@ TEST(PeerPixels, EveryCallOfEveryPeerGivesThePixelsTheTableNames) {
       for (const TSetting& setting : Settings) {
         TOurRun ours(row, setting);
         SCOPED_TRACE(std::string(row.Test) + (row.Blend == 1 ? " (blend)" : "") + " / " + peer.Name() + " at " +
-                     std::to_string(ours.Task.Size) + (ours.Task.Shape == psStretch
-                                                            ? " to " + std::to_string(ours.Task.DstSize)
-                                                            : std::string(setting.Randomize ? ", random" : ", fixed")));
+                     std::to_string(ours.Task.Size) +
+                     (ours.Task.Shape == psStretch ? " to " + std::to_string(ours.Task.DstSize)
+                                                   : std::string(setting.Randomize ? ", random" : ", fixed")));
         const std::vector<std::string> calls = peer.Calls(ours.Task);
         EXPECT_EQ(match == pmNoWork, !HasPeerWork(row, static_cast<int>(column)));
         if (match == pmNoWork) {

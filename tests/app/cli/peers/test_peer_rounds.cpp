@@ -112,8 +112,8 @@ TEST_F(PeerRoundsTest, TheCallWithTheBestMedianStandsForThePeerInEveryRound) {
   // Qt's mirror is the faster call in the first round (2000 ticks against
   // 8000), mirrored in the next two (2000 against 1000): by the median
   // mirrored stands for Qt throughout. The other peers take 1500 ticks.
-  const std::vector<std::int64_t> nets = {2000, 8000, 1500, 1500, 1500, 2000, 1000, 1500, 1500, 1500,
-                                          2000, 1000, 1500, 1500, 1500};
+  const std::vector<std::int64_t> nets = {2000, 8000, 1500, 1500, 1500, 2000, 1000, 1500,
+                                          1500, 1500, 2000, 1000, 1500, 1500, 1500};
   TPeerRounds rounds(Harness, Pages, Records, RunClock::Make(nets));
   for (int run = 1; run <= 3; ++run) Round(rounds, run, 4);
   EXPECT_TRUE(RunClock::Spent());
