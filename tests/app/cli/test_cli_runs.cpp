@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,17 @@ TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
     EXPECT_NEAR(static_cast<double>(ours["ratio_to_best_peer"].Number), static_cast<double>(ours["rate"].Number / best),
                 1e-9 * static_cast<double>(ours["ratio_to_best_peer"].Number));
     EXPECT_EQ(results[static_cast<std::size_t>(round * 5 + 4)]["peer"].String, "memcpy");
+    EXPECT_TRUE(ours["calls"].Items.empty());
+    // Each peer's figure is one of the calls it timed in the round, all of
+    // which the json keeps; Qt has two for a flip.
+    for (int peer = 1; peer <= 4; ++peer) {
+      const TJsonValue& record = results[static_cast<std::size_t>(round * 5 + peer)];
+      const auto& calls = record["calls"].Items;
+      EXPECT_EQ(calls.size(), peer == 1 ? 2u : 1u) << record["peer"].String;
+      EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const TJsonValue& Call) {
+        return Call["call"].String == record["call"].String && Call["rate"].Number == record["rate"].Number;
+      })) << record["peer"].String;
+    }
   }
 }
 
