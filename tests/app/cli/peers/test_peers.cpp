@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -72,6 +74,13 @@ TEST(PeerTable, HasARowForEveryTestOfTheDefaultLog) {
         EXPECT_NE(text.find(call), std::string::npos) << row.Test << ": " << call;
     }
   }
+}
+
+TEST(PeerTable, TheReadmeCarriesTheTable) {
+  std::ifstream in(TESRA_README, std::ios::binary);
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(readme.empty()) << TESRA_README;
+  EXPECT_NE(readme.find(PeerTableMarkdown()), std::string::npos) << "README.md should carry:\n" << PeerTableMarkdown();
 }
 
 TEST(PeerTable, TheBlendBoxChoosesTheTransferRow) {
