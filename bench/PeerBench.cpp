@@ -15,6 +15,7 @@
 #include "app/cli/RunSummary.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
+#include "bench/BenchOptions.h"
 #include "tesra/Tesra_Dispatch.h"
 
 namespace tesrabench {
@@ -251,28 +252,9 @@ private:
 int PeerBenchMain(int argc, char** argv, const std::vector<TBenchPage>& Pages) {
   // Our own options first; the rest goes to Google Benchmark, with
   // interleaved repetitions unless the caller chose otherwise.
-  std::vector<char*> args{argv[0]};
   std::vector<std::string> defaults = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
                                        "--benchmark_min_time=0.05", "--benchmark_report_aggregates_only=true"};
-  for (std::string& option : defaults) {
-    const std::string key = option.substr(0, option.find('='));
-    const bool given = std::any_of(argv + 1, argv + argc,
-                                   [&](const char* A) { return std::strncmp(A, key.c_str(), key.size()) == 0; });
-    if (!given) args.push_back(option.data());
-  }
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--blend-set=plain") {
-      tesra::SelectBlendSet(false);
-    } else if (a == "--blend-set=mmx") {
-      tesra::SelectBlendSet(true);
-    } else if (a.rfind("--simd=", 0) == 0) {
-      const std::string level = a.substr(7);
-      tesra::SelectSimdLevel(level == "scalar" ? tesra::slScalar : level == "sse2" ? tesra::slSse2 : tesra::slAvx2);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::vector<char*> args = BenchArguments(argc, argv, defaults);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -16,8 +16,9 @@
 namespace tesrabench {
 
 // Registers the tests of Pages and runs them; the program's main. Options
-// besides Google Benchmark's own: --blend-set=plain|mmx,
-// --simd=scalar|sse2|avx2 (default: what start-up chose).
+// besides Google Benchmark's own, as the terminal runner spells them:
+// --plain-blend (or --blend-set=plain|mmx), --simd LEVEL (default: what
+// start-up chose).
 int PeerBenchMain(int argc, char** argv, const std::vector<TBenchPage>& Pages);
 
 } // namespace tesrabench

@@ -12,6 +12,7 @@
 #include <QtCharts/QHorizontalBarSeries>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -198,16 +199,16 @@ QChart* RatioChart(const TPlotData& Data) {
   auto* chart = new QChart;
   auto* bars = new QHorizontalBarSeries;
   const std::size_t count = Data.Categories.size();
-  for (const auto& series : Data.Series) {
-    auto* set = new QBarSet(Text(series.Name));
-    set->setLabelColor(Qt::black);
-    // Reversed, so that the tests read top to bottom in run order; a test
-    // without this ratio keeps a bar at the floor, which has no length.
-    std::vector<double> values(count, low);
-    for (const auto& point : series.Points) values[count - 1 - static_cast<std::size_t>(point.first)] = point.second;
-    for (double v : values) *set << v;
-    bars->append(set);
-  }
+  // The first series as bars, reversed so that the tests read top to
+  // bottom in run order (a test without this ratio keeps a bar at the
+  // floor, which has no length).
+  auto* set = new QBarSet(Text(Data.Series.front().Name));
+  set->setLabelColor(Qt::black);
+  std::vector<double> values(count, low);
+  for (const auto& point : Data.Series.front().Points)
+    values[count - 1 - static_cast<std::size_t>(point.first)] = point.second;
+  for (double v : values) *set << v;
+  bars->append(set);
   bars->setLabelsVisible(true);
   bars->setLabelsFormat("@value");
   bars->setLabelsPrecision(3);
@@ -226,12 +227,26 @@ QChart* RatioChart(const TPlotData& Data) {
   chart->addAxis(ratios, Qt::AlignBottom);
   bars->attachAxis(tests);
   bars->attachAxis(ratios);
-  // The marks run across the bars on an axis of their own, hidden, that
-  // spans the categories.
+  // The other series as labelled marks above their test's bar, and the
+  // marks of level and goal as lines across, on an axis of their own,
+  // hidden, that spans the categories.
   auto* across = new QValueAxis;
   across->setRange(-0.5, static_cast<double>(count) - 0.5);
   across->setVisible(false);
   chart->addAxis(across, Qt::AlignRight);
+  for (std::size_t i = 1; i < Data.Series.size(); ++i) {
+    auto* marks = new QScatterSeries;
+    marks->setName(Text(Data.Series[i].Name));
+    marks->setMarkerSize(9);
+    marks->setPointLabelsVisible(true);
+    marks->setPointLabelsFormat("@xPoint");
+    marks->setPointLabelsClipping(false);
+    for (const auto& point : Data.Series[i].Points)
+      marks->append(std::round(point.second * 100) / 100, static_cast<double>(count - 1) - point.first + 0.3);
+    chart->addSeries(marks);
+    marks->attachAxis(ratios);
+    marks->attachAxis(across);
+  }
   for (const auto& [value, name] : Data.Marks) {
     auto* line = new QLineSeries;
     line->setName(Text(name));
