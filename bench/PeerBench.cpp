@@ -39,7 +39,7 @@ public:
     for (const auto& entry : FPages.Commands())
       if (entry.Name == CommandName) FCommand = entry.Command;
     FPages.Size2.OnChange = [this](TValueBox* Sender) { FHarness.Size2Change(Sender); };
-    FPages.Blend.SetChecked(Row.Blend == 1);
+    FPages.Blend.SetChecked(BlendBoxOf(Row));
     FHarness.OnResult = [this](const TBenchResult& Result) { FResult = Result; };
     FCount = RoundValue(FHarness.CountInput(Page)->Value());
   }
@@ -48,7 +48,8 @@ public:
   TPeerTask Task;
 
   std::vector<std::unique_ptr<TPeer>>& Peers() { return FRounds.Peers; }
-  std::string Label() const { return std::string(Row.Test) + (Row.Blend == 1 ? " +blend" : ""); }
+  // As the runner's records label the test.
+  std::string Label() const { return std::string(Row.Test) + (BlendBoxOf(Row) ? " +blend" : ""); }
 
   // Our test at Count; its time.
   long double RunOurs(int Count) {
@@ -71,8 +72,8 @@ public:
   }
   int Count() const { return FCount; }
 
-  const tesra::TBitmap32* Source() const { return FHarness.SrcBitmap32.get(); }
-  const tesra::TBitmap32* Dest() const { return FHarness.DstBitmap32.get(); }
+  const tesra::TBitmap32* Source() { return FRounds.SourceFor(Row); }
+  const tesra::TBitmap32* Dest() { return FRounds.DestFor(Row); }
 
 private:
   TBenchPage FPage;

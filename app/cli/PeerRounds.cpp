@@ -1,7 +1,10 @@
 #include "app/cli/PeerRounds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+
+#include <QImage>
 
 #include "app/cli/RunSummary.h"
 #include "app/core/BenchFormat.h"
@@ -58,9 +61,29 @@ TPeerTask TPeerRounds::TaskFor(const TPeerEquivalence& Row, const TBenchResult& 
   return task;
 }
 
+void CopyPlatformBitmap(platform::TBitmap& Bitmap, tesra::TBitmap32& Copy) {
+  const QImage image = Bitmap.Image().convertToFormat(QImage::Format_ARGB32);
+  Copy.SetSize(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(Copy.Bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()),
+                image.constScanLine(y), static_cast<std::size_t>(image.width()) * sizeof(tesra::TColor32));
+}
+
+const tesra::TBitmap32* TPeerRounds::SourceFor(const TPeerEquivalence& Row) {
+  if (!PlatformTest(Row) || !FHarness.SrcBitmap) return FHarness.SrcBitmap32.get();
+  CopyPlatformBitmap(*FHarness.SrcBitmap, FPlatformSource);
+  return &FPlatformSource;
+}
+
+const tesra::TBitmap32* TPeerRounds::DestFor(const TPeerEquivalence& Row) {
+  if (!PlatformTest(Row) || !FHarness.DstBitmap) return FHarness.DstBitmap32.get();
+  CopyPlatformBitmap(*FHarness.DstBitmap, FPlatformDest);
+  return &FPlatformDest;
+}
+
 int TPeerRounds::SearchCount(TPeer& Peer, TPeerTask Task) {
   for (Task.Count = 1;; Task.Count *= 2) {
-    Peer.Prepare(Task, FHarness.SrcBitmap32.get(), FHarness.DstBitmap32.get());
+    Peer.Prepare(Task, SourceFor(*FRow), DestFor(*FRow));
     Peer.Time(Task, FTimer);
     if (FTimer.RawElapsed() >= FHarness.MinTime || Task.Count >= LargestCount) return Task.Count;
   }
@@ -106,7 +129,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
       task.Call = static_cast<int>(call);
       if (Result.Run == 1 && FHarness.MinTime > 0) FCounts[column][call] = SearchCount(peer, task);
       task.Count = FCounts[column][call];
-      peer.Prepare(task, FHarness.SrcBitmap32.get(), FHarness.DstBitmap32.get());
+      peer.Prepare(task, SourceFor(*FRow), DestFor(*FRow));
       // The peers' code is as cold as ours was before our warm-up.
       if (Result.Run == 1 && FHarness.WarmUp) peer.Time(task, FTimer);
       tesra::ClearUpperVectorState();

@@ -42,6 +42,12 @@ public:
   // The task of our test Result, with the sizes, count and coordinates it ran with.
   TPeerTask TaskFor(const TPeerEquivalence& Row, const TBenchResult& Result) const;
 
+  // What the peers of Row start from: the bitmap our test drew into (the
+  // source of a stretch) and the destination of a stretch, the platform's
+  // for its tests.
+  const tesra::TBitmap32* SourceFor(const TPeerEquivalence& Row);
+  const tesra::TBitmap32* DestFor(const TPeerEquivalence& Row);
+
   std::vector<std::unique_ptr<TPeer>> Peers;
 
 private:
@@ -65,7 +71,12 @@ private:
   // Per round, our record; per peer and round, the peer's.
   std::vector<std::size_t> FOurRecords;
   std::vector<std::vector<std::size_t>> FPeerRecords;
+  tesra::TBitmap32 FPlatformSource;
+  tesra::TBitmap32 FPlatformDest;
 };
+
+// The pixels of Bitmap (straight alpha) into Copy.
+void CopyPlatformBitmap(platform::TBitmap& Bitmap, tesra::TBitmap32& Copy);
 
 // "  pixman                      \t12,345\tTesra x1.25\t(call)": a peer's
 // median rate and ours as a multiple of it; "n/a" where the peer has no

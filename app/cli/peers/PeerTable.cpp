@@ -73,12 +73,15 @@ constexpr TPixelMatch Copied[PeerColumns] = {pmSampling, pmSampling, pmSampling,
 constexpr TPixelMatch Sampled[PeerColumns] = {pmSampling, pmSampling, pmSampling, pmNoWork};
 constexpr TPixelMatch Kernel[PeerColumns] = {pmKernel, pmKernel, pmKernel, pmNoWork};
 constexpr TPixelMatch CanvasCopy[PeerColumns] = {pmPlaces, pmPlaces, pmPlaces, pmPlaces};
-constexpr TPixelMatch PlatformBlend[PeerColumns] = {pmPremultipliedSource, pmPremultipliedSource, pmPremultipliedSource,
+constexpr TPixelMatch PlatformBlend[PeerColumns] = {pmTransparentSource, pmTransparentSource, pmTransparentSource,
                                                     pmNoWork};
 constexpr TPixelMatch Flipped[PeerColumns] = {pmSame, pmSame, pmSame, pmCopy};
 
 constexpr const char* StoreNote = "we store the colour as given (straight alpha); the peers store it premultiplied";
 constexpr const char* OverNote = "none but the alpha channel: we blend it as a colour";
+constexpr const char* PlatformBlendNote =
+    "the platform's canvas keeps no alpha in the source it fills, so every source pixel is transparent and the "
+    "blend changes nothing; the peers blend that same source";
 constexpr const char* SplatNote = "we splat 2 x 2 pixels with bilinear weights through the gamma table; the peers "
                                   "cover by area, without gamma";
 constexpr const char* LineNote = "we omit the end point; each peer follows its own rule for the last pixel";
@@ -138,7 +141,7 @@ const std::vector<TPeerEquivalence> Table = {
     {"Canvas.StretchDraw", -1, psStretch, false, false, sfNearest, true, TestColor, TESRA_WORK(NearestSrc),
      TESRA_WORK(CanvasCopy), CopyNote},
     {"AlphaBlend", -1, psStretch, true, false, sfNearest, true, TestColor, TESRA_WORK(NearestOver),
-     TESRA_WORK(PlatformBlend), OverNote},
+     TESRA_WORK(PlatformBlend), PlatformBlendNote},
     {"FlipHorz", -1, psFlip, false, false, sfNearest, true, TestColor, TESRA_WORK(Mirror), TESRA_WORK(Flipped),
      FlipNote},
     {"FlipVert", -1, psFlip, false, false, sfNearest, false, TestColor, TESRA_WORK(Mirror), TESRA_WORK(Flipped),
@@ -165,7 +168,7 @@ const char* PixelMatchText(TPixelMatch Match) {
   case pmCoverage: return "the same places within a pixel, coverage weighted its own way";
   case pmSampling: return "a copy at equal sides; scaled, its own sample positions";
   case pmKernel: return "its own kernel";
-  case pmPremultipliedSource: return "the same pixels change but where the source's alpha is 0";
+  case pmTransparentSource: return "the same pixels: none (the platform's source is transparent)";
   case pmCopy: return "the same bytes copied, not flipped (a bound)";
   case pmNoWork: break;
   }
@@ -182,6 +185,15 @@ const TPeerEquivalence* FindEquivalence(const std::string& Test, bool Blend) {
 
 bool HasPeerWork(const TPeerEquivalence& Row, int Column) {
   return std::strncmp(Row.Work[Column], NoPeerWork, std::strlen(NoPeerWork)) != 0;
+}
+
+bool PlatformTest(const TPeerEquivalence& Row) {
+  const std::string test = Row.Test;
+  return test.rfind("Canvas.", 0) == 0 || test == "AlphaBlend";
+}
+
+bool BlendBoxOf(const TPeerEquivalence& Row) {
+  return Row.Blend == 1 || (Row.Blend < 0 && Row.Shape == psStretch && Row.Over);
 }
 
 TPeerTask TaskOf(const TPeerEquivalence& Row) {

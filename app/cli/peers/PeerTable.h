@@ -41,10 +41,10 @@ enum TPixelMatch : int {
   pmSampling,
   // Stretches with another kernel than ours.
   pmKernel,
-  // The platform's AlphaBlend takes the source's bytes as premultiplied,
-  // as its namesake does: where a source pixel's alpha is 0 only ours
-  // changes the destination.
-  pmPremultipliedSource,
+  // The platform's AlphaBlend: its source is transparent throughout (the
+  // canvas's pixels keep no alpha), so nothing changes, on either side:
+  // the peers blend the same source.
+  pmTransparentSource,
   // A bound, not the work: the bitmap's bytes copied, not flipped.
   pmCopy,
   pmNoWork
@@ -74,6 +74,13 @@ const std::vector<TPeerEquivalence>& PeerEquivalences();
 // The row of Test; null where there is none.
 const TPeerEquivalence* FindEquivalence(const std::string& Test, bool Blend);
 bool HasPeerWork(const TPeerEquivalence& Row, int Column);
+// Whether Row's test draws with the platform's canvas (its pixels, lines,
+// stretch-draw and AlphaBlend) rather than the library: the peers then
+// start from the platform's bitmaps, so that they blend what it blends.
+bool PlatformTest(const TPeerEquivalence& Row);
+// Whether the Transfer page's Blend box is checked when Row's test runs (the
+// platform's button runs AlphaBlend only then).
+bool BlendBoxOf(const TPeerEquivalence& Row);
 // The task of Row with its shape, mode and colour; sizes and counts unset.
 TPeerTask TaskOf(const TPeerEquivalence& Row);
 

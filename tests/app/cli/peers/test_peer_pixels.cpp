@@ -43,7 +43,7 @@ public:
     FPages.Count3.SetValue(1);
     FPages.SrcSize.SetValue(Setting.SrcSize);
     FPages.DstSize.SetValue(Setting.DstSize);
-    FPages.Blend.SetChecked(Row.Blend == 1);
+    FPages.Blend.SetChecked(BlendBoxOf(Row));
     FPages.eMiscCount.SetValue(1);
     FPages.eMiscSize.SetValue(Setting.MiscSize);
     FHarness.OnResult = [this](const TBenchResult& Result) { FResult = Result; };
@@ -68,13 +68,18 @@ public:
     case bpMisc: FHarness.bMiscClick(command); break;
     }
     if (!FResult) throw std::logic_error(std::string("no result from ") + Row.Test);
+    if (FResult->Name != Row.Test) throw std::logic_error("ran " + FResult->Name + " for " + Row.Test);
     Task = FRounds.TaskFor(Row, *FResult);
+    // The platform's test stretches its own source, as the runner's peers do.
+    CopyPlatformBitmap(*FHarness.SrcBitmap, FPlatformSource);
   }
 
   TPeerTask Task;
   // What a peer starts from: the bitmap drawn into (the source of a
   // stretch) and the destination of a stretch.
-  const tesra::TBitmap32* Source() const { return Task.Shape == psStretch ? FHarness.SrcBitmap32.get() : &FBefore; }
+  const tesra::TBitmap32* Source() const {
+    return Task.Shape != psStretch ? &FBefore : FCanvas ? &FPlatformSource : FHarness.SrcBitmap32.get();
+  }
   const tesra::TBitmap32* Dest() const { return &FBeforeDest; }
   // The surface our test wrote to, premultiplied; for the platform canvas,
   // whether the pixel differs from the background (1) or not (0).
@@ -125,6 +130,7 @@ private:
   std::optional<TBenchResult> FResult;
   tesra::TBitmap32 FBefore;
   tesra::TBitmap32 FBeforeDest;
+  tesra::TBitmap32 FPlatformSource;
   bool FCanvas = false;
 };
 
@@ -202,7 +208,9 @@ bool CopiesTheSource(const TPeer& Peer, const tesra::TBitmap32& Source) {
 
 // Stats of one run of a peer's call beside ours, held to Match.
 void ExpectMatch(TPixelMatch Match, const TPixelStats& Stats, const TPeerTask& Task, bool Copies) {
-  EXPECT_GT(Stats.Changed, 0) << "our test changed no pixel";
+  if (Match != pmTransparentSource) {
+    EXPECT_GT(Stats.Changed, 0) << "our test changed no pixel";
+  }
   const auto near = [&] {
     EXPECT_EQ(Stats.FarOurs, 0);
     EXPECT_EQ(Stats.FarTheirs, 0);
@@ -225,9 +233,9 @@ void ExpectMatch(TPixelMatch Match, const TPixelStats& Stats, const TPeerTask& T
       near();
     }
     break;
-  case pmPremultipliedSource:
-    EXPECT_EQ(Stats.OnlyTheirs, 0);
-    EXPECT_LE(Stats.OnlyOurs, Stats.Changed / 20);
+  case pmTransparentSource:
+    EXPECT_EQ(Stats.Changed, 0);
+    EXPECT_EQ(Stats.Differ, 0);
     break;
   case pmCopy: EXPECT_TRUE(Copies); break;
   case pmNoWork: ADD_FAILURE() << "a peer without work ran"; break;
@@ -280,7 +288,8 @@ TEST(PeerPixels, EveryCallOfEveryPeerGivesThePixelsTheTableNames) {
         }
       }
       // A difference the table names must show.
-      if (match != pmSame && match != pmPlaces && match != pmCopy && match != pmNoWork) {
+      if (match != pmSame && match != pmPlaces && match != pmCopy && match != pmTransparentSource &&
+          match != pmNoWork) {
         EXPECT_TRUE(anyDifference) << row.Test << " / " << peer.Name() << ": the table names a difference none showed";
       }
     }
