@@ -38,8 +38,8 @@ public:
         FRounds(FHarness, FPages, FRecords) {
     for (const auto& entry : FPages.Commands())
       if (entry.Name == CommandName) FCommand = entry.Command;
-    FPages.Size2.OnChange = [this](TValueBox* Sender) { FHarness.Size2Change(Sender); };
-    FPages.Blend.SetChecked(BlendBoxOf(Row));
+    FPages.Input("Size2").OnChange = [this](TValueBox* Sender) { FHarness.Size2Change(Sender); };
+    FPages.Check("Blend").SetChecked(BlendBoxOf(Row));
     FHarness.OnResult = [this](const TBenchResult& Result) { FResult = Result; };
     FCount = RoundValue(FHarness.CountInput(Page)->Value());
   }
@@ -103,7 +103,7 @@ std::vector<std::string> Labels;
 // The wall-clock time of the last run, or an error where it is not
 // clearly above the clock's resolution.
 bool SetTime(benchmark::State& State, long double Seconds, std::int64_t Ticks) {
-  if (Ticks < PeerMinimumTicks || !(Seconds > 0)) {
+  if (Ticks < MinResolvedTicks || !(Seconds > 0)) {
     State.SkipWithError("a run too short for the clock");
     return false;
   }
@@ -129,7 +129,7 @@ void RunOurs(benchmark::State& State, TBenchTest* Test, int, int) {
     const long double seconds = Test->RunOurs(Test->Count());
     // The harness's stopwatch leaves its ticks unread here: at our counts a
     // run spans far more than the floor; the time itself must be positive.
-    if (!SetTime(State, seconds, seconds > 0 ? PeerMinimumTicks : 0)) return;
+    if (!SetTime(State, seconds, seconds > 0 ? MinResolvedTicks : 0)) return;
     items += Test->Count();
   }
   State.SetItemsProcessed(items);
@@ -150,7 +150,7 @@ void RunPeer(benchmark::State& State, TBenchTest* Test, int Column, int Call) {
   std::int64_t items = 0;
   for (auto _ : State) {
     peer.Time(task, timer);
-    if (!SetTime(State, timer.Elapsed(), NetTicks(timer))) return;
+    if (!SetTime(State, timer.Elapsed(), timer.ElapsedTicks())) return;
     items += task.Count;
   }
   tesra::ClearUpperVectorState();
@@ -178,11 +178,11 @@ void RegisterAll(const std::vector<TBenchPage>& Pages) {
     Register("Peers/" + test->Label() + "/Tesra", {test->Label(), "", "", false}, RunOurs, test, 0, 0);
     // The calls are known once the sizes are: the default pages'.
     TPeerTask task = TaskOf(row);
-    task.Size = RoundValue(page == bpTransfer ? pages.SrcSize.Value()
-                           : page == bpMisc   ? pages.eMiscSize.Value()
-                           : page == bpLines  ? pages.Size2.Value()
-                                              : pages.Size1.Value());
-    task.DstSize = RoundValue(pages.DstSize.Value());
+    task.Size = RoundValue(page == bpTransfer ? pages.Input("SrcSize").Value()
+                           : page == bpMisc   ? pages.Input("eMiscSize").Value()
+                           : page == bpLines  ? pages.Input("Size2").Value()
+                                              : pages.Input("Size1").Value());
+    task.DstSize = RoundValue(pages.Input("DstSize").Value());
     for (std::size_t column = 0; column < test->Peers().size(); ++column) {
       TPeer& peer = *test->Peers()[column];
       const std::vector<std::string> calls = peer.Calls(task);

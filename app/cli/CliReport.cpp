@@ -28,6 +28,7 @@ std::string FeaturesText() {
   add(tesra::MmxPresent, "mmx");
   add(tesra::CpuHasSse2(), "sse2");
   add(tesra::CpuHasAvx2(), "avx2");
+  add(tesra::CpuHasAvx512(), "avx512");
   return out;
 }
 
@@ -41,6 +42,11 @@ std::string UtcNow() {
 }
 
 } // namespace
+
+std::string MachineLine() {
+  return std::string("Machine: ") + tesra::ProcessorName() + "; instruction sets " + FeaturesText() + "; SIMD level " +
+         SimdLevelText();
+}
 
 TReportFacts CurrentFacts(int Repeat) {
   TReportFacts facts{tesra::LibraryVersion,
@@ -80,7 +86,7 @@ TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
   TReportRecord record{PageCaption(Result.Page), Result.Name, Result.Run, Result.Count,
                        Result.Seconds,           Result.Rate, {}};
   if (Result.Page == bpTransfer) {
-    const long double side = std::nearbyint(Pages.DstSize.Value());
+    const long double side = std::nearbyint(Pages.Input("DstSize").Value());
     record.PixelsPerSecond = Result.Rate * side * side;
   }
   for (const auto& entry : Pages.Inputs())

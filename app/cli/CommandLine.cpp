@@ -108,7 +108,7 @@ T OneOf(const std::string& Option, const std::string& Value, const std::pair<con
 
 constexpr std::pair<const char*, TReportFormat> FormatNames[] = {{"text", rfText}, {"csv", rfCsv}, {"json", rfJson}};
 constexpr std::pair<const char*, tesra::TSimdLevel> SimdNames[] = {
-    {"scalar", tesra::slScalar}, {"sse2", tesra::slSse2}, {"avx2", tesra::slAvx2}};
+    {"scalar", tesra::slScalar}, {"sse2", tesra::slSse2}, {"avx2", tesra::slAvx2}, {"avx512", tesra::slAvx512}};
 
 const TOptionRow OptionRows[] = {
     {osRun, "--page", nullptr, "NAME", "a page's tests: pixels, lines, transfer or misc",
@@ -149,9 +149,9 @@ const TOptionRow OptionRows[] = {
      "(default: MMX where the processor has it)",
      [](TCliOptions& O, const std::string&, const std::string&) { O.PlainBlend = true; }},
     {osReport, "--simd", nullptr, "LEVEL",
-     "scalar, sse2 or avx2: the widest instruction set the\n"
-     "library may use, lowered to what the processor has\n"
-     "(default: the widest it has)",
+     "scalar, sse2, avx2 or avx512: the widest instruction\n"
+     "set the library may use, lowered to what the processor\n"
+     "has (default: the widest it has)",
      [](TCliOptions& O, const std::string& Option, const std::string& V) { O.Simd = OneOf(Option, V, SimdNames); }},
 
     {osCompare, "--peers", nullptr, nullptr,
@@ -448,22 +448,18 @@ void ApplyOptions(const TCliOptions& Options, TBenchPages& Pages) {
 
 std::vector<TRunItem> ResolveRuns(const TCliOptions& Options, TBenchPages& Pages) {
   std::vector<TRunItem> items;
+  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
+  // A page runs as its run-all button does; a page without one, every test.
   auto addPage = [&](TBenchPage Page) {
-    switch (Page) {
-    case bpPixels: items.push_back({bpPixels, &Pages.Button1, true}); break;
-    case bpLines: items.push_back({bpLines, &Pages.Button2, true}); break;
-    case bpTransfer: items.push_back({bpTransfer, &Pages.Button3, true}); break;
-    case bpMisc:
-      items.push_back({bpMisc, &Pages.Button4, false});
-      items.push_back({bpMisc, &Pages.Button5, false});
-      break;
-    }
+    const bool runAll = std::any_of(commands.begin(), commands.end(),
+                                    [&](const TBenchPages::TCommandEntry& c) { return c.Page == Page && c.RunAll; });
+    for (const TBenchPages::TCommandEntry& c : commands)
+      if (c.Page == Page && c.RunAll == runAll) items.push_back({c.Page, c.Command, c.RunAll});
   };
   if (Options.Runs.empty()) {
     for (int page = 0; page < BenchPageCount; ++page) addPage(static_cast<TBenchPage>(page));
     return items;
   }
-  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
   for (const TCliOptions::TRunRequest& request : Options.Runs) {
     if (request.Page) {
       const auto page = std::find_if(std::begin(PageNames), std::end(PageNames),
@@ -543,7 +539,8 @@ std::string ListText(TBenchPages& Pages) {
     for (const auto& entry : commands) {
       if (entry.Page != page) continue;
       out << "  test   \"" << entry.Command->Caption() << "\"" << (entry.RunAll ? " (the page's sequence)" : "");
-      if (entry.Command == &Pages.bStretchGDI) out << " (logs Canvas.StretchDraw, or AlphaBlend with --blend)";
+      if (entry.Command == &Pages.Command("bStretchGDI"))
+        out << " (logs Canvas.StretchDraw, or AlphaBlend with --blend)";
       out << "\n";
     }
   }

@@ -27,14 +27,6 @@ long double MeasuredMedian(const std::vector<long double>& Rates) {
 
 } // namespace
 
-std::int64_t NetTicks(const TChronograph& Timer) {
-  // Differences wrap rather than overflow, as the stopwatch's own.
-  const auto span = [](std::int64_t Later, std::int64_t Earlier) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(Later) - static_cast<std::uint64_t>(Earlier));
-  };
-  return span(Timer.FStopCount, Timer.FStartCount) - span(Timer.FCalibStop, Timer.FCalibStart);
-}
-
 TPeerRounds::TPeerRounds(TBenchHarness& Harness, TBenchPages& Pages, std::vector<TReportRecord>& Records,
                          TPerformanceCounter Counter)
     : Peers(MakePeers()), FHarness(Harness), FPages(Pages), FRecords(Records), FTimer(nullptr, Counter) {}
@@ -44,19 +36,19 @@ TPeerTask TPeerRounds::TaskFor(const TPeerEquivalence& Row, const TBenchResult& 
   task.Count = Result.Count;
   switch (Result.Page) {
   case bpPixels:
-    task.Size = RoundValue(FPages.Size1.Value());
-    task.Randomize = FPages.Randomize1.Checked();
+    task.Size = RoundValue(FPages.Input("Size1").Value());
+    task.Randomize = FPages.Check("Randomize1").Checked();
     task.Tables = &FHarness.PixelTables;
     break;
   case bpLines:
-    task.Size = RoundValue(FPages.Size2.Value());
-    task.Length = RoundValue(FPages.Length2.Value());
+    task.Size = RoundValue(FPages.Input("Size2").Value());
+    task.Length = RoundValue(FPages.Input("Length2").Value());
     break;
   case bpTransfer:
-    task.Size = RoundValue(FPages.SrcSize.Value());
-    task.DstSize = RoundValue(FPages.DstSize.Value());
+    task.Size = RoundValue(FPages.Input("SrcSize").Value());
+    task.DstSize = RoundValue(FPages.Input("DstSize").Value());
     break;
-  case bpMisc: task.Size = RoundValue(FPages.eMiscSize.Value()); break;
+  case bpMisc: task.Size = RoundValue(FPages.Input("eMiscSize").Value()); break;
   }
   return task;
 }
@@ -93,14 +85,14 @@ int TPeerRounds::TimeAboveFloor(TPeer& Peer, TPeerTask Task) {
   for (;;) {
     Peer.Time(Task, FTimer);
     // Without a clock no count is long enough.
-    if (NetTicks(FTimer) >= PeerMinimumTicks || Task.Count >= LargestCount || FTimer.FFrequency <= 0) return Task.Count;
+    if (FTimer.ElapsedResolved() || Task.Count >= LargestCount || FTimer.FFrequency <= 0) return Task.Count;
     Task.Count *= 2;
   }
 }
 
 void TPeerRounds::RunRound(const TBenchResult& Result) {
   if (Result.Run == 1) {
-    FRow = FindEquivalence(Result.Name, FPages.Blend.Checked());
+    FRow = FindEquivalence(Result.Name, FPages.Check("Blend").Checked());
     FCalls.assign(Peers.size(), {});
     FCounts.assign(Peers.size(), {});
     FRates.assign(Peers.size(), {});
@@ -137,8 +129,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
       FCounts[column][call] = count;
       const long double seconds = FTimer.Elapsed();
       // A time the clock cannot resolve gives no rate, but the record stays.
-      const long double rate =
-          NetTicks(FTimer) >= PeerMinimumTicks && seconds > 0 ? static_cast<long double>(count) / seconds : 0;
+      const long double rate = FTimer.ElapsedResolved() && seconds > 0 ? static_cast<long double>(count) / seconds : 0;
       FRates[column][call].push_back(rate);
       record.Calls.push_back({FCalls[column][call], count, seconds, rate});
     }
@@ -186,7 +177,7 @@ void TPeerRounds::SetRatios() {
 }
 
 void TPeerRounds::LogPeers(const TBenchTestDone& Done) {
-  if (FRow == nullptr || FindEquivalence(Done.Name, FPages.Blend.Checked()) != FRow) return;
+  if (FRow == nullptr || FindEquivalence(Done.Name, FPages.Check("Blend").Checked()) != FRow) return;
   const long double ours = Median(Done.Rates);
   for (std::size_t column = 0; column < Peers.size(); ++column) {
     const bool work = column < FCalls.size() && !FCalls[column].empty();

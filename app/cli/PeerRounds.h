@@ -18,14 +18,6 @@
 
 namespace tesrabench {
 
-// A time is turned into a rate only when it spans at least this many ticks
-// of the clock: shorter, the clock's resolution and the calibration's
-// noise are a large part of it (or all of it).
-inline constexpr std::int64_t PeerMinimumTicks = 1000;
-
-// The ticks between Start and Stop less those of the calibration.
-std::int64_t NetTicks(const TChronograph& Timer);
-
 class TPeerRounds {
 public:
   TPeerRounds(TBenchHarness& Harness, TBenchPages& Pages, std::vector<TReportRecord>& Records,
@@ -52,8 +44,8 @@ public:
 
 private:
   int SearchCount(TPeer& Peer, TPeerTask Task);
-  // Times Task, doubling its count until the time is clearly above the
-  // clock's resolution; the count it ended with.
+  // Times Task, doubling its count until the stopwatch resolves the time
+  // (MinResolvedTicks); the count it ended with.
   int TimeAboveFloor(TPeer& Peer, TPeerTask Task);
   // Each round's ratio of ours, and each peer's, to the best peer's rate.
   void SetRatios();

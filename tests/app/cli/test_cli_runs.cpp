@@ -118,12 +118,14 @@ TEST_F(CliRunTest, PeersFollowEachTestAndTheWindowsLogStaysAsItWas) {
                                           "AlphaBlend"};
   std::vector<std::string> plainNames;
   for (const std::string& line : LinesOf(plain.Out)) plainNames.push_back(NameOf(line));
-  ASSERT_GE(plainNames.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(plainNames.begin() + 2, plainNames.end()), names);
+  // Below the banner, the units and the machine.
+  ASSERT_GE(plainNames.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(plainNames.begin() + 3, plainNames.end()), names);
 
   // Under every test's line, one per peer in the table's order, memcpy only beside flips.
   const std::vector<std::string> lines = LinesOf(peers.Out);
-  EXPECT_EQ(lines[2].rfind("Peers: Qt raster ", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("Machine: ", 0), 0u);
+  EXPECT_EQ(lines[3].rfind("Peers: Qt raster ", 0), 0u);
   std::vector<std::string> tests;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("StretchTransfer", 0) != 0 && lines[i].rfind("AlphaBlend", 0) != 0 &&
@@ -393,6 +395,26 @@ TEST_F(CliRunTest, FailAboveExitsThreeOnlyForASlowerTest) {
   EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", PathOf("none.json")})).Status, 2);
 }
 
+// The machine's own clock: one line per test is far too short to time, so
+// each test runs again at larger counts until it can be timed, and no line
+// shows a negative, zero or infinite rate, however loaded the machine.
+TEST(RunTerminal, RunsTooShortForTheClockAreTimedAtALargerCount) {
+  std::ostringstream out, err;
+  const int status =
+      RunTerminal({"--page", "lines", "--line-count", "1", "--sweep", "line-length=1,2", "--no-warm-up"}, out, err);
+  ASSERT_EQ(status, 0) << err.str();
+  int results = 0;
+  for (const std::string& line : LinesOf(out.str())) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || (line.rfind("Line", 0) != 0 && line.rfind("Canvas.", 0) != 0)) continue;
+    ++results;
+    const std::string rate = line.substr(tab + 1);
+    EXPECT_EQ(rate.find_first_not_of("0123456789,"), std::string::npos) << line;
+    EXPECT_NE(rate.find_first_not_of("0,"), std::string::npos) << line;
+  }
+  EXPECT_EQ(results, 20);
+}
+
 TEST_F(CliRunTest, ABaselineCountBeyondAnIntIsRefusedBeforeTheRun) {
   const std::string baseline = PathOf("wide.json");
   Write(baseline, R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": 4294967296}]})");
@@ -414,10 +436,10 @@ TEST(RunTerminal, RepeatLogsTheSpreadBelowTheMedian) {
   const TerminalRun run = RunCli(With({"--test", "FlipVert", "--repeat", "3"}));
   ASSERT_EQ(run.Status, 0);
   const std::vector<std::string> lines = LinesOf(run.Out);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(NameOf(lines[2]), "FlipVert");
-  EXPECT_EQ(lines[3].rfind("  spread                      \t", 0), 0u) << lines[3];
-  EXPECT_NE(lines[3].find(" %"), std::string::npos);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(NameOf(lines[3]), "FlipVert");
+  EXPECT_EQ(lines[4].rfind("  spread                      \t", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find(" %"), std::string::npos);
 }
 
 } // namespace

@@ -34,18 +34,18 @@ class TOurRun {
 public:
   TOurRun(const TPeerEquivalence& Row, const TSetting& Setting)
       : FHarness(FPages.Controls(), testing::GrowingCounter(), FRandom), FRounds(FHarness, FPages, FRecords) {
-    FPages.Count1.SetValue(300);
-    FPages.Size1.SetValue(32);
-    FPages.Randomize1.SetChecked(Setting.Randomize);
-    FPages.Count2.SetValue(30);
-    FPages.Size2.SetValue(48);
-    FPages.Length2.SetValue(20);
-    FPages.Count3.SetValue(1);
-    FPages.SrcSize.SetValue(Setting.SrcSize);
-    FPages.DstSize.SetValue(Setting.DstSize);
-    FPages.Blend.SetChecked(BlendBoxOf(Row));
-    FPages.eMiscCount.SetValue(1);
-    FPages.eMiscSize.SetValue(Setting.MiscSize);
+    FPages.Input("Count1").SetValue(300);
+    FPages.Input("Size1").SetValue(32);
+    FPages.Check("Randomize1").SetChecked(Setting.Randomize);
+    FPages.Input("Count2").SetValue(30);
+    FPages.Input("Size2").SetValue(48);
+    FPages.Input("Length2").SetValue(20);
+    FPages.Input("Count3").SetValue(1);
+    FPages.Input("SrcSize").SetValue(Setting.SrcSize);
+    FPages.Input("DstSize").SetValue(Setting.DstSize);
+    FPages.Check("Blend").SetChecked(BlendBoxOf(Row));
+    FPages.Input("eMiscCount").SetValue(1);
+    FPages.Input("eMiscSize").SetValue(Setting.MiscSize);
     FHarness.OnResult = [this](const TBenchResult& Result) { FResult = Result; };
     TBenchCommand* command = nullptr;
     TBenchPage page = bpPixels;
@@ -104,12 +104,12 @@ private:
   }
 
   void PrepareBitmaps(TBenchPage Page, const TPeerEquivalence& Row) {
-    const int size = RoundValue(Page == bpPixels  ? FPages.Size1.Value()
-                                : Page == bpLines ? FPages.Size2.Value()
-                                : Page == bpMisc  ? FPages.eMiscSize.Value()
-                                                  : FPages.SrcSize.Value());
+    const int size = RoundValue(Page == bpPixels  ? FPages.Input("Size1").Value()
+                                : Page == bpLines ? FPages.Input("Size2").Value()
+                                : Page == bpMisc  ? FPages.Input("eMiscSize").Value()
+                                                  : FPages.Input("SrcSize").Value());
     FHarness.PrepareSource(size);
-    FHarness.PrepareDest(RoundValue(FPages.DstSize.Value()));
+    FHarness.PrepareDest(RoundValue(FPages.Input("DstSize").Value()));
     for (tesra::TBitmap32* bitmap : {FHarness.SrcBitmap32.get(), FHarness.DstBitmap32.get()})
       for (int y = 0; y < bitmap->Height; ++y)
         for (int x = 0; x < bitmap->Width; ++x)

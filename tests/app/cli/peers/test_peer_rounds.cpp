@@ -49,13 +49,14 @@ class PeerRoundsTest : public ::testing::Test {
 protected:
   explicit PeerRoundsTest() : Harness(Pages.Controls(), testing::GrowingCounter(), Random) {
     Harness.ThousandSeparator = ",";
-    Pages.eMiscSize.SetValue(16);
+    Pages.Input("eMiscSize").SetValue(16);
     Harness.PrepareSource(16);
   }
 
   // Our run Run of FlipHorz at Count, recorded, then the peers' round.
   void Round(TPeerRounds& Rounds, int Run, int Count) {
-    const TBenchResult result{bpMisc, &Pages.Button4, "FlipHorz", Count, 1.0L, static_cast<long double>(Count), Run};
+    const TBenchResult result{bpMisc, &Pages.Command("Button4"),       "FlipHorz", Count,
+                              1.0L,   static_cast<long double>(Count), Run};
     Records.push_back(MakeRecord(result, Pages));
     Rounds.RunRound(result);
   }
@@ -98,7 +99,7 @@ TEST_F(PeerRoundsTest, WithoutAClockEveryRecordStaysAndNoRateIsPrinted) {
     EXPECT_EQ(Records[i].Count, 3) << Records[i].Peer;
   }
   EXPECT_EQ(Records.front().RatioToBestPeer, 0);
-  rounds.LogPeers({bpMisc, &Pages.Button4, "FlipHorz", 3, {3.0L}});
+  rounds.LogPeers({bpMisc, &Pages.Command("Button4"), "FlipHorz", 3, {3.0L}});
   const std::vector<std::string>& lines = Harness.LogMemo.Lines();
   ASSERT_EQ(lines.size(), 4u);
   for (const std::string& line : lines) {
@@ -133,7 +134,7 @@ TEST_F(PeerRoundsTest, TheCallWithTheBestMedianStandsForThePeerInEveryRound) {
     EXPECT_DOUBLE_EQ(static_cast<double>(ours.RatioToBestPeer), 4 / bestRates[static_cast<std::size_t>(run)]) << run;
     EXPECT_EQ(Records[static_cast<std::size_t>(run * 5 + 4)].Peer, "memcpy");
   }
-  rounds.LogPeers({bpMisc, &Pages.Button4, "FlipHorz", 4, {4.0L, 4.0L, 4.0L}});
+  rounds.LogPeers({bpMisc, &Pages.Command("Button4"), "FlipHorz", 4, {4.0L, 4.0L, 4.0L}});
   const std::string qtLine = Harness.LogMemo.Lines().front();
   EXPECT_NE(qtLine.find("\t4,000\t"), std::string::npos) << qtLine;
   EXPECT_NE(qtLine.find("(QImage::mirrored into a new image)"), std::string::npos) << qtLine;
