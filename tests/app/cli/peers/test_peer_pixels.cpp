@@ -198,7 +198,8 @@ TPixelStats Compare(TOurRun& Ours, const TPeer& Peer, const tesra::TBitmap32& Be
   return stats;
 }
 
-// The bitmap's bytes, premultiplied, unchanged: what a copy leaves.
+// The bitmap's bytes, premultiplied, unchanged: what a copy leaves (the
+// peer's surface has Source's size: a flip's).
 bool CopiesTheSource(const TPeer& Peer, const tesra::TBitmap32& Source) {
   for (int y = 0; y < Source.Height; ++y)
     for (int x = 0; x < Source.Width; ++x)
@@ -278,7 +279,7 @@ TEST(PeerPixels, EveryCallOfEveryPeerGivesThePixelsTheTableNames) {
           peer.Time(task, timer);
           const TPixelStats stats = Compare(ours, peer, *ours.Source());
           anyDifference = anyDifference || stats.Differ > 0;
-          ExpectMatch(match, stats, task, CopiesTheSource(peer, *ours.Source()));
+          ExpectMatch(match, stats, task, match == pmCopy && CopiesTheSource(peer, *ours.Source()));
           // A call stands for the peer only if it does the others' work.
           std::vector<tesra::TColor32> pixels;
           for (int y = 0; y < ours.Height(); ++y)
