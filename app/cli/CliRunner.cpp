@@ -40,35 +40,6 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
 
-// Puts the blend set back as it was, so that a caller in the same process
-// (a test) does not inherit the plain set.
-class TBlendSetChoice {
-public:
-  explicit TBlendSetChoice(bool Plain) : FWasMmx(tesra::MmxSetActive()) {
-    if (Plain) tesra::SelectBlendSet(false);
-  }
-  ~TBlendSetChoice() { tesra::SelectBlendSet(FWasMmx); }
-  TBlendSetChoice(const TBlendSetChoice&) = delete;
-  TBlendSetChoice& operator=(const TBlendSetChoice&) = delete;
-
-private:
-  bool FWasMmx;
-};
-
-// The same for the instruction-set level.
-class TSimdChoice {
-public:
-  explicit TSimdChoice(std::optional<tesra::TSimdLevel> Level) : FWas(tesra::SimdLevel()) {
-    if (Level) tesra::SelectSimdLevel(*Level);
-  }
-  ~TSimdChoice() { tesra::SelectSimdLevel(FWas); }
-  TSimdChoice(const TSimdChoice&) = delete;
-  TSimdChoice& operator=(const TSimdChoice&) = delete;
-
-private:
-  tesra::TSimdLevel FWas;
-};
-
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
   std::string line = "Peers:";
@@ -243,8 +214,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
-  TBlendSetChoice blendSet(options.PlainBlend);
-  TSimdChoice simdLevel(options.Simd);
+  // Both are put back afterwards, so that a caller in the same process (a
+  // test) inherits neither.
+  const tesra::TBlendSetScope blendSet(options.PlainBlend ? tesra::PlainBlendSet : tesra::ActiveBlendSet());
+  const tesra::TSimdLevelScope simdLevel(options.Simd.value_or(tesra::SimdLevel()));
   TBenchHarness harness(pages.Controls(), Counter);
   pages.Input("Size2").OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {
@@ -352,7 +325,8 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (!options.PlotFile.empty()) {
     try {
       if (summaries.empty()) throw EPlotError("nothing was measured, so there is nothing to plot");
-      WritePlot(options.PlotFile, PlotDataOf(summaries));
+      const bool ratios = options.Peers && !options.PlotRates && options.Sweeps.empty();
+      WritePlot(options.PlotFile, ratios ? RatioPlotDataOf(summaries) : PlotDataOf(summaries));
     } catch (const std::exception& e) {
       Err << ProgramName << ": --plot: " << e.what() << "\n";
       status = 1;
