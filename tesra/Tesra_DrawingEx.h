@@ -141,6 +141,9 @@ namespace avx2 {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+// The splat's four pixels in one vector.
+void SplatWalkPlain(const TSplatWalk& Walk);
+void SplatWalkMmx(const TSplatWalk& Walk);
 } // namespace avx2
 // Sixteen pixels per instruction (Tesra_DrawingEx_avx512.cpp); callable
 // only when DetectedSimdLevel() is slAvx512.

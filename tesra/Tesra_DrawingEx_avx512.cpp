@@ -33,8 +33,9 @@ void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVecto
 
 } // namespace avx512
 
-// The splat and line walks stay SSE2's: each step touches two to four
-// pixels, which a wider vector would not take in fewer instructions.
+// The splat walk stays AVX2's and the anti-aliased walk SSE2's: each step
+// touches two to four pixels, which a wider vector would not take in fewer
+// instructions.
 void UpgradeDrawingRoutinesAvx512(TDrawingRoutines& R) {
   R.Reverse = avx512::ReverseColors;
   R.ReverseCopy = avx512::ReverseCopyColors;
