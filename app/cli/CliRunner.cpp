@@ -48,18 +48,18 @@ std::string PeersLine(const TPeerRounds& Rounds) {
   return line + "; beside each test their rate and ours as a multiple of it";
 }
 
-// The spread of a test's runs, below its line; a warning where the runs
-// disagree by more than the noise a comparison can bear.
-void ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done, std::ostream& Err) {
-  if (Done.Rates.size() < 2) return;
+// The spread of a test's runs, below its line. Returns a warning where the
+// runs disagree by more than the noise a comparison can bear, else "".
+std::string ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done) {
+  if (Done.Rates.size() < 2) return "";
   const auto [low, high] = std::minmax_element(Done.Rates.begin(), Done.Rates.end());
   const long double median = Median(Done.Rates);
   const long double spread = median > 0 ? (*high - *low) / median : 0;
   Harness.LogMemo.Add(PadName("  spread") + "\t" + FormatRate(*low, Harness.ThousandSeparator) + " to " +
                       FormatRate(*high, Harness.ThousandSeparator) + ", " + PercentText(spread) + " %");
-  if (spread > MaxQuietSpread)
-    Err << ProgramName << ": warning: " << Done.Name << ": the " << Done.Rates.size() << " runs spread over "
-        << PercentText(spread) << " % of their median\n";
+  if (spread <= MaxQuietSpread) return "";
+  return std::string(ProgramName) + ": warning: " + Done.Name + ": the " + std::to_string(Done.Rates.size()) +
+         " runs spread over " + PercentText(spread) + " % of their median\n";
 }
 
 // How many tests the run list runs: a page's sequence runs each of its
@@ -266,8 +266,15 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     if (peers) peers->RunRound(Result);
     progress.RunDone(Result.Name, Result.Run);
   };
+  // A message during the run starts a line of its own, not one behind the
+  // progress line.
+  auto warn = [&](const std::string& Text) {
+    progress.Clear();
+    Err << Text;
+  };
   harness.OnTestDone = [&](const TBenchTestDone& Done) {
-    ReportSpread(harness, Done, Err);
+    const std::string warning = ReportSpread(harness, Done);
+    if (!warning.empty()) warn(warning);
     if (peers) peers->LogPeers(Done);
     progress.TestDone();
   };
@@ -282,7 +289,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
         harness.RunCommand(item.Page, item.RunAll, item.Command);
       } catch (const std::exception& e) {
         // As in the window: the test (and its sequence) ends, the program goes on.
-        Err << ProgramName << ": " << item.Command->Caption() << ": " << e.what() << "\n";
+        warn(std::string(ProgramName) + ": " + item.Command->Caption() + ": " + e.what() + "\n");
         status = 1;
       }
     }
