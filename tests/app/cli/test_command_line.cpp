@@ -95,6 +95,10 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"--page"}, "--page needs a value"},
       {{"--simd", "mmx"}, "--simd: 'mmx' is not one of scalar, sse2, avx2, avx512"},
       {{"--simd"}, "--simd needs a value"},
+      // 'last' and run ids name runs of a history; without one, 'last' is
+      // no file here either.
+      {{"--baseline", "last"}, "--baseline: 'last' needs --history (or is a file that does not exist)"},
+      {{"--history", "h.sqlite", "--baseline", "0"}, "--baseline: with --history, '0' is neither 'last' nor a run id"},
   };
   for (const Case& c : cases) {
     try {
