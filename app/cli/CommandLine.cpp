@@ -474,6 +474,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
   if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
   if (!options.TrendFile.empty() && options.HistoryFile.empty()) throw ECommandLineError("--trend needs --history");
+  if (options.PlotRates && options.PlotFile.empty()) throw ECommandLineError("--plot-rates needs --plot");
   // 'last' alone would be read as a json file of that name; a user who
   // wrote it meant a history's run.
   if (options.HistoryFile.empty() && options.BaselineFile == "last" && !std::filesystem::exists("last"))
