@@ -27,6 +27,7 @@
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
+#include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
@@ -173,6 +174,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     options = ParseCommandLine(Arguments);
     if (options.Help) {
       Out << HelpText(pages);
+      return 0;
+    }
+    if (options.Version) {
+      Out << ProgramName << " " << tesra::LibraryVersion << "\n";
       return 0;
     }
     if (options.List) {

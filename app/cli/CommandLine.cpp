@@ -261,6 +261,8 @@ const TOptionRow OptionRows[] = {
      }},
     {osKeep, "--help", "-h", nullptr, "show this text and exit",
      [](TCliOptions& O, const std::string&, const std::string&) { O.Help = true; }},
+    {osKeep, "--version", "-v", nullptr, "show the version and exit",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.Version = true; }},
 };
 
 struct TPageName {
