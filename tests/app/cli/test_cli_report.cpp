@@ -178,7 +178,7 @@ TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
   const int status = RunTerminal(
       {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
+  EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt: No such file or directory\n");
 }
 
 } // namespace
