@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "app/cli/Baseline.h"
@@ -16,6 +14,7 @@
 #include "app/cli/Plot.h"
 #include "app/cli/RunSummary.h"
 #include "app/cli/peers/PeerTable.h"
+#include "app/core/BenchFiles.h"
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
@@ -30,6 +29,9 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // Runs that spread wider than this (max - min over the median) make the
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
+// A report of the longest sweep is a few megabytes; a baseline far beyond
+// that is no report of ours.
+constexpr std::size_t MaxBaselineBytes = std::size_t{64} << 20;
 
 // Puts the blend set back as it was, so that a caller in the same process
 // (a test) does not inherit the plain set.
@@ -123,10 +125,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   std::vector<TSummary> baseline;
   if (!options.BaselineFile.empty()) {
     try {
-      std::ifstream in(options.BaselineFile, std::ios::binary);
-      if (!in) throw EJsonError("cannot read " + options.BaselineFile);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      baseline = Summarize(ReadReportRecords(text));
+      baseline = Summarize(ReadReportRecords(ReadFileText(options.BaselineFile, MaxBaselineBytes)));
+    } catch (const EFileError& e) {
+      Err << ProgramName << ": --baseline: cannot read " << options.BaselineFile << ": " << e.what() << "\n";
+      return 2;
     } catch (const EJsonError& e) {
       Err << ProgramName << ": --baseline: " << e.what() << "\n";
       return 2;
