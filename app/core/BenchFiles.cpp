@@ -58,42 +58,39 @@ int WriteAll(int Fd, std::string_view Data) {
   return 0;
 }
 
-// Writing into a pipe whose reader has gone raises SIGPIPE, which would end
-// the program (the window with it). While the file is written the signal is
-// held back and then dropped; the write reports EPIPE instead.
-class TBrokenPipeAsError {
+// Two failures of a write come as signals that end the program (the window
+// with it): SIGPIPE for a pipe whose reader has gone, SIGXFSZ for a file
+// beyond the size limit of the process. While a file is written they are
+// held back and then dropped, so that the write reports EPIPE or EFBIG.
+class TSignalsAsErrors {
 public:
-  TBrokenPipeAsError() {
-    sigemptyset(&FPipe);
-    sigaddset(&FPipe, SIGPIPE);
+  TSignalsAsErrors() {
+    sigemptyset(&FSignals);
     sigset_t pending;
     sigpending(&pending);
-    FWasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &FPipe, &FMask);
+    for (int signal : {SIGPIPE, SIGXFSZ})
+      if (sigismember(&pending, signal) != 1) sigaddset(&FSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &FSignals, &FMask);
   }
-  ~TBrokenPipeAsError() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!FWasPending && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec now{};
-      sigtimedwait(&FPipe, nullptr, &now);
-    }
+  ~TSignalsAsErrors() {
+    // Only the signals this write raised: one that was already pending is
+    // the program's own.
+    const timespec now{};
+    while (sigtimedwait(&FSignals, nullptr, &now) > 0) {}
     pthread_sigmask(SIG_SETMASK, &FMask, nullptr);
   }
-  TBrokenPipeAsError(const TBrokenPipeAsError&) = delete;
-  TBrokenPipeAsError& operator=(const TBrokenPipeAsError&) = delete;
+  TSignalsAsErrors(const TSignalsAsErrors&) = delete;
+  TSignalsAsErrors& operator=(const TSignalsAsErrors&) = delete;
 
 private:
-  sigset_t FPipe;
+  sigset_t FSignals;
   sigset_t FMask;
-  bool FWasPending;
 };
 
 // A device, a pipe or a socket: opened without waiting (a pipe without a
 // reader fails at once rather than blocking the program), then written
 // with waiting, as fast as the reader takes the bytes.
 void WriteStream(TFileDescriptor& Stream, const std::string& Content) {
-  const TBrokenPipeAsError quiet;
   const int flags = ::fcntl(Stream.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(Stream.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(errno);
   const int written = WriteAll(Stream.Get(), Content);
@@ -247,6 +244,7 @@ void WriteInPlace(TFileDescriptor& File, const struct stat& Old, const std::stri
 
 void WriteFileSafely(const std::string& FileName, const std::string& Content) {
   if (FileName.empty()) Fail(ENOENT);
+  const TSignalsAsErrors quiet;
   // Opening the name is what resolves it: the kernel follows every link,
   // also the ones of /proc whose text ("pipe:[N]") is no name, and refuses
   // a loop, a folder, a file the user may not write and a pipe no one reads.

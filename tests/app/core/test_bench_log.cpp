@@ -478,6 +478,51 @@ TBenchLog LogOfLines(int Lines) {
   return log;
 }
 
+// The signals a failed write raises are the writer's to turn into errors:
+// the program goes on and hears the reason.
+TEST_F(LogFileTest, AFileBeyondTheSizeLimitIsAnErrorNotASignal) {
+  const fs::path file = Folder / "results.txt";
+  { std::ofstream(file) << "the old results"; }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      LogOfLines(60).SaveToFile(file.string());
+    } catch (const EFCreateError& e) {
+      ::_exit(std::string(e.what()) == "Cannot create file " + file.string() + ": File too large" ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(file), "the old results");
+  ExpectOnly({"results.txt"});
+}
+
+TEST_F(LogFileTest, APipeWhoseReaderGoesIsAnErrorNotASignal) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  // The reader takes one byte and leaves; the log is far more than the
+  // pipe holds.
+  std::thread reader([&] {
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(pipe[0], &byte, 1);
+    ::close(pipe[0]);
+  });
+  try {
+    LogOfLines(20000).SaveToFile("/proc/self/fd/" + std::to_string(pipe[1]));
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find(": Broken pipe"), std::string::npos) << e.what();
+  }
+  reader.join();
+  ::close(pipe[1]);
+}
+
 TEST_F(SharedFolderTest, InAReadOnlyFolderOnAFullDiskTheOldTextStays) {
   tesratest::SmallDisk disk(Folder / "disk");
   if (!disk.Mounted()) GTEST_SKIP() << "skipped: " << disk.Reason();
