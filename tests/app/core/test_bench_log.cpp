@@ -235,31 +235,35 @@ TEST_F(LogFileTest, ALongNameIsSaved) {
 }
 
 // A write that fails part-way (here: the file size limit) leaves the old
-// file intact and reports the error. Run in a child so that the limit and
-// its signal stay there.
+// file intact and reports the error, whether the program ignores the
+// limit's signal or not: the writer turns the signal into the error. Run in
+// a child so that the limit and its signal stay there.
 TEST_F(LogFileTest, AFailedWriteLeavesTheOldFile) {
   const fs::path file = Folder / "results.txt";
   { std::ofstream(file) << "the old results"; }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    TBenchLog big;
-    for (int i = 0; i < 200; ++i) big.Add("a line of the results that is long enough");
-    try {
-      big.SaveToFile(file.string());
-    } catch (const EFCreateError&) {
-      ::_exit(0);
+  for (const bool ignored : {true, false}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (ignored) std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{1000, 1000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      TBenchLog big;
+      for (int i = 0; i < 200; ++i) big.Add("a line of the results that is long enough");
+      try {
+        big.SaveToFile(file.string());
+      } catch (const EFCreateError& e) {
+        ::_exit(std::string(e.what()) == "Cannot create file " + file.string() + ": File too large" ? 0 : 2);
+      }
+      ::_exit(1);
     }
-    ::_exit(1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error was reported, 2: not the right one";
+    EXPECT_EQ(ReadFile(file), "the old results");
+    ExpectOnly({"results.txt"});
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no error was reported";
-  EXPECT_EQ(ReadFile(file), "the old results");
-  ExpectOnly({"results.txt"});
 }
 
 } // namespace
@@ -478,31 +482,8 @@ TBenchLog LogOfLines(int Lines) {
   return log;
 }
 
-// The signals a failed write raises are the writer's to turn into errors:
+// The signal a broken pipe raises is the writer's to turn into an error:
 // the program goes on and hears the reason.
-TEST_F(LogFileTest, AFileBeyondTheSizeLimitIsAnErrorNotASignal) {
-  const fs::path file = Folder / "results.txt";
-  { std::ofstream(file) << "the old results"; }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      LogOfLines(60).SaveToFile(file.string());
-    } catch (const EFCreateError& e) {
-      ::_exit(std::string(e.what()) == "Cannot create file " + file.string() + ": File too large" ? 0 : 2);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(file), "the old results");
-  ExpectOnly({"results.txt"});
-}
-
 TEST_F(LogFileTest, APipeWhoseReaderGoesIsAnErrorNotASignal) {
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
