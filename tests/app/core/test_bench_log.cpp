@@ -420,8 +420,8 @@ TEST_F(SharedFolderTest, AnAttributeThatCannotBeCopiedKeepsTheFileInPlace) {
   // it but not give it to a new file.
   const fs::path file = Folder / "labelled.txt";
   { std::ofstream(file) << "old"; }
-  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chown(Folder.c_str(), 65534, 65534), 0);
+  if (::chown(file.c_str(), 65534, 65534) != 0 || ::chown(Folder.c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "skipped: files cannot be given to the user nobody (" << std::strerror(errno) << ")";
   if (::setxattr(file.c_str(), "security.tesratest", "kept", 4, 0) != 0)
     GTEST_SKIP() << "skipped: no attribute of the security class could be set (" << std::strerror(errno) << ")";
   const ino_t inode = InodeOf(file);
@@ -440,7 +440,8 @@ TEST_F(SharedFolderTest, AGroupSharedFileKeepsItsOwnerAndGroup) {
   const gid_t users = 100;
   const fs::path file = Folder / "shared.txt";
   { std::ofstream(file) << "old"; }
-  ASSERT_EQ(::chown(file.c_str(), 0, users), 0);
+  if (::chown(file.c_str(), 0, users) != 0)
+    GTEST_SKIP() << "skipped: files cannot be given to the group users (" << std::strerror(errno) << ")";
   ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
   ASSERT_EQ(::chmod(Folder.c_str(), 0777), 0);
   Log.Add("new");
