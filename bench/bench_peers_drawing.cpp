@@ -8,8 +8,9 @@
 //   peer time per item / library time per item
 // that is how many times faster the library is (above 1: ahead).
 //
-// Options besides Google Benchmark's own: --blend-set=plain|mmx,
-// --simd=scalar|sse2|avx2 (default: what start-up chose).
+// Options besides Google Benchmark's own, as the terminal runner spells
+// them: --plain-blend (or --blend-set=plain|mmx), --simd LEVEL (default:
+// what start-up chose).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -26,6 +27,7 @@
 
 #include "app/core/BenchRandom.h"
 #include "app/core/BenchSuites.h"
+#include "bench/BenchOptions.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Dispatch.h"
 
@@ -350,24 +352,9 @@ private:
 int main(int argc, char** argv) {
   // Our own options first; the rest goes to Google Benchmark, with
   // interleaved repetitions unless the caller chose otherwise.
-  std::vector<char*> args;
   std::vector<std::string> defaults = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
                                        "--benchmark_min_time=0.05", "--benchmark_report_aggregates_only=false"};
-  args.push_back(argv[0]);
-  for (std::string& d : defaults) args.push_back(d.data());
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--blend-set=plain") {
-      tesra::SelectBlendSet(false);
-    } else if (a == "--blend-set=mmx") {
-      tesra::SelectBlendSet(true);
-    } else if (a.rfind("--simd=", 0) == 0) {
-      const std::string level = a.substr(7);
-      tesra::SelectSimdLevel(level == "scalar" ? tesra::slScalar : level == "sse2" ? tesra::slSse2 : tesra::slAvx2);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::vector<char*> args = tesrabench::BenchArguments(argc, argv, defaults);
   int count = static_cast<int>(args.size());
   RegisterAll();
   benchmark::Initialize(&count, args.data());

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchOptions.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_Transforms.h"
@@ -375,22 +376,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  // Interleaved repetitions unless the command line says otherwise.
-  std::vector<char*> Args(argv, argv + argc);
-  std::string Repetitions = "--benchmark_repetitions=9";
-  std::string Interleave = "--benchmark_enable_random_interleaving=true";
-  std::string MinTime = "--benchmark_min_time=0.05";
-  std::string Aggregates = "--benchmark_report_aggregates_only=true";
-  auto Given = [&](const char* Prefix) {
-    return std::any_of(Args.begin() + 1, Args.end(),
-                       [Prefix](const char* A) { return std::strncmp(A, Prefix, std::strlen(Prefix)) == 0; });
-  };
-  std::vector<char*> Extra;
-  if (!Given("--benchmark_repetitions")) Extra.push_back(Repetitions.data());
-  if (!Given("--benchmark_enable_random_interleaving")) Extra.push_back(Interleave.data());
-  if (!Given("--benchmark_min_time")) Extra.push_back(MinTime.data());
-  if (!Given("--benchmark_report_aggregates_only")) Extra.push_back(Aggregates.data());
-  Args.insert(Args.begin() + 1, Extra.begin(), Extra.end());
+  // Our own options first (--plain-blend, --simd LEVEL); the rest goes to
+  // Google Benchmark, with interleaved repetitions unless the command line
+  // says otherwise.
+  std::vector<std::string> Defaults = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+                                       "--benchmark_min_time=0.05", "--benchmark_report_aggregates_only=true"};
+  std::vector<char*> Args = tesrabench::BenchArguments(argc, argv, Defaults);
   int Count = static_cast<int>(Args.size());
   benchmark::Initialize(&Count, Args.data());
   if (benchmark::ReportUnrecognizedArguments(Count, Args.data())) return 1;

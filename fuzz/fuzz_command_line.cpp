@@ -2,7 +2,8 @@
 // input is split at every zero byte into arguments (at most 64). Parsing,
 // committing the values to the pages' boxes and resolving the run list must
 // refuse what they cannot use with ECommandLineError alone, and nothing is
-// run. A run list names only buttons of the pages.
+// run. A run list names only buttons of the pages, and every value a run
+// would commit, swept ones too, fits 32 bits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,24 @@ void ParseAndResolve(const std::vector<std::string>& Arguments) {
     if (!known) Fail("a run that is no button of the pages", run.Command ? run.Command->Caption().c_str() : "null");
   }
   ApplyOptions(options, pages);
-  for (const TBenchPages::TInputEntry& entry : pages.Inputs()) {
-    const long double v = entry.Input->Value();
-    if (!(v >= -2147483648.0L && v <= 2147483647.0L)) Fail("a committed value beyond 32 bits", entry.Name);
+  auto within32Bits = [](long double V) { return V >= -2147483648.0L && V <= 2147483647.0L; };
+  for (const TBenchPages::TInputEntry& entry : pages.Inputs())
+    if (!within32Bits(entry.Input->Value())) Fail("a committed value beyond 32 bits", entry.Name);
+  // Every swept value was checked before the run: each commits, within 32 bits.
+  for (const TCliOptions::TSweep& sweep : options.Sweeps) {
+    for (const TBenchPages::TInputEntry& entry : pages.Inputs()) {
+      if (sweep.Control != entry.Name) continue;
+      for (long double value : sweep.Values) {
+        TValueBox trial = *entry.Input;
+        trial.OnChange = nullptr;
+        try {
+          trial.SetValue(value);
+        } catch (const std::exception&) {
+          Fail("a swept value the box refuses", entry.Name);
+        }
+        if (!within32Bits(trial.Value())) Fail("a swept value beyond 32 bits", entry.Name);
+      }
+    }
   }
 }
 

@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-
 #include <ctime>
 
 #include "app/cli/BuildFacts.h"
+#include "app/cli/OrderedJson.h"
 #include "app/cli/peers/Peer.h"
 #include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
@@ -115,32 +114,8 @@ std::string CsvField(const std::string& Text) {
   return quoted + '"';
 }
 
-std::string JsonString(const std::string& Text) {
-  std::string out = "\"";
-  for (unsigned char c : Text) {
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out += escaped;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  return out + '"';
-}
-
-// Value, or Missing where it is 0 (not measured).
-std::string OptionalNumber(long double Value, const char* Missing) {
-  return Value == 0 ? Missing : ReportNumber(Value);
-}
+// Value, or nothing where it is 0 (not measured).
+std::string OptionalNumber(long double Value) { return Value == 0 ? "" : ReportNumber(Value); }
 
 std::string SettingText(const TReportSetting& Setting) {
   return Setting.IsCheck ? (Setting.Checked ? "on" : "off") : ReportNumber(Setting.Value);
@@ -163,55 +138,59 @@ std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord
     }
     out += facts + CsvField(record.Page) + ',' + CsvField(record.Test) + ',' + std::to_string(record.Run) + ',' +
            std::to_string(record.Count) + ',' + ReportNumber(record.Seconds) + ',' + ReportNumber(record.Rate) + ',' +
-           CsvField(settings) + ',' + CsvField(record.Peer) + ',' + OptionalNumber(record.RatioToBestPeer, "") + ',' +
+           CsvField(settings) + ',' + CsvField(record.Peer) + ',' + OptionalNumber(record.RatioToBestPeer) + ',' +
            CsvField(record.SweepInput) + ',' + (record.SweepInput.empty() ? "" : ReportNumber(record.SweepValue)) +
-           ',' + OptionalNumber(record.PixelsPerSecond, "") + '\n';
+           ',' + OptionalNumber(record.PixelsPerSecond) + '\n';
   }
   return out;
 }
 
 std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records) {
-  std::string out = "{\n";
-  out += "  \"library_version\": " + JsonString(Facts.LibraryVersion) + ",\n";
-  out += "  \"banner\": " + JsonString(Facts.Banner) + ",\n";
-  out += std::string("  \"mmx_present\": ") + (Facts.MmxPresent ? "true" : "false") + ",\n";
-  out += std::string("  \"blend_set\": \"") + BlendSetName(Facts) + "\",\n";
-  out += "  \"simd_level\": " + JsonString(Facts.SimdLevel) + ",\n";
-  out += "  \"processor\": " + JsonString(Facts.Processor) + ",\n";
-  out += "  \"repeat\": " + std::to_string(Facts.Repeat) + ",\n";
-  out += "  \"min_time\": " + ReportNumber(Facts.MinTime) + ",\n";
-  out += "  \"features\": " + JsonString(Facts.Features) + ",\n";
-  out += "  \"compiler\": " + JsonString(Facts.Compiler) + ",\n";
-  out += "  \"compiler_flags\": " + JsonString(Facts.CompilerFlags) + ",\n";
-  out += "  \"build_type\": " + JsonString(Facts.BuildType) + ",\n";
-  out += "  \"versions\": {";
-  for (std::size_t i = 0; i < Facts.Versions.size(); ++i)
-    out += (i ? ", " : "") + JsonString(Facts.Versions[i].first) + ": " + JsonString(Facts.Versions[i].second);
-  out += "},\n";
-  out += "  \"date\": " + JsonString(Facts.Date) + ",\n";
-  out += "  \"results\": [";
-  for (std::size_t i = 0; i < Records.size(); ++i) {
-    const TReportRecord& record = Records[i];
-    out += i == 0 ? "\n" : ",\n";
-    out += "    {\"page\": " + JsonString(record.Page) + ", \"test\": " + JsonString(record.Test) +
-           ", \"run\": " + std::to_string(record.Run) + ", \"count\": " + std::to_string(record.Count) +
-           ", \"elapsed_seconds\": " + ReportNumber(record.Seconds) + ", \"rate\": " + ReportNumber(record.Rate) +
-           ", \"settings\": {";
-    for (std::size_t j = 0; j < record.Settings.size(); ++j) {
-      const TReportSetting& setting = record.Settings[j];
-      if (j > 0) out += ", ";
-      out += JsonString(setting.Name) + ": " +
-             (setting.IsCheck ? (setting.Checked ? "true" : "false") : ReportNumber(setting.Value));
-    }
-    out += "}, \"peer\": " + JsonString(record.Peer) +
-           ", \"ratio_to_best_peer\": " + OptionalNumber(record.RatioToBestPeer, "null") + ", \"sweep\": ";
-    out += record.SweepInput.empty() ? std::string("null")
-                                     : "{\"input\": " + JsonString(record.SweepInput) +
-                                           ", \"value\": " + ReportNumber(record.SweepValue) + "}";
-    out += ", \"pixels_per_second\": " + OptionalNumber(record.PixelsPerSecond, "null") + "}";
+  // Long double has no JSON of its own; the reports carry doubles.
+  auto number = [](long double Value) { return QJsonValue(static_cast<double>(Value)); };
+  // 0: not measured.
+  auto optional = [&](long double Value) { return Value == 0 ? QJsonValue() : number(Value); };
+  TOrderedJson versions = TOrderedJson::Object();
+  for (const auto& [name, version] : Facts.Versions) versions.Add(name, version);
+  TOrderedJson results = TOrderedJson::Array(true);
+  for (const TReportRecord& record : Records) {
+    TOrderedJson settings = TOrderedJson::Object();
+    for (const TReportSetting& setting : record.Settings)
+      settings.Add(setting.Name, setting.IsCheck ? QJsonValue(setting.Checked) : number(setting.Value));
+    TOrderedJson sweep =
+        record.SweepInput.empty()
+            ? TOrderedJson(QJsonValue())
+            : TOrderedJson::Object().Add("input", record.SweepInput).Add("value", number(record.SweepValue));
+    results.Add(TOrderedJson::Object()
+                    .Add("page", record.Page)
+                    .Add("test", record.Test)
+                    .Add("run", record.Run)
+                    .Add("count", record.Count)
+                    .Add("elapsed_seconds", number(record.Seconds))
+                    .Add("rate", number(record.Rate))
+                    .Add("settings", std::move(settings))
+                    .Add("peer", record.Peer)
+                    .Add("ratio_to_best_peer", optional(record.RatioToBestPeer))
+                    .Add("sweep", std::move(sweep))
+                    .Add("pixels_per_second", optional(record.PixelsPerSecond)));
   }
-  out += Records.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
+  return TOrderedJson::Object(true)
+      .Add("library_version", Facts.LibraryVersion)
+      .Add("banner", Facts.Banner)
+      .Add("mmx_present", Facts.MmxPresent)
+      .Add("blend_set", BlendSetName(Facts))
+      .Add("simd_level", Facts.SimdLevel)
+      .Add("processor", Facts.Processor)
+      .Add("repeat", Facts.Repeat)
+      .Add("min_time", number(Facts.MinTime))
+      .Add("features", Facts.Features)
+      .Add("compiler", Facts.Compiler)
+      .Add("compiler_flags", Facts.CompilerFlags)
+      .Add("build_type", Facts.BuildType)
+      .Add("versions", std::move(versions))
+      .Add("date", Facts.Date)
+      .Add("results", std::move(results))
+      .Document();
 }
 
 } // namespace tesrabench

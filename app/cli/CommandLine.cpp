@@ -1,9 +1,14 @@
 #include "app/cli/CommandLine.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <strings.h>
 
@@ -12,6 +17,10 @@
 namespace tesrabench {
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// The options, each described once: the parser and the help text are both
+// made from these tables.
 
 struct TInputOption {
   const char* Option;
@@ -45,6 +54,158 @@ constexpr TCheckOption CheckOptions[] = {
     {"--blend", "--no-blend", "Blend", "blended transfers (default off; the transfer sequence runs both)"},
 };
 
+// The parts of the help text, in order; the inputs and check boxes above
+// list themselves under osInputs.
+enum TSection { osRun, osInputs, osReport, osCompare };
+
+constexpr const char* SectionHeadings[] = {
+    "What to run (repeatable, run in the order given):\n",
+    ("Inputs (a value beyond a box's limits is clamped to them and rounded to a\n"
+     "whole number, halves to even, as the box commits it):\n"),
+    "Report:\n",
+    "Peers, timing and comparison:\n",
+};
+
+// Stores the value of an option, or raises ECommandLineError. Option is the
+// option's long name with its dashes; Value is empty for a switch.
+using TApplyOption = void (*)(TCliOptions& Options, const std::string& Option, const std::string& Value);
+
+struct TOptionRow {
+  TSection Section;
+  // The long name with its dashes, and a one-letter alias or nullptr.
+  const char* Option;
+  const char* Short;
+  // What the value is, for the help ("N", "FILE"); nullptr: a switch.
+  const char* ValueName;
+  // Lines after the first start below the first line's text.
+  const char* Help;
+  TApplyOption Apply;
+};
+
+std::string NumberText(long double Value);
+
+std::string RequiredFile(const std::string& Option, const std::string& Value) {
+  if (Value.empty()) throw ECommandLineError(Option + " needs a file name");
+  return Value;
+}
+
+bool EndsWith(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+TCliOptions::TSweep ParseSweep(const std::string& Text);
+
+// One of Names (as the option accepts them), or the option's refusal.
+template <typename T, std::size_t N>
+T OneOf(const std::string& Option, const std::string& Value, const std::pair<const char*, T> (&Names)[N]) {
+  std::string list;
+  for (const auto& [name, value] : Names) {
+    if (Value == name) return value;
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  }
+  throw ECommandLineError(Option + ": '" + Value + "' is not one of " + list);
+}
+
+constexpr std::pair<const char*, TReportFormat> FormatNames[] = {{"text", rfText}, {"csv", rfCsv}, {"json", rfJson}};
+constexpr std::pair<const char*, tesra::TSimdLevel> SimdNames[] = {
+    {"scalar", tesra::slScalar}, {"sse2", tesra::slSse2}, {"avx2", tesra::slAvx2}};
+
+const TOptionRow OptionRows[] = {
+    {osRun, "--page", nullptr, "NAME", "a page's tests: pixels, lines, transfer or misc",
+     [](TCliOptions& O, const std::string&, const std::string& V) {
+       O.Runs.push_back({true, V});
+     }},
+    {osRun, "--test", nullptr, "CAPTION",
+     "one test by its button's caption, such as LineAS or\n"
+     "\"StretchTransfer (Spline)\"; a run-all caption such as\n"
+     "\"All Line Functions\" runs that page's sequence",
+     [](TCliOptions& O, const std::string&, const std::string& V) {
+       O.Runs.push_back({false, V});
+     }},
+    {osRun, "--list", nullptr, nullptr, "list the pages with their inputs and buttons, then exit",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.List = true; }},
+
+    {osReport, "--format", nullptr, "FORMAT",
+     "text (default): the log; csv or json: one record per run\n"
+     "of a test with its count, time, rate and page settings",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) { O.Format = OneOf(Option, V, FormatNames); }},
+    {osReport, "--repeat", nullptr, "N",
+     "run each test N times and log the median rate with the\n"
+     "spread below it, warning above 10 % (default 1; csv and\n"
+     "json give every run)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       int repeat = 0;
+       const auto [end, error] = std::from_chars(V.data(), V.data() + V.size(), repeat);
+       if (V.empty() || error != std::errc() || end != V.data() + V.size() || repeat < 1 || repeat > 1000)
+         throw ECommandLineError(Option + ": '" + V + "' is not a whole number from 1 to 1000");
+       O.Repeat = repeat;
+     }},
+    {osReport, "--save", nullptr, "FILE",
+     "also write the log to FILE as the window's Save does\n"
+     "(default: none)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) { O.SaveFile = RequiredFile(Option, V); }},
+    {osReport, "--plain-blend", nullptr, nullptr,
+     "use the plain blend routines even where MMX is present\n"
+     "(default: MMX where the processor has it)",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.PlainBlend = true; }},
+    {osReport, "--simd", nullptr, "LEVEL",
+     "scalar, sse2 or avx2: the widest instruction set the\n"
+     "library may use, lowered to what the processor has\n"
+     "(default: the widest it has)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) { O.Simd = OneOf(Option, V, SimdNames); }},
+
+    {osCompare, "--peers", nullptr, nullptr,
+     "after each test, the same work in Qt's raster engine,\n"
+     "pixman and Cairo (and memcpy for the flips), round by\n"
+     "round; one line per peer with its rate and ours as a\n"
+     "multiple of it (default off)",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.Peers = true; }},
+    {osCompare, "--list-peers", nullptr, nullptr, "print the table of equivalent work, then exit",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.ListPeers = true; }},
+    {osCompare, "--no-warm-up", nullptr, nullptr,
+     "time each test's first run, as the window does (default:\n"
+     "one unlogged run first, so cold code and caches are not\n"
+     "timed)",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.WarmUp = false; }},
+    {osCompare, "--min-time", nullptr, "SECONDS",
+     "double each test's count until one run lasts that long;\n"
+     "a \"Test Cycles\" line names a count that changed (default 0:\n"
+     "the count as set)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       const long double seconds = ParseNumber(Option, V);
+       // An hour a run is far beyond any use and keeps the doubling finite.
+       if (seconds < 0 || seconds > 3600)
+         throw ECommandLineError(Option + ": '" + V + "' is not a time from 0 to 3600 seconds");
+       O.MinTime = seconds;
+     }},
+    {osCompare, "--sweep", nullptr, "INPUT=V1,...",
+     "run the tests once per value of an input named as its\n"
+     "option without the dashes, e.g. dst-size=32,64,128\n"
+     "(default: none)",
+     [](TCliOptions& O, const std::string&, const std::string& V) { O.Sweeps.push_back(ParseSweep(V)); }},
+    {osCompare, "--plot", nullptr, "FILE",
+     "draw the rates (a bar chart, or rate against the swept\n"
+     "value) into FILE.svg or FILE.png (default: none)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       O.PlotFile = RequiredFile(Option, V);
+       if (!EndsWith(V, ".svg") && !EndsWith(V, ".png"))
+         throw ECommandLineError(Option + ": '" + V + "' ends neither in .svg nor in .png");
+     }},
+    {osCompare, "--baseline", nullptr, "FILE",
+     "compare with an earlier --format json run: per test the\n"
+     "ratio new/old and whether it lies beyond both spreads",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) { O.BaselineFile = RequiredFile(Option, V); }},
+    {osCompare, "--fail-above", nullptr, "PERCENT",
+     "with --baseline: exit 3 when a test is slower by more\n"
+     "than PERCENT beyond the larger of the two spreads",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       O.FailAbove = ParseNumber(Option, V);
+       if (O.FailAbove < 0) throw ECommandLineError(Option + ": '" + V + "' is below 0");
+     }},
+    {osCompare, "--help", "-h", nullptr, "show this text and exit",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.Help = true; }},
+};
+
 struct TPageName {
   const char* Name;
   TBenchPage Page;
@@ -68,10 +229,6 @@ std::string LimitsText(const TValueBox& Box) {
   return NumberText(Box.MinValue()) + " to " + NumberText(Box.MaxValue());
 }
 
-bool EndsWith(const std::string& Text, const std::string& Tail) {
-  return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
-}
-
 TCliOptions::TSweep ParseSweep(const std::string& Text) {
   const std::size_t equals = Text.find('=');
   const std::string name = Text.substr(0, equals);
@@ -93,6 +250,150 @@ TCliOptions::TSweep ParseSweep(const std::string& Text) {
   return sweep;
 }
 
+// ---------------------------------------------------------------------------
+// The parser over the tables.
+
+// Arguments are bytes (a file name need not be UTF-8); Latin-1 carries each
+// byte through QString and back unchanged.
+QString ToQt(const std::string& Text) { return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())); }
+std::string FromQt(const QString& Text) { return Text.toLatin1().toStdString(); }
+
+// The name the parser keeps: the option without its dashes.
+QString ParserName(const std::string& Option) { return ToQt(Option.substr(Option.find_first_not_of('-'))); }
+
+struct TKnownOption {
+  std::string Option;
+  bool TakesValue;
+  std::function<void(TCliOptions&, const std::string& Value)> Apply;
+};
+
+class TOptionParser {
+public:
+  TOptionParser() {
+    FParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const TOptionRow& row : OptionRows)
+      Add(row.Option, row.Short, row.ValueName != nullptr,
+          [&row](TCliOptions& O, const std::string& V) { row.Apply(O, row.Option, V); });
+    for (const TInputOption& input : InputOptions)
+      Add(input.Option, nullptr, true, [&input](TCliOptions& O, const std::string& V) {
+        O.Values.push_back({input.Control, input.Option, ParseNumber(input.Option, V)});
+      });
+    for (const TCheckOption& check : CheckOptions) {
+      Add(check.Option, nullptr, false, [&check](TCliOptions& O, const std::string&) {
+        O.Checks.push_back({check.Control, true});
+      });
+      Add(check.Negated, nullptr, false, [&check](TCliOptions& O, const std::string&) {
+        O.Checks.push_back({check.Control, false});
+      });
+    }
+  }
+
+  TCliOptions Parse(const std::vector<std::string>& Arguments) {
+    QStringList arguments{"tesrabench-cli"};
+    for (const std::string& argument : Arguments) arguments << ToQt(argument);
+    if (!FParser.parse(arguments)) throw ECommandLineError(ErrorText(Arguments));
+    const QStringList positional = FParser.positionalArguments();
+    if (!positional.isEmpty())
+      throw ECommandLineError("unexpected argument '" + FromQt(positional.front()) +
+                              "' (tests are chosen with --page or --test)");
+    // In the order given, so that the runs keep their order and the last of
+    // a repeated value counts.
+    TCliOptions options;
+    std::map<std::string, int> taken;
+    for (const QString& name : FParser.optionNames()) {
+      const TKnownOption& known = FKnown.at(name);
+      const std::string value =
+          known.TakesValue ? FromQt(FParser.values(name).at(taken[known.Option]++)) : std::string();
+      known.Apply(options, value);
+    }
+    return options;
+  }
+
+private:
+  void Add(const std::string& Option, const char* Short, bool TakesValue,
+           std::function<void(TCliOptions&, const std::string&)> Apply) {
+    QStringList names{ParserName(Option)};
+    if (Short != nullptr) names << ParserName(Short);
+    FParser.addOption(TakesValue ? QCommandLineOption(names, QString(), QStringLiteral("value"))
+                                 : QCommandLineOption(names));
+    const TKnownOption known{Option, TakesValue, std::move(Apply)};
+    for (const QString& name : names) FKnown.emplace(name, known);
+  }
+
+  // The first fault in our words; the parser's own texts are a user's
+  // translation away from any we could test.
+  std::string ErrorText(const std::vector<std::string>& Arguments) const {
+    auto nameOf = [](const std::string& Argument) {
+      const std::size_t start = std::min(Argument.find_first_not_of('-'), Argument.size());
+      return Argument.substr(start,
+                             Argument.find('=') == std::string::npos ? std::string::npos : Argument.find('=') - start);
+    };
+    const QStringList unknown = FParser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+      const std::string name = FromQt(unknown.front());
+      std::string spelling = "--" + name;
+      for (const std::string& argument : Arguments) {
+        if (argument == "--") break;
+        if (argument.size() > 1 && argument[0] == '-' && nameOf(argument) == name) {
+          spelling = argument.substr(0, argument.find('='));
+          break;
+        }
+      }
+      return "unknown option '" + spelling + "' (see --help)";
+    }
+    std::map<QString, qsizetype> found;
+    for (const QString& name : FParser.optionNames()) ++found[name];
+    for (const auto& [name, count] : found) {
+      const TKnownOption& known = FKnown.at(name);
+      if (known.TakesValue && FParser.values(name).size() < count) return known.Option + " needs a value";
+    }
+    for (const std::string& argument : Arguments) {
+      if (argument == "--") break;
+      const auto known = FKnown.find(ToQt(nameOf(argument)));
+      if (argument.find('=') != std::string::npos && known != FKnown.end() && !known->second.TakesValue)
+        return known->second.Option + " takes no value";
+    }
+    return FromQt(FParser.errorText());
+  }
+
+  QCommandLineParser FParser;
+  std::map<QString, TKnownOption> FKnown;
+};
+
+// The help's two columns: the option, then its text from column 24.
+constexpr std::size_t HelpColumn = 23;
+
+std::string HelpHead(const std::string& Option) {
+  std::string head = "  " + Option;
+  head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+  return head;
+}
+
+std::string HelpBody(const std::string& Text) {
+  std::string out;
+  for (char c : Text) out += c == '\n' ? "\n" + std::string(HelpColumn, ' ') : std::string(1, c);
+  return out + "\n";
+}
+
+// What the box commits for Value, checked as the runner needs it: the box
+// refuses what does not fit 64 bits; the tests' counts and sizes are 32-bit.
+// A copy of the box is set, so that nothing changes on the pages.
+long double CheckedCommit(const TValueBox& Box, const std::string& Option, long double Value) {
+  TValueBox trial = Box;
+  trial.OnChange = nullptr;
+  try {
+    trial.SetValue(Value);
+  } catch (const EInvalidOp&) {
+    throw ECommandLineError(Option + ": " + NumberText(Value) + " is out of range");
+  }
+  const long double committed = trial.Value();
+  if (committed < std::numeric_limits<int>::min() || committed > std::numeric_limits<int>::max())
+    throw ECommandLineError(Option + ": " + NumberText(Value) + " is out of range (" +
+                            std::to_string(std::numeric_limits<int>::min()) + " to " +
+                            std::to_string(std::numeric_limits<int>::max()) + ")");
+  return committed;
+}
+
 } // namespace
 
 std::string SweepName(const std::string& Option) { return Option.rfind("--", 0) == 0 ? Option.substr(2) : Option; }
@@ -112,160 +413,27 @@ long double ParseNumber(const std::string& Option, const std::string& Text) {
 }
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
-  TCliOptions options;
-  for (std::size_t i = 0; i < Arguments.size(); ++i) {
-    std::string argument = Arguments[i];
-    std::string value;
-    bool hasValue = false;
-    if (argument.rfind("--", 0) == 0) {
-      const std::size_t equals = argument.find('=');
-      if (equals != std::string::npos) {
-        value = argument.substr(equals + 1);
-        argument.resize(equals);
-        hasValue = true;
-      }
-    }
-    auto takeValue = [&]() -> std::string {
-      if (hasValue) return value;
-      if (i + 1 >= Arguments.size()) throw ECommandLineError(argument + " needs a value");
-      return Arguments[++i];
-    };
-    auto noValue = [&] {
-      if (hasValue) throw ECommandLineError(argument + " takes no value");
-    };
-
-    if (argument == "-h" || argument == "--help") {
-      noValue();
-      options.Help = true;
-      continue;
-    }
-    if (argument == "--list") {
-      noValue();
-      options.List = true;
-      continue;
-    }
-    if (argument == "--plain-blend") {
-      noValue();
-      options.PlainBlend = true;
-      continue;
-    }
-    if (argument == "--peers" || argument == "--list-peers") {
-      noValue();
-      (argument == "--peers" ? options.Peers : options.ListPeers) = true;
-      continue;
-    }
-    if (argument == "--no-warm-up") {
-      noValue();
-      options.WarmUp = false;
-      continue;
-    }
-    if (argument == "--min-time") {
-      const std::string text = takeValue();
-      const long double seconds = ParseNumber(argument, text);
-      // An hour a run is far beyond any use and keeps the doubling finite.
-      if (seconds < 0 || seconds > 3600)
-        throw ECommandLineError("--min-time: '" + text + "' is not a time from 0 to 3600 seconds");
-      options.MinTime = seconds;
-      continue;
-    }
-    if (argument == "--sweep") {
-      options.Sweeps.push_back(ParseSweep(takeValue()));
-      continue;
-    }
-    if (argument == "--plot" || argument == "--baseline") {
-      std::string& file = argument == "--plot" ? options.PlotFile : options.BaselineFile;
-      file = takeValue();
-      if (file.empty()) throw ECommandLineError(argument + " needs a file name");
-      if (argument == "--plot" && !EndsWith(file, ".svg") && !EndsWith(file, ".png"))
-        throw ECommandLineError("--plot: '" + file + "' ends neither in .svg nor in .png");
-      continue;
-    }
-    if (argument == "--fail-above") {
-      const std::string text = takeValue();
-      options.FailAbove = ParseNumber(argument, text);
-      if (options.FailAbove < 0) throw ECommandLineError("--fail-above: '" + text + "' is below 0");
-      continue;
-    }
-    if (argument == "--simd") {
-      const std::string level = takeValue();
-      if (level == "scalar")
-        options.Simd = tesra::slScalar;
-      else if (level == "sse2")
-        options.Simd = tesra::slSse2;
-      else if (level == "avx2")
-        options.Simd = tesra::slAvx2;
-      else
-        throw ECommandLineError("--simd: '" + level + "' is not one of scalar, sse2, avx2");
-      continue;
-    }
-    if (argument == "--page" || argument == "--test") {
-      options.Runs.push_back({argument == "--page", takeValue()});
-      continue;
-    }
-    if (argument == "--format") {
-      const std::string format = takeValue();
-      if (format == "text")
-        options.Format = rfText;
-      else if (format == "csv")
-        options.Format = rfCsv;
-      else if (format == "json")
-        options.Format = rfJson;
-      else
-        throw ECommandLineError("--format: '" + format + "' is not one of text, csv, json");
-      continue;
-    }
-    if (argument == "--repeat") {
-      const std::string text = takeValue();
-      int repeat = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeat);
-      if (text.empty() || error != std::errc() || end != text.data() + text.size() || repeat < 1 || repeat > 1000)
-        throw ECommandLineError("--repeat: '" + text + "' is not a whole number from 1 to 1000");
-      options.Repeat = repeat;
-      continue;
-    }
-    if (argument == "--save") {
-      options.SaveFile = takeValue();
-      if (options.SaveFile.empty()) throw ECommandLineError("--save needs a file name");
-      continue;
-    }
-    const auto input = std::find_if(std::begin(InputOptions), std::end(InputOptions),
-                                    [&](const TInputOption& o) { return argument == o.Option; });
-    if (input != std::end(InputOptions)) {
-      const std::string text = takeValue();
-      options.Values.push_back({input->Control, input->Option, ParseNumber(input->Option, text)});
-      continue;
-    }
-    const auto check = std::find_if(std::begin(CheckOptions), std::end(CheckOptions), [&](const TCheckOption& o) {
-      return argument == o.Option || argument == o.Negated;
-    });
-    if (check != std::end(CheckOptions)) {
-      noValue();
-      options.Checks.push_back({check->Control, argument == check->Option});
-      continue;
-    }
-    if (argument.rfind("-", 0) == 0) throw ECommandLineError("unknown option '" + argument + "' (see --help)");
-    throw ECommandLineError("unexpected argument '" + argument + "' (tests are chosen with --page or --test)");
-  }
+  TCliOptions options = TOptionParser().Parse(Arguments);
   if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
   return options;
 }
 
 void ApplyOptions(const TCliOptions& Options, TBenchPages& Pages) {
-  for (const TBenchPages::TInputEntry& entry : Pages.Inputs()) {
+  const std::vector<TBenchPages::TInputEntry> inputs = Pages.Inputs();
+  for (const TBenchPages::TInputEntry& entry : inputs) {
     const auto setting = std::find_if(Options.Values.rbegin(), Options.Values.rend(),
                                       [&](const TCliOptions::TValueSetting& s) { return s.Control == entry.Name; });
     if (setting == Options.Values.rend()) continue;
-    try {
-      entry.Input->SetValue(setting->Value);
-    } catch (const EInvalidOp&) {
-      throw ECommandLineError(setting->Option + ": " + NumberText(setting->Value) + " is out of range");
-    }
-    const long double committed = entry.Input->Value();
-    if (committed < std::numeric_limits<int>::min() || committed > std::numeric_limits<int>::max())
-      throw ECommandLineError(setting->Option + ": " + NumberText(setting->Value) + " is out of range (" +
-                              std::to_string(std::numeric_limits<int>::min()) + " to " +
-                              std::to_string(std::numeric_limits<int>::max()) + ")");
+    CheckedCommit(*entry.Input, setting->Option, setting->Value);
+    entry.Input->SetValue(setting->Value);
+  }
+  // Every swept value passes the option's own check before anything runs,
+  // against the limits the values above leave.
+  for (const TCliOptions::TSweep& sweep : Options.Sweeps) {
+    const auto entry = std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const TBenchPages::TInputEntry& e) { return sweep.Control == e.Name; });
+    for (long double value : sweep.Values) CheckedCommit(*entry->Input, sweep.Option, value);
   }
   for (const TBenchPages::TCheckEntry& entry : Pages.Checks()) {
     const auto setting = std::find_if(Options.Checks.rbegin(), Options.Checks.rend(),
@@ -316,70 +484,30 @@ std::string HelpText(TBenchPages& Pages) {
   out << "Usage: tesrabench-cli [OPTION]...\n"
          "Runs the Tesra benchmark in the terminal and prints the results log the\n"
          "window shows. Without --page or --test it runs every page: the pixel, line\n"
-         "and transfer sequences, then FlipHorz and FlipVert.\n"
-         "\n"
-         "What to run (repeatable, run in the order given):\n"
-         "  --page NAME          a page's tests: pixels, lines, transfer or misc\n"
-         "  --test CAPTION       one test by its button's caption, such as LineAS or\n"
-         "                       \"StretchTransfer (Spline)\"; a run-all caption such as\n"
-         "                       \"All Line Functions\" runs that page's sequence\n"
-         "  --list               list the pages with their inputs and buttons, then exit\n"
-         "\n"
-         "Inputs (a value beyond a box's limits is clamped to them and rounded to a\n"
-         "whole number, halves to even, as the box commits it):\n";
-  std::vector<TBenchPages::TInputEntry> inputs = Pages.Inputs();
-  for (const TInputOption& option : InputOptions) {
-    const auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const TBenchPages::TInputEntry& e) {
-      return std::string(e.Name) == option.Control;
-    });
-    std::string head = std::string("  ") + option.Option + " N";
-    head.resize(std::max<std::size_t>(head.size() + 1, 23), ' ');
-    out << head << option.Control << ": " << option.Help << "\n"
-        << std::string(23, ' ') << "(default " << NumberText(entry->Input->Value()) << "; " << LimitsText(*entry->Input)
-        << ")\n";
-  }
-  for (const TCheckOption& option : CheckOptions) {
-    std::string head = std::string("  ") + option.Option + ", " + option.Negated;
-    out << head << "\n" << std::string(23, ' ') << option.Control << ": " << option.Help << "\n";
+         "and transfer sequences, then FlipHorz and FlipVert.\n";
+  const std::vector<TBenchPages::TInputEntry> inputs = Pages.Inputs();
+  for (int section = osRun; section <= osCompare; ++section) {
+    out << "\n" << SectionHeadings[section];
+    for (const TOptionRow& row : OptionRows) {
+      if (row.Section != section) continue;
+      std::string names = row.Short != nullptr ? std::string(row.Short) + ", " + row.Option : row.Option;
+      if (row.ValueName != nullptr) names += std::string(" ") + row.ValueName;
+      out << HelpHead(names) << HelpBody(row.Help);
+    }
+    if (section != osInputs) continue;
+    for (const TInputOption& option : InputOptions) {
+      const auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const TBenchPages::TInputEntry& e) {
+        return std::string(e.Name) == option.Control;
+      });
+      out << HelpHead(option.Option + std::string(" N"))
+          << HelpBody(std::string(option.Control) + ": " + option.Help + "\n(default " +
+                      NumberText(entry->Input->Value()) + "; " + LimitsText(*entry->Input) + ")");
+    }
+    for (const TCheckOption& option : CheckOptions)
+      out << "  " << option.Option << ", " << option.Negated << "\n"
+          << std::string(HelpColumn, ' ') << HelpBody(std::string(option.Control) + ": " + option.Help);
   }
   out << "\n"
-         "Report:\n"
-         "  --format FORMAT      text (default): the log; csv or json: one record per run\n"
-         "                       of a test with its count, time, rate and page settings\n"
-         "  --repeat N           run each test N times and log the median rate with the\n"
-         "                       spread below it, warning above 10 % (default 1; csv and\n"
-         "                       json give every run)\n"
-         "  --save FILE          also write the log to FILE as the window's Save does\n"
-         "                       (default: none)\n"
-         "  --plain-blend        use the plain blend routines even where MMX is present\n"
-         "                       (default: MMX where the processor has it)\n"
-         "  --simd LEVEL         scalar, sse2 or avx2: the widest instruction set the\n"
-         "                       library may use, lowered to what the processor has\n"
-         "                       (default: the widest it has)\n"
-         "\n"
-         "Peers, timing and comparison:\n"
-         "  --peers              after each test, the same work in Qt's raster engine,\n"
-         "                       pixman and Cairo (and memcpy for the flips), round by\n"
-         "                       round; one line per peer with its rate and ours as a\n"
-         "                       multiple of it (default off)\n"
-         "  --list-peers         print the table of equivalent work, then exit\n"
-         "  --no-warm-up         time each test's first run, as the window does (default:\n"
-         "                       one unlogged run first, so cold code and caches are not\n"
-         "                       timed)\n"
-         "  --min-time SECONDS   double each test's count until one run lasts that long;\n"
-         "                       a \"Test Cycles\" line names a count that changed (default 0:\n"
-         "                       the count as set)\n"
-         "  --sweep INPUT=V1,... run the tests once per value of an input named as its\n"
-         "                       option without the dashes, e.g. dst-size=32,64,128\n"
-         "                       (default: none)\n"
-         "  --plot FILE          draw the rates (a bar chart, or rate against the swept\n"
-         "                       value) into FILE.svg or FILE.png (default: none)\n"
-         "  --baseline FILE      compare with an earlier --format json run: per test the\n"
-         "                       ratio new/old and whether it lies beyond both spreads\n"
-         "  --fail-above PERCENT with --baseline: exit 3 when a test is slower by more\n"
-         "                       than PERCENT beyond the larger of the two spreads\n"
-         "  -h, --help           show this text and exit\n"
-         "\n"
          "Exit status: 0 when every test ran, 1 when a test, the save or the plot\n"
          "failed, 2 for a command line or a baseline that cannot be used, 3 when\n"
          "--fail-above found a slower test.\n";

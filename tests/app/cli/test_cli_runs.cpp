@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +15,6 @@
 #include "app/cli/Baseline.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
-#include "app/cli/JsonReader.h"
 #include "app/cli/Plot.h"
 
 namespace tesrabench {
@@ -49,6 +52,10 @@ std::vector<std::string> LinesOf(const std::string& Text) {
   std::istringstream in(Text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+QJsonObject JsonOf(const std::string& Text) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(Text)).object();
 }
 
 std::string NameOf(const std::string& Line) {
@@ -134,24 +141,24 @@ TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
   const TerminalRun run = RunCli({"--test", "FlipVert", "--peers", "--repeat", "2", "--format", "json", "--misc-count",
                                   "200", "--misc-size", "64"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  const TJsonValue json = ParseJson(run.Out);
-  EXPECT_EQ(json["versions"]["pixman"].Kind, TJsonValue::jkString);
-  EXPECT_FALSE(json["compiler"].String.empty());
-  EXPECT_FALSE(json["date"].String.empty());
-  const auto& results = json["results"].Items;
+  const QJsonObject json = JsonOf(run.Out);
+  EXPECT_TRUE(json["versions"].toObject()["pixman"].isString());
+  EXPECT_FALSE(json["compiler"].toString().isEmpty());
+  EXPECT_FALSE(json["date"].toString().isEmpty());
+  const QJsonArray results = json["results"].toArray();
   // Two rounds of ours and the four peers.
-  ASSERT_EQ(results.size(), 10u);
+  ASSERT_EQ(results.size(), 10);
+  auto result = [&](int At) { return results[At].toObject(); };
   for (int round = 0; round < 2; ++round) {
-    const TJsonValue& ours = results[static_cast<std::size_t>(round * 5)];
-    EXPECT_EQ(ours["peer"].String, "");
-    EXPECT_EQ(ours["run"].Number, round + 1);
-    long double best = 0;
+    const QJsonObject ours = result(round * 5);
+    EXPECT_EQ(ours["peer"].toString(), "");
+    EXPECT_EQ(ours["run"].toDouble(), round + 1);
+    double best = 0;
     // memcpy is the limit of a flip, not a peer to be measured against.
-    for (int peer = 1; peer <= 3; ++peer)
-      best = std::max(best, results[static_cast<std::size_t>(round * 5 + peer)]["rate"].Number);
-    EXPECT_NEAR(static_cast<double>(ours["ratio_to_best_peer"].Number), static_cast<double>(ours["rate"].Number / best),
-                1e-9 * static_cast<double>(ours["ratio_to_best_peer"].Number));
-    EXPECT_EQ(results[static_cast<std::size_t>(round * 5 + 4)]["peer"].String, "memcpy");
+    for (int peer = 1; peer <= 3; ++peer) best = std::max(best, result(round * 5 + peer)["rate"].toDouble());
+    EXPECT_NEAR(ours["ratio_to_best_peer"].toDouble(), ours["rate"].toDouble() / best,
+                1e-9 * ours["ratio_to_best_peer"].toDouble());
+    EXPECT_EQ(result(round * 5 + 4)["peer"].toString(), "memcpy");
   }
 }
 
@@ -166,16 +173,16 @@ TEST_F(CliRunTest, ASweepRunsThePageOncePerValue) {
   const TerminalRun json =
       RunCli(With({"--test", "StretchTransfer (Linear)", "--sweep", "dst-size=8,32", "--format", "json"}));
   ASSERT_EQ(json.Status, 0) << json.Err;
-  const auto results = ParseJson(json.Out)["results"].Items;
-  ASSERT_EQ(results.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
-    const long double side = i == 0 ? 8 : 32;
-    EXPECT_EQ(results[i]["sweep"]["input"].String, "dst-size");
-    EXPECT_EQ(results[i]["sweep"]["value"].Number, side);
+  const QJsonArray results = JsonOf(json.Out)["results"].toArray();
+  ASSERT_EQ(results.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QJsonObject result = results[i].toObject();
+    const double side = i == 0 ? 8 : 32;
+    EXPECT_EQ(result["sweep"].toObject()["input"].toString(), "dst-size");
+    EXPECT_EQ(result["sweep"].toObject()["value"].toDouble(), side);
     // A transfer's natural unit: destination pixels per second.
-    EXPECT_NEAR(static_cast<double>(results[i]["pixels_per_second"].Number),
-                static_cast<double>(results[i]["rate"].Number * side * side),
-                1e-9 * static_cast<double>(results[i]["pixels_per_second"].Number));
+    EXPECT_NEAR(result["pixels_per_second"].toDouble(), result["rate"].toDouble() * side * side,
+                1e-9 * result["pixels_per_second"].toDouble());
   }
 }
 
@@ -226,18 +233,60 @@ TEST(PlotData, OneSeriesPerPeerOrPerTestAndPeer) {
   EXPECT_EQ(bars.Series[1].Points, (std::vector<std::pair<double, double>>{{0, 120}}));
 }
 
-TEST(ParseJson, ReadsTheWholeGrammarAndRefusesTheRest) {
-  const TJsonValue v = ParseJson(R"( {"a": [1, -2.5e3, true, false, null], "b": {"c": "x\"\\\n\u0041"}} )");
-  ASSERT_EQ(v["a"].Items.size(), 5u);
-  EXPECT_EQ(v["a"].Items[1].Number, -2500);
-  EXPECT_TRUE(v["a"].Items[2].Bool);
-  EXPECT_EQ(v["a"].Items[4].Kind, TJsonValue::jkNull);
-  EXPECT_EQ(v["b"]["c"].String, "x\"\\\nA");
-  EXPECT_EQ(v["missing"].Kind, TJsonValue::jkNull);
-  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "{\"a\": \"\\q\"}",
-                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]"
-                          "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"})
-    EXPECT_THROW(ParseJson(bad), EJsonError) << bad;
+TEST(ReadReportRecords, ReadsAReportBack) {
+  TReportRecord record{"Transfer", "StretchTransfer (Linear)", 2, 7, 0.5L, 14, {{"Blend", true, 0, true}}};
+  record.Peer = "Cairo";
+  record.SweepInput = "dst-size";
+  record.SweepValue = 32;
+  TReportFacts facts{"1.5", "banner", true, true, "sse2", "cpu", 1};
+  const std::vector<TReportRecord> read = ReadReportRecords(JsonReport(facts, {record}));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(RecordKey(read[0]), RecordKey(record));
+  EXPECT_EQ(read[0].Run, 2);
+  EXPECT_EQ(read[0].Count, 7);
+  EXPECT_EQ(read[0].Rate, 14);
+}
+
+TEST(ReadReportRecords, RefusesMalformedFilesAndValuesAnIntCannotHold) {
+  struct Case {
+    const char* Json;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"", "json: illegal value at offset 0"},
+      {"{\"results\": [", "json: unterminated array at offset 13"},
+      {"[1] x", "json: garbage at the end of the document at offset 4"},
+      {"{\"results\": 3}", "json: no \"results\" array"},
+      {"{\"results\": [{\"page\": \"Misc.\"}]}", "json: a result without page, test or rate"},
+      {"{\"results\": [{\"page\": \"Misc.\", \"test\": \"FlipHorz\", \"rate\": \"5\"}]}",
+       "json: a result without page, test or rate"},
+      {R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "run": 1e10}]})",
+       "json: result 1 (FlipHorz): \"run\" 10000000000 is not a whole number from -2147483648 to 2147483647"},
+      {R"({"results": [{"page": "Misc.", "test": "FlipVert", "rate": 5}, {"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": 4294967296}]})",
+       "json: result 2 (FlipHorz): \"count\" 4294967296 is not a whole number from -2147483648 to 2147483647"},
+      {R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": 2.5}]})",
+       "json: result 1 (FlipHorz): \"count\" 2.5 is not a whole number from -2147483648 to 2147483647"},
+      {R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": "20"}]})",
+       "json: result 1 (FlipHorz): \"count\" is not a number"},
+      // Not JSON at all: refused where it stands.
+      {R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": NaN}]})",
+       "json: illegal number at offset 71"},
+      {R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 1e400}]})", "json: illegal number at offset 64"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadReportRecords(c.Json);
+      ADD_FAILURE() << "accepted " << c.Json;
+    } catch (const EJsonError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message) << c.Json;
+    }
+  }
+  // The limits themselves are counts a run may have.
+  const std::vector<TReportRecord> limits = ReadReportRecords(
+      R"({"results": [{"page": "Lines", "test": "LineA", "rate": 5, "run": 2147483647, "count": -2147483648}]})");
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0].Run, 2147483647);
+  EXPECT_EQ(limits[0].Count, -2147483648);
 }
 
 TSummary Runs(const std::string& Key, std::vector<long double> Rates) {
@@ -298,6 +347,16 @@ TEST_F(CliRunTest, FailAboveExitsThreeOnlyForASlowerTest) {
   Write(baseline, "{\"results\": [");
   EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", baseline})).Status, 2);
   EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", PathOf("none.json")})).Status, 2);
+}
+
+TEST_F(CliRunTest, ABaselineCountBeyondAnIntIsRefusedBeforeTheRun) {
+  const std::string baseline = PathOf("wide.json");
+  Write(baseline, R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": 4294967296}]})");
+  const TerminalRun run = RunCli(With({"--test", "FlipHorz", "--baseline", baseline}));
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "tesrabench-cli: --baseline: json: result 1 (FlipHorz): \"count\" 4294967296 is not a whole "
+                     "number from -2147483648 to 2147483647\n");
 }
 
 TEST(RunTerminal, ListPeersPrintsTheTable) {

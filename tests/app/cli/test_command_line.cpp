@@ -226,6 +226,32 @@ TEST(RunTerminal, UnusableCommandLinesExitWithStatusTwo) {
   }
 }
 
+TEST(RunTerminal, SweptValuesAreCheckedAsTheirOptionBeforeAnythingRuns) {
+  struct Case {
+    const char* Option;
+    const char* Value;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"--src-size", "1e19", "--src-size: 1e+19 is out of range"},
+      {"--src-size", "9.3e18", "--src-size: 9.3e+18 is out of range"},
+      {"--src-size", "-1e19", "--src-size: -1e+19 is out of range"},
+      {"--line-count", "3e9", "--line-count: 3000000000 is out of range (-2147483648 to 2147483647)"},
+      {"--src-size", "3e9", "--src-size: 3000000000 is out of range (-2147483648 to 2147483647)"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = std::string("tesrabench-cli: ") + c.Message + "\n";
+    const TerminalRun plain = RunCli({c.Option, c.Value});
+    EXPECT_EQ(plain.Status, 2) << c.Option << " " << c.Value;
+    EXPECT_EQ(plain.Err, expected);
+    // A good value first: still nothing runs, not even the banner.
+    const TerminalRun swept = RunCli({"--sweep", SweepName(c.Option) + "=16," + c.Value});
+    EXPECT_EQ(swept.Status, 2) << c.Option << " " << c.Value;
+    EXPECT_EQ(swept.Out, "");
+    EXPECT_EQ(swept.Err, expected);
+  }
+}
+
 TEST(RunTerminal, HelpAndListExitWithStatusZero) {
   const TerminalRun help = RunCli({"--help"});
   EXPECT_EQ(help.Status, 0);
