@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -178,22 +178,23 @@ TEST_F(LogFileTest, LinksKeepPointingWhereTheyPointed) {
 TEST_F(LogFileTest, APipeIsWrittenNotReplaced) {
   const fs::path fifo = Folder / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] {
-    std::ifstream in(fifo, std::ios::binary);
-    received.assign(std::istreambuf_iterator<char>(in), {});
-  });
   Log.Add("through the pipe");
-  // The reader may not have opened its end yet: then the writer sees no reader.
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    try {
-      Log.SaveToFile(fifo.string());
-      break;
-    } catch (const EFCreateError&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  // No reader: refused at once, not waited for.
+  try {
+    Log.SaveToFile(fifo.string());
+    ADD_FAILURE() << "no error without a reader";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + fifo.string() + ": No such device or address");
   }
-  reader.join();
+  // The reader's end open first (without waiting for a writer), so that no
+  // thread and no timing is needed: the log fits the pipe's buffer.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Log.SaveToFile(fifo.string());
+  std::string received;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+  ::close(reader);
   EXPECT_EQ(received, "through the pipe\r\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
   ExpectOnly({"pipe"});
