@@ -214,23 +214,39 @@ int ReplaceFile(const fs::path& Target, const std::string& Content, int OldFd, c
   return 0;
 }
 
+// Reserves the blocks for Size bytes of the open file, whose old text
+// stays as it was. 0, or the error (ENOSPC on a full disk).
+int Reserve(int Fd, off_t OldSize, off_t Size) {
+  if (Size == 0) return 0;
+  int error;
+  do error = ::fallocate(Fd, 0, 0, Size) == 0 ? 0 : errno;
+  while (error == EINTR);
+  if (error != EOPNOTSUPP) return error;
+  // A file system without the call (an older network one): the blocks of
+  // the old text are there; those past its end are reserved by writing
+  // zeros, which the new text then overwrites.
+  const std::string zeros(std::size_t{1} << 16, '\0');
+  for (off_t at = OldSize; at < Size;) {
+    const std::size_t part = static_cast<std::size_t>(std::min<off_t>(Size - at, static_cast<off_t>(zeros.size())));
+    const ssize_t written = ::pwrite(Fd, zeros.data(), part, at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    at += written;
+  }
+  return 0;
+}
+
 // Rewrites the open regular file in place. Its space is reserved first, so
 // that a full disk leaves the old text as it was; once reserved, only an
 // input/output error can stop the write.
 void WriteInPlace(TFileDescriptor& File, const struct stat& Old, const std::string& Content) {
-  if (!Content.empty()) {
-    int error;
-    do error = ::posix_fallocate(File.Get(), 0, static_cast<off_t>(Content.size()));
-    while (error == EINTR);
-    if (error != 0) {
-      // Where the system lacks the call, the C library reserves by writing
-      // zeros past the end; those go again.
-      struct stat now {};
-      if (::fstat(File.Get(), &now) == 0 && now.st_size != Old.st_size) {
-        [[maybe_unused]] const int cut = ::ftruncate(File.Get(), Old.st_size);
-      }
-      Fail(error);
+  if (const int error = Reserve(File.Get(), Old.st_size, static_cast<off_t>(Content.size())); error != 0) {
+    // What a failed reservation added past the old end goes again.
+    struct stat now {};
+    if (::fstat(File.Get(), &now) == 0 && now.st_size != Old.st_size) {
+      [[maybe_unused]] const int cut = ::ftruncate(File.Get(), Old.st_size);
     }
+    Fail(error);
   }
   int error = ::lseek(File.Get(), 0, SEEK_SET) == 0 ? 0 : errno;
   if (error == 0) error = WriteAll(File.Get(), Content);
