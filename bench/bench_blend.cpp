@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
 
 namespace {
@@ -87,14 +88,15 @@ struct Rows {
   }
 };
 
-enum SpanNeeds { snNothing, snMmx, snSse2, snAvx2 };
+enum SpanNeeds { snNothing, snMmx, snSse2, snAvx2, snAvx512 };
 
 bool SkipSpan(benchmark::State& State, SpanNeeds Needs) {
   if (Needs != snNothing && !MmxPresent) {
     State.SkipWithError("the processor has no MMX");
     return true;
   }
-  if ((Needs == snSse2 && !CpuHasSse2()) || (Needs == snAvx2 && !CpuHasAvx2())) {
+  if ((Needs == snSse2 && !CpuHasSse2()) || (Needs == snAvx2 && !CpuHasAvx2()) ||
+      (Needs == snAvx512 && DetectedSimdLevel() < slAvx512)) {
     State.SkipWithError("the processor lacks the instruction set");
     return true;
   }
@@ -169,6 +171,7 @@ const int registered = [] {
   RegisterSpans("mmx-scalar", mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar, snMmx);
   RegisterSpans("mmx-sse2", mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, snSse2);
   RegisterSpans("mmx-avx2", mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, snAvx2);
+  RegisterSpans("mmx-avx512", mmx::BlendSpanAvx512, mmx::BlendSpanMasterAvx512, snAvx512);
 #endif
   return 0;
 }();

@@ -2,7 +2,7 @@
 // of random colours (every channel 0..254, as the page draws them) into
 // square destinations of 64, 128, 256 and 512, with the nearest, linear and
 // spline filters, opaque and blended; each with the scalar loops and with the
-// SSE2 and AVX2 ones (as far as the processor has them: the label names the
+// SSE2, AVX2 and AVX-512 ones (as far as the processor has them: the label names the
 // set that ran). Beside them the 1:1 path (128 into 128) and memcpy of the
 // same rows.
 //
@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap32> Destination(int Side) {
 }
 
 const char* const FilterNames[] = {"Nearest", "Linear", "Spline"};
-const char* const SetNames[] = {"scalar", "sse2", "avx2"};
+const char* const SetNames[] = {"scalar", "sse2", "avx2", "avx512"};
 
 void SetRates(benchmark::State& State, int Side) {
   State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
@@ -55,7 +55,7 @@ void SetRates(benchmark::State& State, int Side) {
 }
 
 // Arguments: filter (0 nearest, 1 linear, 2 spline), blend (0 or 1),
-// destination side, instruction set (0 scalar, 1 SSE2, 2 AVX2).
+// destination side, instruction set (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512).
 void BM_StretchTransfer(benchmark::State& State) {
   const auto Filter = static_cast<TStretchFilter>(State.range(0));
   const TDrawMode Mode = State.range(1) != 0 ? dmBlend : dmOpaque;
@@ -94,11 +94,52 @@ void BM_MemcpyRows(benchmark::State& State) {
   SetRates(State, SourceSide);
 }
 
+// The 1:1 copy of a Side x Side bitmap (whole rows, one span) beside one
+// memcpy of the same bytes: at the smallest sides the difference is the
+// fixed cost of a call to StretchTransfer.
+std::unique_ptr<TBitmap32> SquareSource(int Side) {
+  auto B = std::make_unique<TBitmap32>();
+  B->SetSize(Side, Side);
+  for (int i = 0; i < Side * Side; ++i) B->Bits[i] = static_cast<TColor32>(i * 2654435761u);
+  return B;
+}
+
+void BM_CopyOneToOne(benchmark::State& State) {
+  const int Side = static_cast<int>(State.range(0));
+  const std::unique_ptr<TBitmap32> Src = SquareSource(Side);
+  const std::unique_ptr<TBitmap32> Dst = Destination(Side);
+  const TRect Rect = MakeRect(0, 0, Side, Side);
+  const TPixelCombineEvent NoCallBack;
+  for (auto _ : State) {
+    StretchTransfer(Dst.get(), Rect, Rect, Src.get(), Rect, sfNearest, dmOpaque, NoCallBack);
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  SetRates(State, Side);
+}
+
+void BM_MemcpyImage(benchmark::State& State) {
+  const int Side = static_cast<int>(State.range(0));
+  const std::unique_ptr<TBitmap32> Src = SquareSource(Side);
+  const std::unique_ptr<TBitmap32> Dst = Destination(Side);
+  std::size_t Bytes = static_cast<std::size_t>(Side) * Side * sizeof(TColor32);
+  benchmark::DoNotOptimize(Bytes);
+  for (auto _ : State) {
+    std::memcpy(Dst->Bits, Src->Bits, Bytes);
+    benchmark::DoNotOptimize(Dst->Bits);
+    benchmark::ClobberMemory();
+  }
+  SetRates(State, Side);
+}
+
+BENCHMARK(BM_CopyOneToOne)->Arg(1)->Arg(8)->Arg(128);
+BENCHMARK(BM_MemcpyImage)->Arg(1)->Arg(8)->Arg(128);
+
 void TransferArguments(benchmark::internal::Benchmark* B) {
   for (int Filter = 0; Filter < 3; ++Filter)
     for (int Blend = 0; Blend < 2; ++Blend)
       for (int Side : {64, 128, 256, 512})
-        for (int Set = slScalar; Set <= slAvx2; ++Set) B->Args({Filter, Blend, Side, Set});
+        for (int Set = slScalar; Set <= slAvx512; ++Set) B->Args({Filter, Blend, Side, Set});
 }
 
 BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "set"});

@@ -31,10 +31,10 @@ using namespace tesra;
 namespace {
 
 // The one place that switches between the plain and the vector transfer
-// loops: levels 0, 1, 2 are scalar, SSE2, AVX2. Returns the level in force,
+// loops: levels 0, 1, 2, 3 are scalar, SSE2, AVX2, AVX-512. Returns the level in force,
 // lower than asked where the processor lacks the set.
 int SelectLevel(int Level) { return SelectSimdLevel(static_cast<TSimdLevel>(Level)); }
-constexpr int LevelCount = 3;
+constexpr int LevelCount = slAvx512 + 1;
 
 constexpr int MaxSide = 64;
 // Rectangle corners within this many pixels of a bitmap's edges, unless

@@ -284,6 +284,7 @@ void SelectBlendRoutines(TSimdLevel Level) {
   if (MmxAlphaTable != nullptr) {
     if (Level >= slSse2) table = {mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, "SSE2"};
     if (Level >= slAvx2) table = {mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, "AVX2"};
+    if (Level >= slAvx512) table = {mmx::BlendSpanAvx512, mmx::BlendSpanMasterAvx512, "AVX-512"};
   }
   mmx::spans = table;
 #else

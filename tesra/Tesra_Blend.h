@@ -90,14 +90,17 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 // level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
 // one gives each pixel exactly as the one-pixel routines would. The Sse2
 // forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
-// forms (Tesra_Blend_avx2.cpp) slAvx2.
+// forms (Tesra_Blend_avx2.cpp) slAvx2, the Avx512 forms
+// (Tesra_Blend_avx512.cpp) slAvx512.
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanSse2(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count);
+void BlendSpanAvx512(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
-// "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
+void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
+// "AVX-512", "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
 // now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
 } // namespace mmx

@@ -1,51 +1,53 @@
-// The MMX set's spans, eight pixels per instruction; the last four to seven
-// pixels take the four-pixel steps of the SSE2 file's lane arithmetic.
+// The MMX set's spans, eight pixels per instruction, the pixels' bytes kept
+// in place; the last four to seven pixels take the four-pixel steps of the
+// SSE2 file's lane arithmetic.
 #include "tesra/Tesra_Blend_simd.h"
 
 namespace tesra {
 namespace mmx {
 namespace {
 
-// Q on sixteen lanes, four pixels. The unpacks and the pack work within
-// each 128-bit half, so the pixels come back in their own order.
-inline __m256i MixQ256(__m256i F, __m256i B, __m256i BHigh, __m256i W) {
-  const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(F, B), W), BHigh);
-  return _mm256_srli_epi16(q, 8);
+// Q on every byte of eight pixels without widening them: the even bytes
+// (blue, red) masked into the low byte of their 16-bit lanes, the odd ones
+// (green, alpha) shifted down into them, W each pixel's weight in both of
+// its lanes. The 16-bit arithmetic wraps, but the true value lies within
+// 128..65408, so the logical shift (even bytes) and the mask of the high
+// byte (odd bytes, already in place) give it exactly. Unlike the widening
+// form this needs a single shuffle, for the weights.
+inline __m256i MixQBytes256(__m256i S, __m256i D, __m256i W) {
+  const __m256i even = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i odd = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m256i bias = _mm256_set1_epi32(0x00800080);
+  // 256 b + 128 in each lane: the destination byte in the high half, the bias below it.
+  const __m256i evenBase = _mm256_or_si256(_mm256_slli_epi16(D, 8), bias);
+  const __m256i oddBase = _mm256_or_si256(_mm256_and_si256(D, odd), bias);
+  const __m256i evenDiff = _mm256_sub_epi16(_mm256_and_si256(S, even), _mm256_and_si256(D, even));
+  const __m256i oddDiff = _mm256_sub_epi16(_mm256_srli_epi16(S, 8), _mm256_srli_epi16(D, 8));
+  const __m256i evenQ = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(evenDiff, W), evenBase), 8);
+  const __m256i oddQ = _mm256_add_epi16(_mm256_mullo_epi16(oddDiff, W), oddBase);
+  return _mm256_or_si256(_mm256_and_si256(oddQ, odd), evenQ);
 }
 
-// The alpha bytes of the first two (Low) or last two pixels of each 128-bit
-// half, widened and copied into the four lanes of their pixel by one byte
-// shuffle; index 0x80 gives a zero byte.
-inline __m256i AlphaLanesLow256(__m256i S) {
-  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128, 3, -128,
-                                        3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
+// Each pixel's alpha in the low byte of both its 16-bit lanes, zero above.
+inline __m256i AlphaWeights256(__m256i S) {
+  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3,
+                                        -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
   return _mm256_shuffle_epi8(S, pick);
 }
-inline __m256i AlphaLanesHigh256(__m256i S) {
-  const __m256i pick = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
-                                        11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
-  return _mm256_shuffle_epi8(S, pick);
+
+// BlendSpan's opaque pixels copy the source, where Q at weight 255 may be
+// one off; Q at weight 256 is exactly f, so those pixels take 256: one
+// compare and a subtraction instead of a select.
+inline __m256i BlendEight(__m256i S, __m256i D) {
+  const __m256i a = AlphaWeights256(S);
+  return MixQBytes256(S, D, _mm256_sub_epi16(a, _mm256_cmpgt_epi16(a, _mm256_set1_epi16(254))));
 }
 
-inline __m256i BlendEight(__m256i S, __m256i D, __m256i BiasBytes) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i mixed = _mm256_packus_epi16(MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero),
-                                                    _mm256_unpacklo_epi8(BiasBytes, D), AlphaLanesLow256(S)),
-                                            MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero),
-                                                    _mm256_unpackhi_epi8(BiasBytes, D), AlphaLanesHigh256(S)));
-  const __m256i alpha = _mm256_set1_epi32(AlphaMask);
-  const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(S, alpha), alpha);
-  return _mm256_blendv_epi8(mixed, S, opaque);
-}
-
-inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M, __m256i BiasBytes) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi16(1);
-  const __m256i wLow = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesLow256(S), one), M), 8);
-  const __m256i wHigh = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaLanesHigh256(S), one), M), 8);
-  return _mm256_packus_epi16(
-      MixQ256(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(D, zero), _mm256_unpacklo_epi8(BiasBytes, D), wLow),
-      MixQ256(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(D, zero), _mm256_unpackhi_epi8(BiasBytes, D), wHigh));
+// The weight ((A + 1) x M) >> 8, M in every 16-bit lane.
+inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M) {
+  const __m256i w =
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaWeights256(S), _mm256_set1_epi16(1)), M), 8);
+  return MixQBytes256(S, D, w);
 }
 
 inline __m256i LoadEight(const TColor32* P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)); }
@@ -60,7 +62,6 @@ void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
     return;
   }
   const __m128i bias128 = LoadBiasBytes();
-  const __m256i bias = _mm256_broadcastsi128_si256(bias128);
   const __m256i alpha = _mm256_set1_epi32(AlphaMask);
   int i = 0;
   for (; i + 8 <= Count; i += 8) {
@@ -70,7 +71,7 @@ void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
       StoreEight(Dst + i, s);
       continue;
     }
-    StoreEight(Dst + i, BlendEight(s, LoadEight(Dst + i), bias));
+    StoreEight(Dst + i, BlendEight(s, LoadEight(Dst + i)));
   }
   if (i + 4 <= Count) {
     BlendFourStep(Src + i, Dst + i, bias128);
@@ -87,14 +88,13 @@ void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   }
   const __m128i bias128 = LoadBiasBytes();
   const __m128i master128 = LoadLanes128(MmxAlphaTable + M);
-  const __m256i bias = _mm256_broadcastsi128_si256(bias128);
   const __m256i master = _mm256_broadcastsi128_si256(master128);
   const __m256i alpha = _mm256_set1_epi32(AlphaMask);
   int i = 0;
   for (; i + 8 <= Count; i += 8) {
     const __m256i s = LoadEight(Src + i);
     if (_mm256_testz_si256(s, alpha)) continue;
-    StoreEight(Dst + i, BlendEightMaster(s, LoadEight(Dst + i), master, bias));
+    StoreEight(Dst + i, BlendEightMaster(s, LoadEight(Dst + i), master));
   }
   if (i + 4 <= Count) {
     BlendFourMasterStep(Src + i, Dst + i, master128, bias128);

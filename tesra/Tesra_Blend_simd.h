@@ -1,6 +1,7 @@
 // The lane arithmetic of the MMX set's spans on four pixels at once, shared
 // by the SSE2 and the AVX2 file (the AVX2 spans finish their last pixels
-// with it). Everything here has internal linkage: each file compiles its
+// with it; the AVX-512 file takes only the overlap test and the masks).
+// Everything here has internal linkage: each file compiles its
 // own copy under its own flags, so the linker can never hand a function
 // built for AVX2 to a caller in the SSE2 file.
 #pragma once

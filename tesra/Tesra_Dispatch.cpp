@@ -14,6 +14,8 @@ TSimdLevel Detect() {
   // CpuHasAvx2 also asks XGETBV whether the operating system saves the wide
   // registers; a processor with AVX2 under a system that does not is an
   // SSE2 machine to us.
+  // The AVX-512 level builds on the AVX2 routines, so it needs both.
+  if (CpuHasAvx2() && CpuHasAvx512()) return slAvx512;
   if (CpuHasAvx2()) return slAvx2;
   if (CpuHasSse2()) return slSse2;
   return slScalar;
@@ -56,6 +58,7 @@ const char* SimdLevelName(TSimdLevel Level) {
   case slScalar: return "scalar";
   case slSse2: return "sse2";
   case slAvx2: return "avx2";
+  case slAvx512: return "avx512";
   }
   return "scalar";
 }

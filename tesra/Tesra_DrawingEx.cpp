@@ -153,7 +153,14 @@ void SelectDrawingRoutines(TSimdLevel Level) {
     table.AntialiasedMmx = sse2::AntialiasedWalkMmx;
   }
   if (Level >= slAvx2) {
+    table.Reverse = avx2::ReverseColors;
+    table.ReverseCopy = avx2::ReverseCopyColors;
     table.Swap = avx2::SwapColors;
+  }
+  if (Level >= slAvx512) {
+    table.Reverse = avx512::ReverseColors;
+    table.ReverseCopy = avx512::ReverseCopyColors;
+    table.Swap = avx512::SwapColors;
   }
 #else
   (void)Level;

@@ -109,10 +109,19 @@ void AntialiasedWalkPlain(const TAntialiasedWalk& Walk);
 void AntialiasedWalkMmx(const TAntialiasedWalk& Walk);
 } // namespace sse2
 // Eight pixels per instruction (Tesra_DrawingEx_avx2.cpp); callable only
-// when DetectedSimdLevel() is slAvx2. The reversal keeps its SSE2 form there.
+// when DetectedSimdLevel() is slAvx2 or higher.
 namespace avx2 {
+void ReverseColors(std::uint32_t* Row, int Count);
+void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace avx2
+// Sixteen pixels per instruction (Tesra_DrawingEx_avx512.cpp); callable
+// only when DetectedSimdLevel() is slAvx512.
+namespace avx512 {
+void ReverseColors(std::uint32_t* Row, int Count);
+void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
+} // namespace avx512
 #endif
 
 } // namespace tesra

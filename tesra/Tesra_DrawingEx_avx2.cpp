@@ -1,31 +1,37 @@
-// The vertical mirror's row swap, eight pixels per instruction. The pixel
-// reversal has no AVX2 form: the lane-crossing permute it needs makes it
-// slower than the SSE2 one on processors that split wide vectors in two,
-// and no faster elsewhere, a mirror in the second-level cache running at the
-// speed of a block copy already.
+// The mirror operations eight pixels per instruction: the row reversal by
+// one lane-crossing permutation per vector, and the vertical mirror's row
+// swap. A vector of eight reversed pixels costs one permutation, where the
+// SSE2 form needs two shuffles and twice the loads and stores; the reversal
+// runs near the speed of a block copy with it.
 #include <immintrin.h>
 
 #include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_DrawingEx_simd.h"
 
 namespace tesra {
 namespace avx2 {
 
-void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
-  int i = 0;
-  // Two vectors from each side per step: the loads of one step do not wait
-  // for the stores of the last.
-  for (; Count - i >= 16; i += 16) {
-    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i));
-    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i + 8));
-    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i));
-    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i + 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(A + i), b0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(A + i + 8), b1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + i), a0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + i + 8), a1);
+namespace {
+
+struct TVector8 {
+  static constexpr int Pixels = 8;
+  static __m256i Load(const std::uint32_t* P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)); }
+  static void Store(std::uint32_t* P, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V); }
+  // Lane 7 to lane 0 and so on, across the two 128-bit halves.
+  static __m256i Reverse(__m256i V) {
+    return _mm256_permutevar8x32_epi32(V, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
   }
-  plain::SwapColors(A + i, B + i, Count - i);
+};
+
+} // namespace
+
+void ReverseColors(std::uint32_t* Row, int Count) { ReverseWith<TVector8>(Row, Count, sse2::ReverseColors); }
+
+void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
+  ReverseCopyWith<TVector8>(Src, Dst, Count, sse2::ReverseCopyColors);
 }
+
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector8>(A, B, Count, plain::SwapColors); }
 
 } // namespace avx2
 } // namespace tesra

@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include "tesra/Tesra_DrawingEx.h"
+#include "tesra/Tesra_DrawingEx_simd.h"
 #include "tesra/Tesra_LineWalk.h"
 
 namespace tesra {
@@ -9,8 +10,13 @@ namespace sse2 {
 
 namespace {
 
-// Four pixels in reverse order: lane 3 to lane 0 and so on.
-inline __m128i Reverse4(__m128i V) { return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 1, 2, 3)); }
+struct TVector4 {
+  static constexpr int Pixels = 4;
+  static __m128i Load(const std::uint32_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+  static void Store(std::uint32_t* P, __m128i V) { _mm_storeu_si128(reinterpret_cast<__m128i*>(P), V); }
+  // Lane 3 to lane 0 and so on.
+  static __m128i Reverse(__m128i V) { return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 1, 2, 3)); }
+};
 
 // ---------------------------------------------------------------------------
 // Splats
@@ -140,62 +146,13 @@ void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxMix>(Walk); }
 void AntialiasedWalkPlain(const TAntialiasedWalk& Walk) { WalkLine<TPlainMix>(Walk); }
 void AntialiasedWalkMmx(const TAntialiasedWalk& Walk) { WalkLine<TMmxMix>(Walk); }
 
-void ReverseColors(std::uint32_t* Row, int Count) {
-  if (Count <= 1) return;
-  std::uint32_t* lo = Row;
-  std::uint32_t* hi = Row + Count; // one past the last pixel still to swap
-  // Two blocks from each end per step while they do not overlap: the loads
-  // of one step do not wait for the stores of the last.
-  while (hi - lo >= 16) {
-    hi -= 8;
-    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + 4));
-    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
-    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), Reverse4(b1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + 4), Reverse4(b0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), Reverse4(a1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + 4), Reverse4(a0));
-    lo += 8;
-  }
-  while (hi - lo >= 8) {
-    hi -= 4;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), Reverse4(b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), Reverse4(a));
-    lo += 4;
-  }
-  plain::ReverseColors(lo, static_cast<int>(hi - lo));
-}
+void ReverseColors(std::uint32_t* Row, int Count) { ReverseWith<TVector4>(Row, Count, plain::ReverseColors); }
 
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) {
-  int i = 0;
-  std::uint32_t* d = Dst + Count;
-  for (; Count - i >= 4; i += 4) {
-    d -= 4;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Reverse4(a));
-  }
-  plain::ReverseCopyColors(Src + i, Dst, Count - i);
+  ReverseCopyWith<TVector4>(Src, Dst, Count, plain::ReverseCopyColors);
 }
 
-void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
-  int i = 0;
-  // Two vectors from each side per step: the loads of one step do not wait
-  // for the stores of the last.
-  for (; Count - i >= 8; i += 8) {
-    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i));
-    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i + 4));
-    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
-    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(A + i), b0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(A + i + 4), b1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(B + i), a0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(B + i + 4), a1);
-  }
-  plain::SwapColors(A + i, B + i, Count - i);
-}
+void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector4>(A, B, Count, plain::SwapColors); }
 
 } // namespace sse2
 } // namespace tesra

@@ -67,6 +67,21 @@ constexpr std::uint32_t Leaf1EcxAvx = 1u << 28;
 constexpr std::uint32_t Leaf7EbxAvx2 = 1u << 5;
 constexpr std::uint32_t Xcr0SseAndAvxState = 0x6u;
 
+namespace {
+std::uint64_t ReadXcr0() {
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (static_cast<std::uint64_t>(hi) << 32) | lo;
+}
+
+std::uint32_t Leaf7Ebx() {
+  if (__get_cpuid_max(0, nullptr) < 7) return 0;
+  unsigned a, b, c, d;
+  __cpuid_count(7, 0, a, b, c, d);
+  return b;
+}
+} // namespace
+
 bool CpuHasSse2() { return (ReadLeaf1().edx & Leaf1EdxSse2) != 0; }
 
 bool CpuHasAvx2() {
@@ -76,13 +91,14 @@ bool CpuHasAvx2() {
   if (!osxsave || !avx) return false;
   // The processor may have AVX2 while the operating system does not save
   // the wide registers; trust it only when XCR0 has both the SSE and AVX bits.
-  unsigned lo, hi;
-  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & Xcr0SseAndAvxState) != Xcr0SseAndAvxState) return false;
-  unsigned a, b, c, d;
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
-  __cpuid_count(7, 0, a, b, c, d);
-  return (b & Leaf7EbxAvx2) != 0;
+  if ((ReadXcr0() & Xcr0SseAndAvxState) != Xcr0SseAndAvxState) return false;
+  return (Leaf7Ebx() & Leaf7EbxAvx2) != 0;
+}
+
+bool CpuHasAvx512() {
+  const bool osxsave = (ReadLeaf1().ecx & Leaf1EcxOsxsave) != 0;
+  // XGETBV faults where the system has not enabled XSAVE: read it only then.
+  return Avx512UsableFrom(osxsave, osxsave ? ReadXcr0() : 0, Leaf7Ebx());
 }
 
 const char* ProcessorName() {
@@ -110,9 +126,22 @@ std::uint32_t ProcessorSignature() { return 0; }
 std::uint32_t ProcessorFeatureFlags() { return 0; }
 bool CpuHasSse2() { return false; }
 bool CpuHasAvx2() { return false; }
+bool CpuHasAvx512() { return false; }
 const char* ProcessorName() { return "unknown processor"; }
 
 #endif
+
+bool Avx512UsableFrom(bool Osxsave, std::uint64_t Xcr0, std::uint32_t Leaf7Ebx) {
+  if (!Osxsave) return false;
+  // XCR0: bits 1 and 2 the SSE and AVX state, 5 the opmask registers, 6 the
+  // upper halves of zmm0 to zmm15 (ZMM_Hi256), 7 zmm16 to zmm31 (Hi16_ZMM).
+  // A system that saves fewer would lose the registers at a task switch.
+  constexpr std::uint64_t Xcr0Avx512State = 0xE6u;
+  if ((Xcr0 & Xcr0Avx512State) != Xcr0Avx512State) return false;
+  // Leaf 7 EBX: bit 16 AVX512F, 30 AVX512BW, 31 AVX512VL.
+  constexpr std::uint32_t Leaf7EbxAvx512 = (1u << 16) | (1u << 30) | (1u << 31);
+  return (Leaf7Ebx & Leaf7EbxAvx512) == Leaf7EbxAvx512;
+}
 
 bool DetectMmxFrom(bool Cpuid, std::uint32_t Signature, std::uint32_t FeatureFlags) {
   if (!Cpuid) return false;

@@ -22,6 +22,14 @@ bool DetectMmxFrom(bool Cpuid, std::uint32_t Signature, std::uint32_t FeatureFla
 // system saves its registers.
 bool CpuHasSse2();
 bool CpuHasAvx2();
+// AVX-512 Foundation, Byte and Word, and Vector Length together, with the
+// operating system saving the opmask and all 512-bit registers.
+bool CpuHasAvx512();
+// The decision of CpuHasAvx512 from its inputs, so that it can be tested
+// for processors and systems this machine is not: whether the system uses
+// XSAVE (leaf 1 ECX bit 27), the extended register state it saves (XCR0,
+// read only where it does) and leaf 7 EBX.
+bool Avx512UsableFrom(bool Osxsave, std::uint64_t Xcr0, std::uint32_t Leaf7Ebx);
 
 // The processor's brand string ("unknown processor" where it has none).
 const char* ProcessorName();

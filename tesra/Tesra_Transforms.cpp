@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "tesra/Tesra_Blend.h"
@@ -313,6 +314,7 @@ void SelectTransformRoutines(TSimdLevel Level) {
 #if defined(__x86_64__) || defined(__i386__)
   if (Level >= slSse2) transforms::UpgradeTransformRoutinesSse2(R);
   if (Level >= slAvx2) transforms::UpgradeTransformRoutinesAvx2(R);
+  if (Level >= slAvx512) transforms::UpgradeTransformRoutinesAvx512(R);
 #else
   (void)Level;
 #endif
@@ -382,9 +384,10 @@ void CombinePixels(const TCombine& C, const TColor32* Row, TColor32* D, int Coun
 
 namespace {
 
-void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src) {
+// SrcEmpty: Src is not null and empty, as the caller has found.
+void CheckBitmaps(const TBitmap32* Dst, const TBitmap32* Src, bool SrcEmpty) {
   if (Dst == nullptr || Dst->IsEmpty()) throw ETransformError("Destination bitmap is nil or empty");
-  if (Src == nullptr || Src->IsEmpty()) throw ETransformError("Source bitmap is nil or empty");
+  if (Src == nullptr || SrcEmpty) throw ETransformError("Source bitmap is nil or empty");
 }
 
 // False for an empty rectangle, which transfers nothing.
@@ -491,8 +494,8 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   if (Out[0] < Lo || Out[Count - 1] >= Hi) AssertionFailure();
 }
 
-void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                    const TCombine& C) {
+[[gnu::noinline]] void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                      const TRect& SrcRect, const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
   const int ClipH = DstClip.Bottom - DstClip.Top;
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
@@ -554,20 +557,23 @@ void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, 
     // Combining: a band of rows at a time (about 8 KB) is filled in one
     // call, then combined row by row in order.
     const int BandRows = std::clamp(2048 / ClipW, 1, ClipH);
-    std::vector<TColor32> Band(static_cast<std::size_t>(BandRows) * static_cast<std::size_t>(ClipW));
+    // Left uninitialised: every band is filled before it is read, and
+    // clearing 8 KB per call cost as many instructions as the fill.
+    const auto Band = std::make_unique_for_overwrite<TColor32[]>(static_cast<std::size_t>(BandRows) *
+                                                                 static_cast<std::size_t>(ClipW));
     for (int Top = 0; Top < ClipH; Top += BandRows) {
       const int Count = std::min(BandRows, ClipH - Top);
-      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.data(), ClipW, Count}, BlockView,
+      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.get(), ClipW, Count}, BlockView,
                              Map.data(), ClipW);
       TColor32* const D = Dst->RowPtr(DstClip.Top + Top) + DstClip.Left;
       // Whole destination rows lie end to end, as the band's do: one span
       // (every rule treats each pixel on its own, in the same order).
       if (ClipW == Dst->Width) {
-        CombineRow(C, Band.data(), D, Count * ClipW);
+        CombineRow(C, Band.get(), D, Count * ClipW);
         continue;
       }
       for (int j = 0; j < Count; ++j)
-        CombineRow(C, Band.data() + static_cast<std::ptrdiff_t>(j) * ClipW,
+        CombineRow(C, Band.get() + static_cast<std::ptrdiff_t>(j) * ClipW,
                    D + static_cast<std::ptrdiff_t>(j) * Dst->Width, ClipW);
     }
     return;
@@ -808,8 +814,8 @@ void StretchLinearVector(const TLinearJob& Job) {
   }
 }
 
-void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                   const TCombine& C) {
+[[gnu::noinline]] void StretchLinear(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                     const TRect& SrcRect, const TCombine& C) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcRect.Right) - SrcRect.Left;
   const std::int64_t SrcH = static_cast<std::int64_t>(SrcRect.Bottom) - SrcRect.Top;
   const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
@@ -1155,8 +1161,8 @@ void ResampleRowsScalar(const TResampleJob& Job) {
   }
 }
 
-void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src, const TRect& SrcRect,
-                    TStretchFilter Filter, const TCombine& C) {
+[[gnu::noinline]] void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                      const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {
   const TFlatMapping MapX =
       BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left, DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
   const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
@@ -1204,13 +1210,20 @@ void StretchTransfer(TBitmap32* Dst, TRect DstRect, TRect DstClip, TBitmap32* Sr
   // not finish would turn them into garbage.
   BlendFinish();
 
-  if (Src != nullptr && Src->IsEmpty()) return;
-  CheckBitmaps(Dst, Src);
+  // Each bitmap's emptiness is asked once: the question is a virtual call,
+  // and a 1:1 copy of a small bitmap is little more than these checks.
+  const bool SrcEmpty = Src != nullptr && Src->IsEmpty();
+  if (SrcEmpty) return;
+  CheckBitmaps(Dst, Src, SrcEmpty);
   if (!StretchFilterValid(StretchFilter)) throw ETransformError(InvalidStretchFilterText);
   if (!CheckSrcRect(Src, SrcRect)) return;
 
-  IntersectRects(DstClip, DstClip, MakeRect(0, 0, Dst->Width, Dst->Height));
-  IntersectRects(DstClip, DstClip, DstRect);
+  // DstClip within Dst's bounds and DstRect in one step: the same rectangle
+  // as two IntersectRects whenever it is not empty, and empty whenever
+  // either of them would leave it so.
+  DstClip = MakeRect(std::max(std::max(DstClip.Left, DstRect.Left), 0), std::max(std::max(DstClip.Top, DstRect.Top), 0),
+                     std::min(std::min(DstClip.Right, DstRect.Right), Dst->Width),
+                     std::min(std::min(DstClip.Bottom, DstRect.Bottom), Dst->Height));
   if (RectIsEmpty(DstClip)) return;
 
   if (CombineOp == dmCustom && !CombineCallBack) CombineOp = dmOpaque;

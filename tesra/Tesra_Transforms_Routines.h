@@ -1,6 +1,6 @@
 // The inner loops of the transfers, as one table of routine pointers that
 // SelectTransformRoutines fills for an instruction-set level: the plain
-// routines first, then those the SSE2 and AVX2 files speed up. Internal to
+// routines first, then those the SSE2, AVX2 and AVX-512 files speed up. Internal to
 // the transfer unit and its per-instruction-set files.
 //
 // The routines take raw pointers only: the SIMD files are compiled with
@@ -168,6 +168,7 @@ extern const TTransformRoutines PlainTransformRoutines;
 // only what it speeds up.
 void UpgradeTransformRoutinesSse2(TTransformRoutines& R);
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R);
+void UpgradeTransformRoutinesAvx512(TTransformRoutines& R);
 
 // The blend rules the vector blend loops reproduce, known by the routine
 // that BlendColorMasterTo points at.

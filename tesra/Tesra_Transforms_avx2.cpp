@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Transforms_nearest.h"
 #include "tesra/Tesra_Transforms_simd.h"
 
 namespace tesra {
@@ -91,58 +92,26 @@ void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 // A block is one or two loads of eight source pixels and a permutation, in
 // place of eight dependent loads; the gather instruction was measured slower
 // than the plain loop, this is not.
-inline __m256i OneWindow(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
-  return _mm256_permutevar8x32_epi32(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b])),
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b)));
-}
-// The permutation uses the low three bits of each entry; entries from eight
-// on come from the second load.
-inline __m256i TwoWindows(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
-  const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
-  const __m256i Control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
-  const __m256i Low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S), Control);
-  const __m256i High = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S + 1), Control);
-  return _mm256_blendv_epi8(Low, High, _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
-}
+struct TNearestWindows {
+  static __m256i One(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+    return _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b])),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b)));
+  }
+  // The permutation uses the low three bits of each entry; entries from
+  // eight on come from the second load.
+  static __m256i Two(const TColor32* SrcRow, const TNearestBlocks& Blocks, int b) {
+    const __m256i* S = reinterpret_cast<const __m256i*>(SrcRow + Blocks.Base[b]);
+    const __m256i Control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks.Control + NearestBlock * b));
+    const __m256i Low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S), Control);
+    const __m256i High = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(S + 1), Control);
+    return _mm256_blendv_epi8(Low, High, _mm256_cmpgt_epi32(Control, _mm256_set1_epi32(NearestBlock - 1)));
+  }
+  static void Store(TColor32* Out, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), V); }
+};
 
-void FillMixedBlocks(const TColor32* SrcRow, const TNearestBlocks& Blocks, const std::int32_t* Map, TColor32* D) {
-  for (int b = 0; b < Blocks.Blocks; ++b) {
-    TColor32* Out = D + NearestBlock * b;
-    switch (Blocks.Kind[b]) {
-    case 1: _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), OneWindow(SrcRow, Blocks, b)); break;
-    case 2: _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), TwoWindows(SrcRow, Blocks, b)); break;
-    default:
-      for (int k = 0; k < NearestBlock; ++k) Out[k] = SrcRow[Map[NearestBlock * b + k]];
-      break;
-    }
-  }
-}
 void FillNearestBlocksAvx2(const TNearestRows& Rows, const TNearestBlocks& Blocks, const std::int32_t* Map, int Count) {
-  // Copies of the tables, so that the stores cannot make the compiler reload them.
-  const TNearestBlocks B = Blocks;
-  const TNearestRows R = Rows;
-  const int Tail = NearestBlock * B.Blocks;
-  for (int r = 0; r < R.Count; ++r) {
-    TColor32* D = R.Dst + static_cast<std::ptrdiff_t>(r) * R.DstPitch;
-    if (r > 0 && R.Index[r] == R.Index[r - 1]) {
-      std::memcpy(D, D - R.DstPitch, static_cast<std::size_t>(Count) * sizeof(TColor32));
-      continue;
-    }
-    const TColor32* SrcRow = R.Src + static_cast<std::ptrdiff_t>(R.Index[r]) * R.SrcPitch;
-    // Where every block has one form (the usual case: a scale), a loop
-    // without the choice.
-    if (B.Uniform == 1) {
-      for (int b = 0; b < B.Blocks; ++b)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), OneWindow(SrcRow, B, b));
-    } else if (B.Uniform == 2) {
-      for (int b = 0; b < B.Blocks; ++b)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + NearestBlock * b), TwoWindows(SrcRow, B, b));
-    } else {
-      FillMixedBlocks(SrcRow, B, Map, D);
-    }
-    for (int i = Tail; i < Count; ++i) D[i] = SrcRow[Map[i]];
-  }
+  FillNearestBlocksWith<TNearestWindows>(Rows, Blocks, Map, Count);
 }
 
 // ===========================================================================

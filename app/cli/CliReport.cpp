@@ -28,6 +28,7 @@ std::string FeaturesText() {
   add(tesra::MmxPresent, "mmx");
   add(tesra::CpuHasSse2(), "sse2");
   add(tesra::CpuHasAvx2(), "avx2");
+  add(tesra::CpuHasAvx512(), "avx512");
   return out;
 }
 
@@ -41,6 +42,11 @@ std::string UtcNow() {
 }
 
 } // namespace
+
+std::string MachineLine() {
+  return std::string("Machine: ") + tesra::ProcessorName() + "; instruction sets " + FeaturesText() + "; SIMD level " +
+         SimdLevelText();
+}
 
 TReportFacts CurrentFacts(int Repeat) {
   TReportFacts facts{tesra::LibraryVersion,

@@ -38,6 +38,10 @@ TReportFacts CurrentFacts(int Repeat);
 // The instruction sets the library's routines run now, in words.
 std::string SimdLevelText();
 
+// The machine below the banner: "Machine: " the processor's name, the
+// instruction sets it has, and the level the library's routines run at.
+std::string MachineLine();
+
 struct TReportSetting {
   std::string Name;
   bool IsCheck;

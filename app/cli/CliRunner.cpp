@@ -170,6 +170,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   };
 
   harness.FormCreate();
+  harness.LogMemo.Add(MachineLine());
   if (peers) harness.LogMemo.Add(PeersLine(*peers));
   int status = 0;
   auto runAll = [&] {

@@ -108,7 +108,7 @@ T OneOf(const std::string& Option, const std::string& Value, const std::pair<con
 
 constexpr std::pair<const char*, TReportFormat> FormatNames[] = {{"text", rfText}, {"csv", rfCsv}, {"json", rfJson}};
 constexpr std::pair<const char*, tesra::TSimdLevel> SimdNames[] = {
-    {"scalar", tesra::slScalar}, {"sse2", tesra::slSse2}, {"avx2", tesra::slAvx2}};
+    {"scalar", tesra::slScalar}, {"sse2", tesra::slSse2}, {"avx2", tesra::slAvx2}, {"avx512", tesra::slAvx512}};
 
 const TOptionRow OptionRows[] = {
     {osRun, "--page", nullptr, "NAME", "a page's tests: pixels, lines, transfer or misc",
@@ -149,9 +149,9 @@ const TOptionRow OptionRows[] = {
      "(default: MMX where the processor has it)",
      [](TCliOptions& O, const std::string&, const std::string&) { O.PlainBlend = true; }},
     {osReport, "--simd", nullptr, "LEVEL",
-     "scalar, sse2 or avx2: the widest instruction set the\n"
-     "library may use, lowered to what the processor has\n"
-     "(default: the widest it has)",
+     "scalar, sse2, avx2 or avx512: the widest instruction\n"
+     "set the library may use, lowered to what the processor\n"
+     "has (default: the widest it has)",
      [](TCliOptions& O, const std::string& Option, const std::string& V) { O.Simd = OneOf(Option, V, SimdNames); }},
 
     {osCompare, "--peers", nullptr, nullptr,

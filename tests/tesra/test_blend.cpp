@@ -171,10 +171,7 @@ std::vector<BlendSetCase> BlendSets() {
                        ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo, ref_mmx::BlendSpan,
                        ref_mmx::BlendSpanMaster},
                       {{"scalar loop", slScalar, mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
-  // The dispatched spans at every level the processor has.
-  for (TSimdLevel level : simdtest::AvailableLevels())
-    mmxSet.Spans.push_back(
-        {std::string("selected at ") + SimdLevelName(level), level, mmx::BlendSpan, mmx::BlendSpanMaster});
+  // The dispatched spans at each level: MmxSpanLevels below.
   sets.push_back(mmxSet);
 #endif
   return sets;
@@ -362,61 +359,71 @@ void CheckMasterSpan(Random& R, int Count, int So, int Do, AlphaPattern Pattern,
       [&](const TColor32* S, TColor32* D, int N) { Ref.BlendSpanMaster(S, D, N, M); }, Failures);
 }
 
+void ExpectSpansMatch(const SpanVariant& Variant, const Routines& Ref, Random& R) {
+  SCOPED_TRACE(Variant.Name);
+  const TColor32 masters[] = {0, 1, 2, 127, 128, 200, 254, 255};
+  int failures = 0;
+  for (int count = 0; count <= MaxSpan; ++count)
+    for (int so = 0; so < Offsets; ++so)
+      for (int d : {so, Offsets - 1 - so})
+        for (int p = 0; p < apCount; ++p) {
+          const auto pattern = static_cast<AlphaPattern>(p);
+          CheckSpan(R, count, so, d, pattern, "BlendSpan", Variant.BlendSpan, Ref.BlendSpan, failures);
+          const TColor32 M = masters[R.Next() % std::size(masters)];
+          CheckMasterSpan(R, count, so, d, pattern, Variant, Ref, M, failures);
+        }
+  EXPECT_EQ(failures, 0);
+}
+
+void ExpectMasterSpansMatch(const SpanVariant& Variant, const Routines& Ref, Random& R) {
+  SCOPED_TRACE(Variant.Name);
+  int failures = 0;
+  for (TColor32 M = 0; M < 256; ++M) CheckMasterSpan(R, 1000, 1, 3, apMixed, Variant, Ref, M, failures);
+  EXPECT_EQ(failures, 0);
+}
+
+// A transfer within one bitmap hands the span routines overlapping rows; the
+// result must be that of the one-pixel ascending order, which reads a source
+// pixel after the pixels before it have been written. The margin reaches
+// past the widest vector (sixteen pixels).
+void ExpectOverlapsKeepTheAscendingOrder(const SpanVariant& Variant, const Routines& Ref, Random& R) {
+  constexpr int Count = 40, Margin = 20;
+  for (int shift = -Margin + 1; shift < Margin; ++shift) {
+    SCOPED_TRACE(Variant.Name + ", destination at source + " + std::to_string(shift));
+    std::vector<TColor32> buffer(Count + 2 * Margin);
+    for (TColor32& c : buffer) c = R.Colour();
+    std::vector<TColor32> expected = buffer;
+    const TColor32 M = 1 + R.Next() % 255;
+    Ref.BlendSpan(expected.data() + Margin, expected.data() + Margin + shift, Count);
+    Ref.BlendSpanMaster(expected.data() + Margin, expected.data() + Margin + shift, Count, M);
+    Variant.BlendSpan(buffer.data() + Margin, buffer.data() + Margin + shift, Count);
+    Variant.BlendSpanMaster(buffer.data() + Margin, buffer.data() + Margin + shift, Count, M);
+    BlendFinish();
+    EXPECT_EQ(buffer, expected);
+  }
+}
+
 TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
   Random random(4);
-  const auto& ref = GetParam().Reference;
-  const TColor32 masters[] = {0, 1, 2, 127, 128, 200, 254, 255};
   for (const SpanVariant& variant : GetParam().Spans) {
-    SCOPED_TRACE(variant.Name);
     simdtest::LevelScope level(variant.Level);
-    int failures = 0;
-    for (int count = 0; count <= MaxSpan; ++count)
-      for (int so = 0; so < Offsets; ++so)
-        for (int d : {so, Offsets - 1 - so})
-          for (int p = 0; p < apCount; ++p) {
-            const auto pattern = static_cast<AlphaPattern>(p);
-            CheckSpan(random, count, so, d, pattern, "BlendSpan", variant.BlendSpan, ref.BlendSpan, failures);
-            const TColor32 M = masters[random.Next() % std::size(masters)];
-            CheckMasterSpan(random, count, so, d, pattern, variant, ref, M, failures);
-          }
-    EXPECT_EQ(failures, 0);
+    ExpectSpansMatch(variant, GetParam().Reference, random);
   }
 }
 
 TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
   Random random(6);
-  const auto& ref = GetParam().Reference;
   for (const SpanVariant& variant : GetParam().Spans) {
-    SCOPED_TRACE(variant.Name);
     simdtest::LevelScope level(variant.Level);
-    int failures = 0;
-    for (TColor32 M = 0; M < 256; ++M) CheckMasterSpan(random, 1000, 1, 3, apMixed, variant, ref, M, failures);
-    EXPECT_EQ(failures, 0);
+    ExpectMasterSpansMatch(variant, GetParam().Reference, random);
   }
 }
 
-// A transfer within one bitmap hands the span routines overlapping rows; the
-// result must be that of the one-pixel ascending order, which reads a source
-// pixel after the pixels before it have been written.
 TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
   Random random(7);
-  const auto& ref = GetParam().Reference;
-  constexpr int Count = 40, Margin = 12;
   for (const SpanVariant& variant : GetParam().Spans) {
     simdtest::LevelScope level(variant.Level);
-    for (int shift = -Margin + 1; shift < Margin; ++shift) {
-      SCOPED_TRACE(variant.Name + ", destination at source + " + std::to_string(shift));
-      std::vector<TColor32> buffer(Count + 2 * Margin);
-      for (TColor32& c : buffer) c = random.Colour();
-      std::vector<TColor32> expected = buffer;
-      const TColor32 M = 1 + random.Next() % 255;
-      ref.BlendSpan(expected.data() + Margin, expected.data() + Margin + shift, Count);
-      ref.BlendSpanMaster(expected.data() + Margin, expected.data() + Margin + shift, Count, M);
-      variant.BlendSpan(buffer.data() + Margin, buffer.data() + Margin + shift, Count);
-      variant.BlendSpanMaster(buffer.data() + Margin, buffer.data() + Margin + shift, Count, M);
-      BlendFinish();
-      EXPECT_EQ(buffer, expected);
-    }
+    ExpectOverlapsKeepTheAscendingOrder(variant, GetParam().Reference, random);
   }
 }
 
@@ -571,6 +578,51 @@ TEST_P(BlendSetTest, KnownExamples) {
 INSTANTIATE_TEST_SUITE_P(Blend, BlendSetTest, ::testing::ValuesIn(BlendSets()),
                          [](const ::testing::TestParamInfo<BlendSetCase>& info) { return info.param.Name; });
 
+#if defined(TESRA_X86)
+// The MMX set's dispatched spans with each level selected, against the
+// reference formula; a level the processor lacks is skipped, saying so.
+class MmxSpanLevels : public simdtest::LevelTest {
+protected:
+  void SetUp() override {
+    simdtest::LevelTest::SetUp();
+    if (IsSkipped()) return;
+    if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
+  }
+  void TearDown() override {
+    BlendFinish();
+    simdtest::LevelTest::TearDown();
+  }
+  SpanVariant Selected() const {
+    return {std::string("selected at ") + SimdLevelName(Level()), Level(), mmx::BlendSpan, mmx::BlendSpanMaster};
+  }
+  static const Routines& Reference() {
+    static const Routines reference = BlendSets()[1].Reference;
+    return reference;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Levels, MmxSpanLevels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(MmxSpanLevels, RunTheVariantOfTheLevel) {
+  const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
+  EXPECT_STREQ(mmx::SpanVariant(), names[Level()]);
+}
+
+TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryLengthAndAlignment) {
+  Random random(4);
+  ExpectSpansMatch(Selected(), Reference(), random);
+}
+
+TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryMaster) {
+  Random random(6);
+  ExpectMasterSpansMatch(Selected(), Reference(), random);
+}
+
+TEST_P(MmxSpanLevels, OverlappingSpansKeepTheAscendingPixelOrder) {
+  Random random(7);
+  ExpectOverlapsKeepTheAscendingOrder(Selected(), Reference(), random);
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Start-up, selection and the MMX alpha table
 // ---------------------------------------------------------------------------
@@ -623,15 +675,11 @@ TEST(BlendAlphaTable, HoldsFourCopiesOfEachIndexOnAnEightByteBoundary) {
 }
 
 #if defined(TESRA_X86)
-TEST(BlendAlphaTable, SpansRunTheVariantOfTheSelectedLevel) {
+TEST(BlendAlphaTable, StartUpSelectsTheSpansOfTheBestLevel) {
   if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-  const char* const names[] = {"scalar", "SSE2", "AVX2"};
+  const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
   EXPECT_EQ(SimdLevel(), DetectedSimdLevel()) << "start-up selects the best level";
   EXPECT_STREQ(mmx::SpanVariant(), names[DetectedSimdLevel()]);
-  for (TSimdLevel level : simdtest::AvailableLevels()) {
-    simdtest::LevelScope scope(level);
-    EXPECT_STREQ(mmx::SpanVariant(), names[level]);
-  }
 }
 #endif
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
@@ -95,7 +99,58 @@ TEST(SimdLevel, StartUpSelectsTheDetectedLevel) {
 #if defined(__x86_64__)
   EXPECT_GE(DetectedSimdLevel(), slSse2) << "every x86-64 processor has SSE2";
 #endif
-  EXPECT_EQ(DetectedSimdLevel() == slAvx2, CpuHasAvx2());
+  EXPECT_EQ(DetectedSimdLevel() >= slAvx2, CpuHasAvx2());
+  EXPECT_EQ(DetectedSimdLevel() == slAvx512, CpuHasAvx2() && CpuHasAvx512());
+}
+
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
+// The kernel lists a processor flag only where it also saves the state the
+// extension needs, which makes its list a second opinion on the detection.
+TEST(SimdLevel, Avx512DetectionAgreesWithTheKernelsFlags) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo to compare with";
+  std::string line;
+  std::set<std::string> flags;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) flags.insert(word);
+    break;
+  }
+  const bool listed = flags.count("avx512f") && flags.count("avx512bw") && flags.count("avx512vl");
+  EXPECT_EQ(CpuHasAvx512(), listed);
+}
+#endif
+
+// The AVX-512 level needs the three extensions and the system's saving of
+// the opmask and of both parts of the 512-bit register file (bits 5 to 7 of
+// XCR0) besides the SSE and AVX state; each missing piece refuses it.
+TEST(SimdLevel, Avx512IsTrustedOnlyWithItsRegisterStateSaved) {
+  constexpr std::uint32_t F = 1u << 16, BW = 1u << 30, VL = 1u << 31;
+  constexpr std::uint64_t Sse = 1u << 1, Avx = 1u << 2, Opmask = 1u << 5, ZmmHi256 = 1u << 6, Hi16Zmm = 1u << 7;
+  constexpr std::uint64_t AllState = 1u | Sse | Avx | Opmask | ZmmHi256 | Hi16Zmm;
+  const struct {
+    const char* Name;
+    bool Osxsave;
+    std::uint64_t Xcr0;
+    std::uint32_t Leaf7Ebx;
+    bool Usable;
+  } cases[] = {
+      {"everything", true, AllState, F | BW | VL, true},
+      {"everything, other bits set too", true, AllState | (1u << 9), 0xFFFFFFFFu, true},
+      {"no XSAVE in the system", false, AllState, F | BW | VL, false},
+      {"no opmask state", true, AllState & ~Opmask, F | BW | VL, false},
+      {"no ZMM_Hi256 state", true, AllState & ~ZmmHi256, F | BW | VL, false},
+      {"no Hi16_ZMM state", true, AllState & ~Hi16Zmm, F | BW | VL, false},
+      {"no AVX state", true, AllState & ~Avx, F | BW | VL, false},
+      {"no SSE state", true, AllState & ~Sse, F | BW | VL, false},
+      {"AVX and SSE state only", true, 1u | Sse | Avx, F | BW | VL, false},
+      {"no AVX512F", true, AllState, BW | VL, false},
+      {"no AVX512BW", true, AllState, F | VL, false},
+      {"no AVX512VL", true, AllState, F | BW, false},
+      {"no extensions", true, AllState, 0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Avx512UsableFrom(c.Osxsave, c.Xcr0, c.Leaf7Ebx), c.Usable) << c.Name;
 }
 
 TEST(SimdLevel, SelectionIsLoweredToWhatTheProcessorHas) {
@@ -106,7 +161,8 @@ TEST(SimdLevel, SelectionIsLoweredToWhatTheProcessorHas) {
   } cases[] = {
       {slScalar, slScalar},
       {slSse2, detected < slSse2 ? detected : slSse2},
-      {slAvx2, detected},
+      {slAvx2, detected < slAvx2 ? detected : slAvx2},
+      {slAvx512, detected},
       {slSse2, detected < slSse2 ? detected : slSse2}, // back down from the top
   };
   for (const auto& c : cases) {
@@ -121,6 +177,7 @@ TEST(SimdLevel, Names) {
   EXPECT_STREQ(SimdLevelName(slScalar), "scalar");
   EXPECT_STREQ(SimdLevelName(slSse2), "sse2");
   EXPECT_STREQ(SimdLevelName(slAvx2), "avx2");
+  EXPECT_STREQ(SimdLevelName(slAvx512), "avx512");
 }
 
 } // namespace

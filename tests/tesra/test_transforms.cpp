@@ -746,29 +746,35 @@ TEST(StretchTransferProperties, NoSourcePixelOutsideSrcRectIsRead) {
   }
 }
 
-TEST(StretchTransferProperties, VectorPathsEqualTheScalarOne) {
-  for (std::uint32_t Seed = 0; Seed < PropertyCases; ++Seed) {
-    TransferCase C = RandomCase(Seed + 7000);
-    // Wider rows than the other properties use, so that every vector loop
-    // runs several full steps besides its tail.
-    C.SrcRect.Right += static_cast<int>(Seed % 3) * 24;
-    C.SrcWidth = C.SrcRect.Right + 2;
-    C.DstRect.Right += static_cast<int>(Seed % 5) * 20;
-    C.DstWidth += 60;
-    SCOPED_TRACE(C.Describe());
-    Bitmap Src = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed + 5);
-    Src->SetMasterAlpha(C.Master);
-    Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 6);
-    Bitmap Scalar = CopyOf(*Dst);
-    {
-      SimdScope Scope(slScalar);
-      RunCase(C, Scalar.get(), Src.get());
-    }
-    for (TSimdLevel Set : AvailableSets()) {
-      SimdScope Scope(Set);
+// Each level against the plain routines, with both blend sets (the vector
+// blends reproduce the rule of the set in force); a level the processor
+// lacks is skipped, saying so.
+class StretchLevels : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, StretchLevels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(StretchLevels, VectorPathsEqualTheScalarOne) {
+  for (bool Mmx : BlendSets()) {
+    BlendSetScope BlendScope(Mmx);
+    for (std::uint32_t Seed = 0; Seed < PropertyCases; ++Seed) {
+      TransferCase C = RandomCase(Seed + 7000);
+      // Wider rows than the other properties use, so that every vector loop
+      // runs several full steps besides its tail.
+      C.SrcRect.Right += static_cast<int>(Seed % 3) * 24;
+      C.SrcWidth = C.SrcRect.Right + 2;
+      C.DstRect.Right += static_cast<int>(Seed % 5) * 20;
+      C.DstWidth += 60;
+      SCOPED_TRACE(C.Describe() + (Mmx ? ", mmx set" : ", plain set"));
+      Bitmap Src = RandomBitmap(C.SrcWidth, C.SrcHeight, Seed + 5);
+      Src->SetMasterAlpha(C.Master);
+      Bitmap Dst = RandomBitmap(C.DstWidth, C.DstHeight, Seed + 6);
+      Bitmap Scalar = CopyOf(*Dst);
+      {
+        SimdScope Scope(slScalar);
+        RunCase(C, Scalar.get(), Src.get());
+      }
       Bitmap Result = CopyOf(*Dst);
       RunCase(C, Result.get(), Src.get());
-      ASSERT_EQ(Pixels(*Result), Pixels(*Scalar)) << "set " << int(Set);
+      ASSERT_EQ(Pixels(*Result), Pixels(*Scalar));
     }
   }
 }

@@ -29,58 +29,61 @@ using Notifications = linetest::NotificationLog;
 // Pixel reversal: every set against the plain one
 // ---------------------------------------------------------------------------
 
-// Every count through several blocks and every start alignment,
-// with guard words on both sides that must stay.
-TEST(PixelReversal, EverySetMirrorsLikeTheNaiveLoop) {
+// Every count through several blocks of the widest set (two 512-bit
+// vectors from each end) and every start alignment, with guard words on
+// both sides that must stay.
+constexpr int MaxRowCount = 140;
+
+class PixelReversal : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, PixelReversal, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(PixelReversal, MirrorsLikeTheNaiveLoop) {
   std::mt19937 rng(3);
   constexpr std::uint32_t GuardWord = 0xDEADBEEF;
-  for (TSimdLevel level : simdtest::AvailableLevels()) {
-    simdtest::LevelScope scope(level);
-    const TReverseColorsProc reverse = ReverseColorsRoutine();
-    const TReverseCopyColorsProc reverseCopy = ReverseCopyColorsRoutine();
-    for (int count = 0; count <= 70; ++count)
-      for (int offset = 0; offset < 8; ++offset) {
-        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " count " << count << " offset " << offset);
-        std::vector<std::uint32_t> source(count), buffer(count + 16, GuardWord), copy(count + 16, GuardWord);
-        for (auto& v : source) v = static_cast<std::uint32_t>(rng());
-        std::copy(source.begin(), source.end(), buffer.begin() + offset);
-        reverse(buffer.data() + offset, count);
-        reverseCopy(source.data(), copy.data() + offset, count);
-        for (int i = 0; i < count + 16; ++i) {
-          const bool in = i >= offset && i < offset + count;
-          const std::uint32_t want = in ? source[count - 1 - (i - offset)] : GuardWord;
-          ASSERT_EQ(buffer[i], want) << "in place, word " << i;
-          ASSERT_EQ(copy[i], want) << "copy, word " << i;
-        }
+  const TReverseColorsProc reverse = ReverseColorsRoutine();
+  const TReverseCopyColorsProc reverseCopy = ReverseCopyColorsRoutine();
+  for (int count = 0; count <= MaxRowCount; ++count)
+    for (int offset = 0; offset < 8; ++offset) {
+      SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
+      std::vector<std::uint32_t> source(count), buffer(count + 16, GuardWord), copy(count + 16, GuardWord);
+      for (auto& v : source) v = static_cast<std::uint32_t>(rng());
+      std::copy(source.begin(), source.end(), buffer.begin() + offset);
+      reverse(buffer.data() + offset, count);
+      reverseCopy(source.data(), copy.data() + offset, count);
+      for (int i = 0; i < count + 16; ++i) {
+        const bool in = i >= offset && i < offset + count;
+        const std::uint32_t want = in ? source[count - 1 - (i - offset)] : GuardWord;
+        ASSERT_EQ(buffer[i], want) << "in place, word " << i;
+        ASSERT_EQ(copy[i], want) << "copy, word " << i;
       }
-  }
+    }
 }
 
+class RowSwap : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, RowSwap, simdtest::LevelValues(), simdtest::LevelParamName);
+
 // Both rows of every count and alignment, guard words around each.
-TEST(RowSwap, EveryLevelSwapsLikeTheNaiveLoop) {
+TEST_P(RowSwap, SwapsLikeTheNaiveLoop) {
   std::mt19937 rng(5);
   constexpr std::uint32_t GuardWord = 0xDEADBEEF;
-  for (TSimdLevel level : simdtest::AvailableLevels()) {
-    simdtest::LevelScope scope(level);
-    const TSwapColorsProc swap = SwapColorsRoutine();
-    for (int count = 0; count <= 70; ++count)
-      for (int offset = 0; offset < 8; ++offset) {
-        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " count " << count << " offset " << offset);
-        std::vector<std::uint32_t> a(count + 16, GuardWord), b(count + 16, GuardWord);
-        for (int i = 0; i < count; ++i) {
-          a[offset + i] = static_cast<std::uint32_t>(rng());
-          b[7 - offset + i] = static_cast<std::uint32_t>(rng());
-        }
-        const std::vector<std::uint32_t> a0 = a, b0 = b;
-        swap(a.data() + offset, b.data() + 7 - offset, count);
-        for (int i = 0; i < count + 16; ++i) {
-          const bool inA = i >= offset && i < offset + count;
-          const bool inB = i >= 7 - offset && i < 7 - offset + count;
-          ASSERT_EQ(a[i], inA ? b0[i - offset + 7 - offset] : GuardWord) << "row A, word " << i;
-          ASSERT_EQ(b[i], inB ? a0[i - (7 - offset) + offset] : GuardWord) << "row B, word " << i;
-        }
+  const TSwapColorsProc swap = SwapColorsRoutine();
+  for (int count = 0; count <= MaxRowCount; ++count)
+    for (int offset = 0; offset < 8; ++offset) {
+      SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
+      std::vector<std::uint32_t> a(count + 16, GuardWord), b(count + 16, GuardWord);
+      for (int i = 0; i < count; ++i) {
+        a[offset + i] = static_cast<std::uint32_t>(rng());
+        b[7 - offset + i] = static_cast<std::uint32_t>(rng());
       }
-  }
+      const std::vector<std::uint32_t> a0 = a, b0 = b;
+      swap(a.data() + offset, b.data() + 7 - offset, count);
+      for (int i = 0; i < count + 16; ++i) {
+        const bool inA = i >= offset && i < offset + count;
+        const bool inB = i >= 7 - offset && i < 7 - offset + count;
+        ASSERT_EQ(a[i], inA ? b0[i - offset + 7 - offset] : GuardWord) << "row A, word " << i;
+        ASSERT_EQ(b[i], inB ? a0[i - (7 - offset) + offset] : GuardWord) << "row B, word " << i;
+      }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -109,35 +112,36 @@ TEST(Flip, ExamplesAndInvolution) {
   EXPECT_EQ(Pixels(b), (std::vector<TColor32>{A, B, C}));
 }
 
-// Odd and even sides around the block sizes of the vector sets, in place
+// Odd and even sides around the block sizes of the vector sets (up to two
+// 512-bit vectors from each end and the remainders), in place
 // and into another bitmap, against the mirrored coordinates.
-TEST(Flip, EverySizeMirrorsEveryPixel) {
-  for (TSimdLevel level : simdtest::AvailableLevels()) {
-    simdtest::LevelScope scope(level);
-    for (int w = 1; w <= 37; w += 3)
-      for (int h = 1; h <= 9; h += 2) {
-        SCOPED_TRACE(testing::Message() << SimdLevelName(level) << ", " << w << " x " << h);
-        TBitmap32 source, inPlace, into;
-        source.SetSize(w, h);
-        FillRandom(source, static_cast<unsigned>(w * 100 + h));
-        inPlace.Assign(&source);
-        inPlace.FlipHorz();
-        source.FlipHorz(&into);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
-            ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
-          }
-        inPlace.Assign(&source);
-        inPlace.FlipVert();
-        source.FlipVert(&into);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
-            ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
-          }
-      }
-  }
+class FlipLevels : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, FlipLevels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(FlipLevels, EverySizeMirrorsEveryPixel) {
+  for (int w = 1; w <= 100; w += 3)
+    for (int h = 1; h <= 9; h += 2) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h);
+      TBitmap32 source, inPlace, into;
+      source.SetSize(w, h);
+      FillRandom(source, static_cast<unsigned>(w * 100 + h));
+      inPlace.Assign(&source);
+      inPlace.FlipHorz();
+      source.FlipHorz(&into);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
+          ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(w - 1 - x, y));
+        }
+      inPlace.Assign(&source);
+      inPlace.FlipVert();
+      source.FlipVert(&into);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(inPlace.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
+          ASSERT_EQ(into.GetPixel(x, y), source.GetPixel(x, h - 1 - y));
+        }
+    }
 }
 
 TEST(Flip, IntoAnotherBitmapNotifiesOnlyIt) {

@@ -10,6 +10,7 @@
 #include "app/cli/CliReport.h"
 #include "app/cli/CliRunner.h"
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_System.h"
 
 namespace tesrabench {
 namespace {
@@ -123,16 +124,19 @@ TEST(RunTerminal, TextPrintsTheLogAndSavesIt) {
       RunTerminal({"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", file}, out, err);
   EXPECT_EQ(status, 0) << err.str();
   std::istringstream lines(out.str());
-  std::string banner, units, result;
+  std::string banner, units, machine, result;
   std::getline(lines, banner);
   std::getline(lines, units);
+  std::getline(lines, machine);
   std::getline(lines, result);
   EXPECT_EQ(banner.rfind("Tesra v1.5, ", 0), 0u);
   EXPECT_EQ(units, "All numbers are in operations/second");
+  EXPECT_EQ(machine.rfind(std::string("Machine: ") + tesra::ProcessorName() + "; instruction sets ", 0), 0u);
+  EXPECT_NE(machine.find(std::string("; SIMD level ") + tesra::SimdLevelName(tesra::SimdLevel())), std::string::npos);
   EXPECT_EQ(result.rfind("FlipHorz                      \t", 0), 0u);
   std::ifstream saved(file, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, banner + "\r\n" + units + "\r\n" + result + "\r\n");
+  EXPECT_EQ(content, banner + "\r\n" + units + "\r\n" + machine + "\r\n" + result + "\r\n");
   std::remove(file.c_str());
 }
 
@@ -146,7 +150,7 @@ TEST(RunTerminal, PlainBlendSaysSoAndPutsTheSetBack) {
 
 TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
   const tesra::TSimdLevel before = tesra::SimdLevel();
-  for (const char* level : {"scalar", "sse2", "avx2"}) {
+  for (const char* level : {"scalar", "sse2", "avx2", "avx512"}) {
     SCOPED_TRACE(level);
     std::ostringstream out, err;
     RunTerminal({"--simd", level, "--format", "json", "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"},
@@ -154,11 +158,17 @@ TEST(RunTerminal, SimdLevelIsReportedAndPutBack) {
     // The level asked for, lowered to what the processor has.
     const auto wanted = std::string(level) == "scalar" ? tesra::slScalar
                         : std::string(level) == "sse2" ? tesra::slSse2
-                                                       : tesra::slAvx2;
+                        : std::string(level) == "avx2" ? tesra::slAvx2
+                                                       : tesra::slAvx512;
     const tesra::TSimdLevel expected = wanted < tesra::DetectedSimdLevel() ? wanted : tesra::DetectedSimdLevel();
     EXPECT_NE(out.str().find(std::string("\"simd_level\": \"") + tesra::SimdLevelName(expected) + "\""),
               std::string::npos)
         << out.str();
+    // The text log's machine line names it too.
+    std::ostringstream text;
+    RunTerminal({"--simd", level, "--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"}, text, err);
+    EXPECT_NE(text.str().find(std::string("; SIMD level ") + tesra::SimdLevelName(expected) + "\n"), std::string::npos)
+        << text.str();
     EXPECT_EQ(tesra::SimdLevel(), before);
   }
 }

@@ -113,12 +113,14 @@ TEST_F(CliRunTest, PeersFollowEachTestAndTheWindowsLogStaysAsItWas) {
                                           "AlphaBlend"};
   std::vector<std::string> plainNames;
   for (const std::string& line : LinesOf(plain.Out)) plainNames.push_back(NameOf(line));
-  ASSERT_GE(plainNames.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(plainNames.begin() + 2, plainNames.end()), names);
+  // Below the banner, the units and the machine.
+  ASSERT_GE(plainNames.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(plainNames.begin() + 3, plainNames.end()), names);
 
   // Under every test's line, one per peer in the table's order, memcpy only beside flips.
   const std::vector<std::string> lines = LinesOf(peers.Out);
-  EXPECT_EQ(lines[2].rfind("Peers: Qt raster ", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("Machine: ", 0), 0u);
+  EXPECT_EQ(lines[3].rfind("Peers: Qt raster ", 0), 0u);
   std::vector<std::string> tests;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("StretchTransfer", 0) != 0 && lines[i].rfind("AlphaBlend", 0) != 0 &&
@@ -370,10 +372,10 @@ TEST(RunTerminal, RepeatLogsTheSpreadBelowTheMedian) {
   const TerminalRun run = RunCli(With({"--test", "FlipVert", "--repeat", "3"}));
   ASSERT_EQ(run.Status, 0);
   const std::vector<std::string> lines = LinesOf(run.Out);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(NameOf(lines[2]), "FlipVert");
-  EXPECT_EQ(lines[3].rfind("  spread                      \t", 0), 0u) << lines[3];
-  EXPECT_NE(lines[3].find(" %"), std::string::npos);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(NameOf(lines[3]), "FlipVert");
+  EXPECT_EQ(lines[4].rfind("  spread                      \t", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find(" %"), std::string::npos);
 }
 
 } // namespace

@@ -71,6 +71,7 @@ TEST(ParseCommandLine, ReadsEveryKindOfOption) {
   EXPECT_FALSE(defaults.Simd.has_value());
   EXPECT_EQ(ParseCommandLine({"--simd", "scalar"}).Simd, tesra::slScalar);
   EXPECT_EQ(ParseCommandLine({"--simd", "avx2"}).Simd, tesra::slAvx2);
+  EXPECT_EQ(ParseCommandLine({"--simd", "avx512"}).Simd, tesra::slAvx512);
 }
 
 TEST(ParseCommandLine, RefusesWhatItCannotUse) {
@@ -92,7 +93,7 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"--randomize=yes"}, "--randomize takes no value"},
       {{"--save="}, "--save needs a file name"},
       {{"--page"}, "--page needs a value"},
-      {{"--simd", "mmx"}, "--simd: 'mmx' is not one of scalar, sse2, avx2"},
+      {{"--simd", "mmx"}, "--simd: 'mmx' is not one of scalar, sse2, avx2, avx512"},
       {{"--simd"}, "--simd needs a value"},
   };
   for (const Case& c : cases) {
