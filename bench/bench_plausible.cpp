@@ -47,13 +47,13 @@ const std::map<std::string, TBudget>& Budgets() {
   return budgets;
 }
 
-void RunPage(benchmark::State& State, void (TBenchHarness::*Click)(TBenchCommand*),
-             TBenchCommand* TBenchControls::*Button) {
+void RunPage(benchmark::State& State, TCommandName Button) {
   TBenchPages pages;
   TBenchHarness harness(pages.Controls());
   std::vector<TBenchResult> results;
   harness.OnResult = [&](const TBenchResult& Result) { results.push_back(Result); };
-  for (auto _ : State) (harness.*Click)(pages.Controls().*Button);
+  const TCommandDesign& design = CommandDesigns[Button.Row];
+  for (auto _ : State) harness.RunCommand(design.Page, design.RunAll, &pages.Command(Button));
   for (const TBenchResult& result : results) {
     State.counters[result.Name] = static_cast<double>(result.Rate);
     const auto budget = Budgets().find(result.Name);
@@ -70,13 +70,11 @@ void RunPage(benchmark::State& State, void (TBenchHarness::*Click)(TBenchCommand
   }
 }
 
-void PixelPage(benchmark::State& State) { RunPage(State, &TBenchHarness::bAllPixelClick, &TBenchControls::Button1); }
-void LinePage(benchmark::State& State) { RunPage(State, &TBenchHarness::bAllLinesClick, &TBenchControls::Button2); }
-void TransferPage(benchmark::State& State) {
-  RunPage(State, &TBenchHarness::bAllTransferClick, &TBenchControls::Button3);
-}
-void FlipHorz(benchmark::State& State) { RunPage(State, &TBenchHarness::bMiscClick, &TBenchControls::Button4); }
-void FlipVert(benchmark::State& State) { RunPage(State, &TBenchHarness::bMiscClick, &TBenchControls::Button5); }
+void PixelPage(benchmark::State& State) { RunPage(State, "Button1"); }
+void LinePage(benchmark::State& State) { RunPage(State, "Button2"); }
+void TransferPage(benchmark::State& State) { RunPage(State, "Button3"); }
+void FlipHorz(benchmark::State& State) { RunPage(State, "Button4"); }
+void FlipVert(benchmark::State& State) { RunPage(State, "Button5"); }
 
 BENCHMARK(PixelPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LinePage)->Iterations(1)->Unit(benchmark::kMillisecond);

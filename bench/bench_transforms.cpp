@@ -143,6 +143,26 @@ void TransferArguments(benchmark::internal::Benchmark* B) {
 }
 
 BENCHMARK(BM_StretchTransfer)->Apply(TransferArguments)->ArgNames({"filter", "blend", "dst", "set"});
+
+// One axis's mapping table of a transfer from the page's 128 pixels to 64
+// or 256, as the builder makes it and as its extended-precision twin does.
+// Arguments: filter (TStretchFilter), destination side, twin (0 or 1).
+void BM_MappingTable(benchmark::State& State) {
+  const auto Filter = static_cast<TStretchFilter>(State.range(0));
+  const auto Side = static_cast<std::int32_t>(State.range(1));
+  const bool Twin = State.range(2) != 0;
+  // The table in the one block a transfer uses, without the per-cluster
+  // vectors of the public form.
+  for (auto _ : State) {
+    detail::TMappingCost Cost = detail::MappingTableCost(0, Side, 0, Side, 0, SourceSide, Filter, Twin);
+    benchmark::DoNotOptimize(Cost);
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Side);
+}
+BENCHMARK(BM_MappingTable)
+    ->ArgsProduct({{sfNearest, sfLinear, sfSpline, sfLanczos, sfMitchell}, {64, 256}, {0, 1}})
+    ->ArgNames({"filter", "dst", "twin"});
 BENCHMARK(BM_MemcpyRows);
 
 } // namespace

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../tests/support/ExactClip.h"
 #include "tesra/Tesra_DrawingEx.h"
 
 namespace {
 
-__extension__ typedef __int128 Int128;
+using tesratest::NearSegment;
+using tesratest::SegmentMeetsBox;
 
 [[noreturn]] void Fail(const char* What, const int* In) {
   std::fprintf(stderr, "fuzz_clipline: %s: (%d, %d)-(%d, %d) box %d..%d x %d..%d\n", What, In[0], In[1], In[2], In[3],
@@ -22,37 +24,7 @@ __extension__ typedef __int128 Int128;
   std::abort();
 }
 
-// A fraction with a positive denominator, compared exactly.
-struct TFraction {
-  Int128 Num, Den;
-};
-bool Less(const TFraction& A, const TFraction& B) { return A.Num * B.Den < B.Num * A.Den; }
-
-// Whether the segment meets the closed box (Liang-Barsky with fractions).
-// The products stay below 2^70 for coordinates of up to 34 bits.
-bool SegmentMeetsBox(Int128 X1, Int128 Y1, Int128 X2, Int128 Y2, Int128 MinX, Int128 MinY, Int128 MaxX, Int128 MaxY) {
-  TFraction t0{0, 1}, t1{1, 1};
-  auto edge = [&](Int128 P, Int128 Q) {
-    // The part of the segment with P x t <= Q lies inside this edge.
-    if (P == 0) return Q >= 0;
-    const TFraction t = P > 0 ? TFraction{Q, P} : TFraction{-Q, -P};
-    if (P < 0) {
-      if (Less(t0, t)) t0 = t;
-    } else if (Less(t, t1)) {
-      t1 = t;
-    }
-    return !Less(t1, t0);
-  };
-  const Int128 dx = X2 - X1, dy = Y2 - Y1;
-  return edge(-dx, X1 - MinX) && edge(dx, MaxX - X1) && edge(-dy, Y1 - MinY) && edge(dy, MaxY - Y1);
-}
-
-// The true segment meets the square of half a pixel around (X, Y);
-// coordinates doubled so that the square's edges are integers.
-bool NearSegment(const int* S, std::int64_t X, std::int64_t Y) {
-  return SegmentMeetsBox(2 * Int128(S[0]), 2 * Int128(S[1]), 2 * Int128(S[2]), 2 * Int128(S[3]), 2 * Int128(X) - 1,
-                         2 * Int128(Y) - 1, 2 * Int128(X) + 1, 2 * Int128(Y) + 1);
-}
+bool NearSegment(const int* S, std::int64_t X, std::int64_t Y) { return NearSegment(S[0], S[1], S[2], S[3], X, Y); }
 
 bool Inside(const int* Box, int X, int Y) { return X >= Box[0] && X <= Box[2] && Y >= Box[1] && Y <= Box[3]; }
 

@@ -489,10 +489,11 @@ void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor
     Plot(*P);
     P += StepMajor;
     E += DMinor;
-    if (E > DMajor) {
-      P += StepMinor;
-      E -= DMajor;
-    }
+    // Selected, not branched on: the minor steps of most slopes follow no
+    // pattern short enough for a predictor.
+    const bool Minor = E > DMajor;
+    P += Minor ? StepMinor : 0;
+    E -= Minor ? DMajor : 0;
   }
 }
 
@@ -507,6 +508,24 @@ template <typename TBlender>
 struct TMixer {
   TBlender Blender;
   void Over(TColor32& B) const { Blender.Mixed(B); }
+};
+
+// The MMX set's mix of one colour at alpha 1..254 with the colour's terms
+// taken once per line. Per pair of channels the set computes
+// ((b << 8) + (f - b) x A + $00800080), modulo 2^32 with the lanes
+// borrowing from each other as they may; that is the same number as
+// b x (256 - A) + (f x A + $00800080), whose second term is the line's.
+struct TMmxLineMixer {
+  TColor32 RestWeight, RedBlueTerm, AlphaGreenTerm;
+  explicit TMmxLineMixer(TColor32 F)
+      : RestWeight(256 - (F >> 24)),
+        RedBlueTerm((F & 0x00FF00FFu) * (F >> 24) + 0x00800080u),
+        AlphaGreenTerm(((F >> 8) & 0x00FF00FFu) * (F >> 24) + 0x00800080u) {}
+  void Over(TColor32& B) const {
+    const TColor32 redBlue = B & 0x00FF00FFu, alphaGreen = (B >> 8) & 0x00FF00FFu;
+    B = (((redBlue * RestWeight + RedBlueTerm) >> 8) & 0x00FF00FFu) |
+        ((alphaGreen * RestWeight + AlphaGreenTerm) & 0xFF00FF00u);
+  }
 };
 
 // Line (Blended false, a TStorer) and LineT (true, a blender of Value),
@@ -579,6 +598,10 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
       if (Blender.Alpha() == 0) return;
       if (Blender.Alpha() == 255)
         DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
+#if defined(TESRA_X86)
+      else if constexpr (std::is_same_v<TBlender, mmx::TColourBlender>)
+        DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMmxLineMixer(Value));
+#endif
       else
         DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMixer<TBlender>{Blender});
     }

@@ -26,7 +26,15 @@ struct TVector4 {
 // them, each by its own weight W = (WX x WY) >> 16, which is at most
 // 255 x 255 x 255 >> 16 = 253: never the 255 of CombineColorTo's copy, so
 // only its W = 0 case (the pixel stays as it is) remains. The two rows are
-// two 64-bit loads and stores, each pixel in four 16-bit lanes.
+// two 64-bit stores, each pixel in four 16-bit lanes, but four 32-bit loads:
+// consecutive splats share a column or a pixel, and a 64-bit load across
+// two stores of the step before cannot take its data from them, so it waits
+// for them to reach the cache, tens of cycles a step. A pixel lies inside
+// one store and is forwarded from it. (Keeping the shared pixels in
+// registers instead needs a selection by the step's direction: with masks
+// and fixed shuffles, or one byte shuffle from a table by direction, it
+// added a third to the instructions of a step, and the loop, no longer
+// waiting on memory, is then bound by their number: both forms ran slower.)
 
 // The four weights of the splat at the 24.8 position (X, Y) and its first
 // pixel, computed as SetPixelFixed computes them.
@@ -60,6 +68,20 @@ struct TMmxMix {
   }
 };
 
+// The same Q for a walk whose pixels depend on the step before (the splats
+// share pixels): modulo 2^16 the sum is b (256 - W) + (f W + 128), whose
+// second term does not wait for the pixel, leaving one multiplication and
+// one addition between one step's pixels and the next's. Where pixels are
+// independent the form above, with one multiplication, is the faster.
+struct TMmxChainMix {
+  __m128i F;
+  __m128i Mix(__m128i B, __m128i W) const {
+    const __m128i own = _mm_add_epi16(_mm_mullo_epi16(F, W), _mm_set1_epi16(128));
+    const __m128i q = _mm_add_epi16(_mm_mullo_epi16(B, _mm_sub_epi16(_mm_set1_epi16(256), W)), own);
+    return _mm_srli_epi16(q, 8);
+  }
+};
+
 // P(f, W) + P(b, 255 - W) with P(c, W) = (c W + 128) >> 8 on red, green and
 // blue, alpha 0, as the plain set's CombineColorTo mixes; b itself at W = 0.
 // Every product and sum fits an unsigned 16-bit lane (255 x 255 + 128).
@@ -88,8 +110,9 @@ inline void WalkSplats(const TSplatWalk& Walk) {
   for (std::int64_t k = Walk.Count; k > 0; --k) {
     const TSplatWeights w = Weigh(Walk, X, Y, A);
     std::uint32_t* below = w.P + Walk.Width;
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w.P)), zero);
-    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below)), zero);
+    auto pixel = [](const std::uint32_t* P) { return _mm_cvtsi32_si128(static_cast<int>(*P)); };
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(w.P), pixel(w.P + 1)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(below), pixel(below + 1)), zero);
     const __m128i mixed = _mm_packus_epi16(mix.Mix(top, w.Top), mix.Mix(bottom, w.Bottom));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(w.P), mixed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_unpackhi_epi64(mixed, mixed));
@@ -142,7 +165,7 @@ inline void WalkLine(const TAntialiasedWalk& Walk) {
 } // namespace
 
 void SplatWalkPlain(const TSplatWalk& Walk) { WalkSplats<TPlainMix>(Walk); }
-void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxMix>(Walk); }
+void SplatWalkMmx(const TSplatWalk& Walk) { WalkSplats<TMmxChainMix>(Walk); }
 void AntialiasedWalkPlain(const TAntialiasedWalk& Walk) { WalkLine<TPlainMix>(Walk); }
 void AntialiasedWalkMmx(const TAntialiasedWalk& Walk) { WalkLine<TMmxMix>(Walk); }
 

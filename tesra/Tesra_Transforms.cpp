@@ -163,11 +163,324 @@ namespace {
 struct TFlatMapping {
   std::vector<TClusterEntry> Entries;
   std::vector<std::int32_t> First;
+  // The taps whose weights were computed: what building the table cost.
+  std::int64_t Visited = 0;
   std::int32_t Count() const { return static_cast<std::int32_t>(First.size()) - 1; }
 };
 
+// What every table of a call shares: the ranges, the scale and the kernel's
+// reach, computed once as the reference below computes them.
+struct TTableSetup {
+  std::int64_t SrcW, DstW, ClipW;
+  float Scale, Step, Radius;
+  bool Reduce;
+  long double WeightScale;
+};
+
+TTableSetup SetUpTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                       std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  TTableSetup S{};
+  S.SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
+  S.DstW = static_cast<std::int64_t>(DstHi) - DstLo;
+  S.ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
+  if (S.SrcW <= 1 || S.ClipW <= 0) return S;
+  S.Scale = SingleRatio(S.DstW - 1, S.SrcW - 1);
+  if (S.Scale == 0.0f) return S;
+  S.Reduce = S.Scale < 1.0f;
+  S.Step = static_cast<float>(1.0L / S.Scale);
+  S.Radius =
+      S.Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(S.Step)) : FilterRadii[Filter];
+  S.WeightScale = S.Reduce ? static_cast<long double>(S.Scale) : 1.0L;
+  return S;
+}
+
+// The small tables, the empty and the one-pixel ones, as the reference
+// builds them; false when the table needs the kernel.
+bool BuildTrivialMapping(const TTableSetup& S, std::int32_t SrcLo, std::int32_t SrcHi, TFlatMapping& Map) {
+  Map.First.assign(1, 0);
+  if (S.SrcW <= 0 || S.ClipW <= 0) return true;
+  if (S.SrcW == 1) {
+    Map.Entries.assign(static_cast<std::size_t>(S.ClipW), TClusterEntry{SrcLo, 256});
+    Map.First.resize(static_cast<std::size_t>(S.ClipW) + 1);
+    for (std::int64_t k = 0; k <= S.ClipW; ++k) Map.First[k] = static_cast<std::int32_t>(k);
+    return true;
+  }
+  if (S.Scale == 0.0f) {
+    if (S.ClipW != 1) AssertionFailure();
+    Map.Entries.push_back({static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
+    Map.First.push_back(1);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// The largest |x| at which a kernel's value can reach Threshold in
+// magnitude, or a negative value when it never does; never more than the
+// kernel's radius. Each bound is a plain inequality on the kernel's real
+// function (below), taken with a margin far above the rounding of its
+// single-precision form. A tap further out than this rounds to weight 0.
+//   Box: 1 on |x| <= 0.5.
+//   Linear: 1 - |x|.
+//   Spline: at most 1/6 on [1, 2); below 2/3 - a^2 / 2 on [0, 1), as
+//     a^3 / 2 <= a^2 / 2 there; (2 - a)^3 / 6 on [1, 2).
+//   Lanczos: at most 1 / pi beyond 1, as |sinc(a)| <= 1 / (pi a); on [0, 1]
+//     at most sinc(a) <= 1 - (pi a)^2 / 6 + (pi a)^4 / 120 <= 1 - (pi a)^2 / 12.
+//   Mitchell: at most 1/18 on [1, 2) (its value at 1, the lobe beyond is
+//     shallower); below (16/3 - 5 a^2) / 6 on [0, 1), as 7 a^3 <= 7 a^2 there.
+double detail::KernelReach(TStretchFilter Filter, double Threshold) {
+  const double T = Threshold - 1e-3;
+  const double Radius = FilterRadii[Filter];
+  if (T <= 0.0) return Radius;
+  double Reach = Radius;
+  switch (Filter) {
+  case sfNearest: Reach = T > 1.0 ? -1.0 : 0.5; break;
+  case sfLinear: Reach = 1.0 - T; break;
+  case sfSpline:
+    if (T > 2.0 / 3.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 6.0)
+      Reach = std::sqrt(2.0 * (2.0 / 3.0 - T));
+    else
+      Reach = 2.0 - std::cbrt(6.0 * T);
+    break;
+  case sfLanczos:
+    if (T > 1.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 3.1)
+      Reach = std::sqrt(12.0 * (1.0 - T)) / 3.14159265358979;
+    break;
+  case sfMitchell:
+    if (T > 8.0 / 9.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 17.0)
+      Reach = std::sqrt((16.0 / 3.0 - 6.0 * T) / 5.0);
+    break;
+  }
+  if (Reach < 0.0) return -1.0;
+  return std::min(Radius, Reach * (1.0 + 1e-3) + 1e-3);
+}
+
+namespace {
+
+// The source pixels a reduction's cluster must visit: those within the
+// kernel's reach of its centre (in source pixels, plus one for the rounding
+// of the centre and the product), at most those within Radius. Beyond them
+// every weight is 0, so the table is the same while its cost follows the
+// taps that carry weight, however strong the reduction.
+struct TTapWindow {
+  double Reach; // in source pixels; negative: no tap carries weight
+};
+
+TTapWindow ReductionWindow(const TTableSetup& S, TStretchFilter Filter) {
+  if (!S.Reduce) return {-2.0};
+  const double Threshold = 0.5 / (256.0 * static_cast<double>(S.Scale));
+  const double Reach = detail::KernelReach(Filter, Threshold);
+  if (Reach < 0.0) return {-1.0};
+  return {Reach * static_cast<double>(S.Step) + 1.0};
+}
+
+// Whether the centres of a table are exact in double: n x Step + SrcLo with
+// n below 2^29 is a sum of multiples of Step's last bit, which double holds
+// exactly while it stays below 2^53 of them (the extended form, with its
+// 64 bits, then holds it exactly too, so both round it once to single).
+bool CentresExactInDouble(const TTableSetup& S, std::int32_t ClipLo, std::int32_t ClipHi, std::int32_t DstLo,
+                          std::int32_t SrcLo) {
+  const std::int64_t NLo = static_cast<std::int64_t>(ClipLo) - DstLo;
+  const std::int64_t NHi = static_cast<std::int64_t>(ClipHi) - 1 - DstLo;
+  const std::int64_t NMax = std::max(NLo < 0 ? -NLo : NLo, NHi < 0 ? -NHi : NHi);
+  if (NMax >= (std::int64_t{1} << 29)) return false;
+  const int LastBit = std::ilogb(S.Step) - 23;
+  const double Magnitude = static_cast<double>(NMax) * static_cast<double>(S.Step) + std::fabs(double(SrcLo));
+  return Magnitude * 2.0 < std::ldexp(1.0, 53 + std::min(LastBit, 0));
+}
+
+// Whether a cluster's arithmetic is exact in double, so that it equals the
+// extended form's: C - R and C + R, and every C - J (|C - J| <= R + 1) with
+// at most 28 bits, so that its product by Scale is exact too. With |C| at
+// least (R + 2) / 16, C - J is a multiple of C's last bit below 2^28 of
+// them; a centre of 0 leaves integers below 2^28.
+inline bool ClusterExactInDouble(float C, float R) {
+  const float A = std::fabs(C);
+  if (!(R < 268435456.0f)) return false;
+  return A == 0.0f || (A < 67108864.0f && R + 2.0f < 16.0f * A);
+}
+
+// One cluster in the extended arithmetic of the reference, but visiting only
+// the taps within Window of the centre: for the clusters whose values double
+// cannot be shown to hold.
+void AppendClusterExtended(TFlatMapping& Map, const TTableSetup& S, TFilterProc Kernel, float Center, TTapWindow Window,
+                           std::int32_t SrcLo, std::int32_t SrcHi) {
+  const std::size_t First = Map.Entries.size();
+  std::int32_t Sum = -256;
+  std::int64_t JLo = FloorInt(static_cast<long double>(Center) - S.Radius);
+  std::int64_t JHi = CeilInt(static_cast<long double>(Center) + S.Radius);
+  if (Window.Reach >= -1.0) {
+    const std::int64_t WLo = FloorInt(static_cast<long double>(Center) - Window.Reach);
+    const std::int64_t WHi = CeilInt(static_cast<long double>(Center) + Window.Reach);
+    JLo = std::max(JLo, WLo);
+    JHi = std::min(JHi, Window.Reach < 0.0 ? JLo - 1 : WHi);
+  }
+  Map.Visited += std::max<std::int64_t>(0, JHi - JLo + 1);
+  for (std::int64_t J = JLo; J <= JHi; ++J) {
+    const float X = static_cast<float>((static_cast<long double>(Center) - J) * S.WeightScale);
+    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(S.WeightScale));
+    if (W != 0) {
+      Sum += W;
+      Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
+    }
+  }
+  if (Map.Entries.size() == First) {
+    Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+  } else if (Sum != 0) {
+    const std::size_t Last = Map.Entries.size() - 1 - First;
+    Map.Entries[First + Last / 2].Weight -= Sum;
+  }
+}
+
+// What the exact clusters of a table share.
+struct TExactTaps {
+  double Radius, Scale, WeightFactor;
+  TTapWindow Window;
+  std::int64_t* Visited;
+};
+
+// One cluster in double, for a centre where ClusterExactInDouble holds,
+// its entries written from Entries[Used] on and their positions clamped to
+// ClampLo..ClampHi; returns the new count of entries used.
+template <float (*Kernel)(float)>
+std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
+                               std::int32_t ClampLo, std::int32_t ClampHi) {
+  const double C = Center;
+  double Lo = std::floor(C - T.Radius), Hi = std::ceil(C + T.Radius);
+  if (T.Window.Reach >= -1.0) {
+    Lo = std::max(Lo, std::floor(C - T.Window.Reach));
+    Hi = T.Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + T.Window.Reach));
+  }
+  const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
+  const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
+  *T.Visited += static_cast<std::int64_t>(Span);
+  if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
+  // Every tap written, and kept by counting it only when its weight is
+  // not 0: no branch on the weights, which follow no pattern.
+  TClusterEntry* const First = Map.Entries.data() + Used;
+  TClusterEntry* Out = First;
+  std::int32_t Sum = -256;
+  for (std::int32_t J = JLo; J <= JHi; ++J) {
+    const float X = static_cast<float>((C - J) * T.Scale);
+    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
+    *Out = {std::clamp(J, ClampLo, ClampHi), W};
+    Out += W != 0;
+    Sum += W;
+  }
+  const std::size_t Kept = static_cast<std::size_t>(Out - First);
+  if (Kept == 0) {
+    *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
+    return Used + 1;
+  }
+  if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
+  return Used + Kept;
+}
+
+// A whole number of source pixels per destination pixel, every centre a
+// whole number below 2^24 (so exact in single, and every cluster exact in
+// double): each cluster's taps lie at the same distances from its centre,
+// so it is the first one's moved by Step, its positions clamped anew.
+template <float (*Kernel)(float)>
+bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps& T, std::int64_t N0, std::int32_t SrcLo,
+                      std::int32_t SrcHi) {
+  const double Step = S.Step;
+  const double C0 = static_cast<double>(N0) * Step + SrcLo;
+  const double CLast = C0 + static_cast<double>(S.ClipW - 1) * Step;
+  constexpr double Single = 16777216.0;
+  if (!(Step >= 1.0 && Step == std::floor(Step) && T.Radius < Single && std::fabs(C0) < Single &&
+        std::fabs(CLast) < Single))
+    return false;
+  // The first cluster unclamped; cluster k's taps are its own moved by k x Step.
+  TFlatMapping Pattern;
+  const std::size_t Count = AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, INT32_MIN, INT32_MAX);
+  const auto Stride = static_cast<std::int32_t>(Step);
+  const std::int32_t SrcLast = SrcHi - 1;
+  Map.Entries.resize(static_cast<std::size_t>(S.ClipW) * Count);
+  TClusterEntry* Out = Map.Entries.data();
+  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+    const std::int32_t Shift = static_cast<std::int32_t>(k) * Stride;
+    for (std::size_t e = 0; e < Count; ++e)
+      *Out++ = {std::clamp(Pattern.Entries[e].Pos + Shift, SrcLo, SrcLast), Pattern.Entries[e].Weight};
+    Map.First.push_back(static_cast<std::int32_t>((k + 1) * static_cast<std::int64_t>(Count)));
+  }
+  return true;
+}
+
+// The clusters of a table, each in double where it is exact (the centre,
+// its bounds and every tap's argument, see above) and with the kernel
+// inlined, else in the extended arithmetic.
+template <float (*Kernel)(float)>
+void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filter, std::int32_t DstLo,
+                    std::int32_t ClipLo, std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi) {
+  const TTapWindow Window = ReductionWindow(S, Filter);
+  const bool Exact = CentresExactInDouble(S, ClipLo, ClipHi, DstLo, SrcLo);
+  const double Step = S.Step, Scale = static_cast<double>(S.WeightScale);
+  const TExactTaps Taps{S.Radius, Scale, 256.0 * Scale, Window, &Map.Visited};
+  const std::int32_t SrcLast = SrcHi - 1;
+  // Below half a unit for every weight: each cluster is its nearest pixel,
+  // and the support, which grows with the reduction, need not be visited.
+  const bool NoWeights = 256.0L * S.WeightScale < 0.5L * (1.0L - 1e-6L);
+  if (Exact && !NoWeights &&
+      AppendWholeRatio<Kernel>(Map, S, Taps, static_cast<std::int64_t>(ClipLo) - DstLo, SrcLo, SrcHi))
+    return;
+  // The entries are written through an index into storage sized ahead (the
+  // reserve of the caller first), cut to the entries used at the end.
+  std::size_t Used = Map.Entries.size();
+  Map.Entries.resize(std::max(Map.Entries.capacity(), Used));
+  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+    const std::int64_t n = k + ClipLo - DstLo;
+    const float Center = Exact ? static_cast<float>(static_cast<double>(n) * Step + SrcLo)
+                               : static_cast<float>(static_cast<long double>(n) * S.Step + SrcLo);
+    if (NoWeights) {
+      if (Used == Map.Entries.size()) Map.Entries.resize(std::max<std::size_t>(2 * Used, 16));
+      Map.Entries[Used++] = {ClampToRange(FloorInt(Center), SrcLo, SrcLast), 256};
+    } else if (!Exact || !ClusterExactInDouble(Center, S.Radius)) {
+      Map.Entries.resize(Used);
+      AppendClusterExtended(Map, S, Kernel, Center, Window, SrcLo, SrcHi);
+      Used = Map.Entries.size();
+    } else {
+      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, SrcLo, SrcLast);
+    }
+    Map.First.push_back(static_cast<std::int32_t>(Used));
+  }
+  Map.Entries.resize(Used);
+}
+
 TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
                               std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  const TTableSetup S = SetUpTable(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+  TFlatMapping Map;
+  if (BuildTrivialMapping(S, SrcLo, SrcHi, Map)) return Map;
+  Map.First.reserve(static_cast<std::size_t>(S.ClipW) + 1);
+  // Only a capacity hint: the taps within the window of a cluster, and two
+  // for the rounding of its bounds; 64 a cluster where that is large, and
+  // the vector grows as a table needs.
+  const TTapWindow Window = ReductionWindow(S, Filter);
+  const double Span = 2.0 * (Window.Reach >= -1.0 ? std::min<double>(Window.Reach, S.Radius) : S.Radius) + 3.0;
+  const std::int64_t Taps = Span < 64.0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(Span)) : 64;
+  Map.Entries.reserve(static_cast<std::size_t>(S.ClipW * Taps));
+  switch (Filter) {
+  case sfNearest: AppendClusters<BoxFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfLinear: AppendClusters<LinearFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfSpline: AppendClusters<SplineFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfLanczos: AppendClusters<LanczosFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfMitchell: AppendClusters<MitchellFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  }
+  return Map;
+}
+
+// The table as it was first built: every tap of the support, each in
+// extended precision through the kernel table. Kept as the twin that the
+// tests compare the builder above with.
+TFlatMapping BuildFlatMappingReference(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                       std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
   const std::int64_t SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
   const std::int64_t DstW = static_cast<std::int64_t>(DstHi) - DstLo;
   const std::int64_t ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
@@ -231,6 +544,7 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
     std::int32_t Sum = -256;
     const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
     const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
+    Map.Visited += std::max<std::int64_t>(0, JHi - JLo + 1);
     for (std::int64_t J = JLo; J <= JHi; ++J) {
       const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
       // Kernel(X) x 256 x Scale multiplies two singles and a power of two:
@@ -259,14 +573,35 @@ TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32
 
 } // namespace
 
-TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
-                                std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
-  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
-  const TFlatMapping Flat = BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+namespace {
+TMappingTable Unflatten(const TFlatMapping& Flat) {
   TMappingTable Table(static_cast<std::size_t>(Flat.Count()));
   for (std::int32_t k = 0; k < Flat.Count(); ++k)
     Table[k].assign(Flat.Entries.begin() + Flat.First[k], Flat.Entries.begin() + Flat.First[k + 1]);
   return Table;
+}
+} // namespace
+
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  return Unflatten(BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter));
+}
+
+TMappingTable detail::BuildMappingTableReference(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                                 std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                                 TStretchFilter Filter) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  return Unflatten(BuildFlatMappingReference(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter));
+}
+
+detail::TMappingCost detail::MappingTableCost(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                              std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                              TStretchFilter Filter, bool Reference) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  const TFlatMapping Flat = Reference ? BuildFlatMappingReference(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter)
+                                      : BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+  return {Flat.Visited, static_cast<std::int64_t>(Flat.Entries.size())};
 }
 
 // ===========================================================================
@@ -1039,21 +1374,22 @@ TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
   const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
   P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
   P.Bias.assign(Slots * 4, 0);
+  // A cluster made dense first: entries at one position add up (modulo
+  // 2^16, as their half of a word keeps them), gaps get 0.
+  std::vector<std::int32_t> Dense(static_cast<std::size_t>(2 * P.Pairs));
   for (std::int32_t k = 0; k < Count; ++k) {
     std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
+    std::fill(Dense.begin(), Dense.end(), 0);
     std::int32_t Total = 0;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      const std::int32_t Offset = Map.Entries[e].Pos - XLo - Start[k];
-      // The weight's half of its record's word: low for the even column.
-      std::int32_t& Word = W[8 * (Offset / 2)];
-      const std::uint32_t Half = static_cast<std::uint32_t>(Word) >> (16 * (Offset & 1)) & 0xFFFFu;
-      const std::uint32_t Sum = (Half + static_cast<std::uint32_t>(Map.Entries[e].Weight)) & 0xFFFFu;
-      Word = static_cast<std::int32_t>((static_cast<std::uint32_t>(Word) & ~(0xFFFFu << (16 * (Offset & 1)))) |
-                                       (Sum << (16 * (Offset & 1))));
+      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo - Start[k])] += Map.Entries[e].Weight;
       Total += Map.Entries[e].Weight;
     }
-    for (int q = 0; q < P.Pairs; ++q)
-      for (int c = 1; c < 4; ++c) W[8 * q + c] = W[8 * q];
+    // Each record's weight word four times, the even column's in the low half.
+    for (int q = 0; q < P.Pairs; ++q) {
+      const std::int32_t Word = WeightPair(Dense[2 * q], Dense[2 * q + 1]);
+      for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
+    }
     std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
     for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
   }

@@ -52,4 +52,23 @@ extern const float FilterRadii[5];
 TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
                                 std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter);
 
+namespace detail {
+// The largest |x| at which the filter's kernel can reach Threshold in
+// magnitude (negative when it never does), at most the filter's radius.
+double KernelReach(TStretchFilter Filter, double Threshold);
+// BuildMappingTable as first written, every tap of the support in extended
+// precision: the twin the faster builder is held equal to.
+TMappingTable BuildMappingTableReference(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                         std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                         TStretchFilter Filter);
+// What building a table costs: the taps whose weights are computed, and the
+// entries the table keeps.
+struct TMappingCost {
+  std::int64_t TapsComputed;
+  std::int64_t Entries;
+};
+TMappingCost MappingTableCost(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                              std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter, bool Reference);
+} // namespace detail
+
 } // namespace tesra

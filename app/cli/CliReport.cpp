@@ -86,7 +86,7 @@ TReportRecord MakeRecord(const TBenchResult& Result, TBenchPages& Pages) {
   TReportRecord record{PageCaption(Result.Page), Result.Name, Result.Run, Result.Count,
                        Result.Seconds,           Result.Rate, {}};
   if (Result.Page == bpTransfer) {
-    const long double side = std::nearbyint(Pages.DstSize.Value());
+    const long double side = std::nearbyint(Pages.Input("DstSize").Value());
     record.PixelsPerSecond = Result.Rate * side * side;
   }
   for (const auto& entry : Pages.Inputs())

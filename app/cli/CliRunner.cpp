@@ -62,15 +62,6 @@ private:
   tesra::TSimdLevel FWas;
 };
 
-void RunItem(TBenchHarness& Harness, const TRunItem& Item) {
-  switch (Item.Page) {
-  case bpPixels: Item.RunAll ? Harness.bAllPixelClick(Item.Command) : Harness.bPixelClick(Item.Command); break;
-  case bpLines: Item.RunAll ? Harness.bAllLinesClick(Item.Command) : Harness.bLineClick(Item.Command); break;
-  case bpTransfer: Item.RunAll ? Harness.bAllTransferClick(Item.Command) : Harness.bTransferClick(Item.Command); break;
-  case bpMisc: Harness.bMiscClick(Item.Command); break;
-  }
-}
-
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
   std::string line = "Peers:";
@@ -97,7 +88,8 @@ void ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done, std::ostre
 
 namespace {
 
-int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
+int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
+                TPerformanceCounter Counter) {
   TBenchPages pages;
   TCliOptions options;
   std::vector<TRunItem> runs;
@@ -137,8 +129,8 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
 
   TBlendSetChoice blendSet(options.PlainBlend);
   TSimdChoice simdLevel(options.Simd);
-  TBenchHarness harness(pages.Controls());
-  pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
+  TBenchHarness harness(pages.Controls(), Counter);
+  pages.Input("Size2").OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {
     ApplyOptions(options, pages);
   } catch (const ECommandLineError& e) {
@@ -153,7 +145,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
 
   std::vector<TReportRecord> records;
   std::unique_ptr<TPeerRounds> peers;
-  if (options.Peers) peers = std::make_unique<TPeerRounds>(harness, pages, records);
+  if (options.Peers) peers = std::make_unique<TPeerRounds>(harness, pages, records, Counter);
   std::string sweepInput;
   long double sweepValue = 0;
   if (options.Format == rfText)
@@ -176,7 +168,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   auto runAll = [&] {
     for (const TRunItem& item : runs) {
       try {
-        RunItem(harness, item);
+        harness.RunCommand(item.Page, item.RunAll, item.Command);
       } catch (const std::exception& e) {
         // As in the window: the test (and its sequence) ends, the program goes on.
         Err << ProgramName << ": " << item.Command->Caption() << ": " << e.what() << "\n";
@@ -249,8 +241,9 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
 
 } // namespace
 
-int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
-  const int status = RunCommands(Arguments, Out, Err);
+int RunTerminal(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
+                TPerformanceCounter Counter) {
+  const int status = RunCommands(Arguments, Out, Err, Counter);
   // Output that could not be written (a full disk, a closed pipe, /dev/full)
   // is a failure, not a run that said nothing.
   Out.flush();

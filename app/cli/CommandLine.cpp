@@ -444,22 +444,18 @@ void ApplyOptions(const TCliOptions& Options, TBenchPages& Pages) {
 
 std::vector<TRunItem> ResolveRuns(const TCliOptions& Options, TBenchPages& Pages) {
   std::vector<TRunItem> items;
+  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
+  // A page runs as its run-all button does; a page without one, every test.
   auto addPage = [&](TBenchPage Page) {
-    switch (Page) {
-    case bpPixels: items.push_back({bpPixels, &Pages.Button1, true}); break;
-    case bpLines: items.push_back({bpLines, &Pages.Button2, true}); break;
-    case bpTransfer: items.push_back({bpTransfer, &Pages.Button3, true}); break;
-    case bpMisc:
-      items.push_back({bpMisc, &Pages.Button4, false});
-      items.push_back({bpMisc, &Pages.Button5, false});
-      break;
-    }
+    const bool runAll = std::any_of(commands.begin(), commands.end(),
+                                    [&](const TBenchPages::TCommandEntry& c) { return c.Page == Page && c.RunAll; });
+    for (const TBenchPages::TCommandEntry& c : commands)
+      if (c.Page == Page && c.RunAll == runAll) items.push_back({c.Page, c.Command, c.RunAll});
   };
   if (Options.Runs.empty()) {
     for (int page = 0; page < BenchPageCount; ++page) addPage(static_cast<TBenchPage>(page));
     return items;
   }
-  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
   for (const TCliOptions::TRunRequest& request : Options.Runs) {
     if (request.Page) {
       const auto page = std::find_if(std::begin(PageNames), std::end(PageNames),
@@ -539,7 +535,8 @@ std::string ListText(TBenchPages& Pages) {
     for (const auto& entry : commands) {
       if (entry.Page != page) continue;
       out << "  test   \"" << entry.Command->Caption() << "\"" << (entry.RunAll ? " (the page's sequence)" : "");
-      if (entry.Command == &Pages.bStretchGDI) out << " (logs Canvas.StretchDraw, or AlphaBlend with --blend)";
+      if (entry.Command == &Pages.Command("bStretchGDI"))
+        out << " (logs Canvas.StretchDraw, or AlphaBlend with --blend)";
       out << "\n";
     }
   }

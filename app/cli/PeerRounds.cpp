@@ -18,19 +18,19 @@ TPeerTask TPeerRounds::TaskFor(const TPeerEquivalence& Row, const TBenchResult& 
   task.Count = Result.Count;
   switch (Result.Page) {
   case bpPixels:
-    task.Size = RoundValue(FPages.Size1.Value());
-    task.Randomize = FPages.Randomize1.Checked();
+    task.Size = RoundValue(FPages.Input("Size1").Value());
+    task.Randomize = FPages.Check("Randomize1").Checked();
     task.Tables = &FHarness.PixelTables;
     break;
   case bpLines:
-    task.Size = RoundValue(FPages.Size2.Value());
-    task.Length = RoundValue(FPages.Length2.Value());
+    task.Size = RoundValue(FPages.Input("Size2").Value());
+    task.Length = RoundValue(FPages.Input("Length2").Value());
     break;
   case bpTransfer:
-    task.Size = RoundValue(FPages.SrcSize.Value());
-    task.DstSize = RoundValue(FPages.DstSize.Value());
+    task.Size = RoundValue(FPages.Input("SrcSize").Value());
+    task.DstSize = RoundValue(FPages.Input("DstSize").Value());
     break;
-  case bpMisc: task.Size = RoundValue(FPages.eMiscSize.Value()); break;
+  case bpMisc: task.Size = RoundValue(FPages.Input("eMiscSize").Value()); break;
   }
   return task;
 }
@@ -49,7 +49,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
   if (Result.Run == 1) {
     FRates.assign(Peers.size(), {});
     FCounts.assign(Peers.size(), 0);
-    FRow = FindEquivalence(Result.Name, FPages.Blend.Checked());
+    FRow = FindEquivalence(Result.Name, FPages.Check("Blend").Checked());
   }
   if (FRow == nullptr || FRecords.empty()) return;
   TPeerTask task = TaskFor(*FRow, Result);
@@ -93,7 +93,7 @@ void TPeerRounds::RunRound(const TBenchResult& Result) {
 }
 
 void TPeerRounds::LogPeers(const TBenchTestDone& Done) {
-  const TPeerEquivalence* row = FindEquivalence(Done.Name, FPages.Blend.Checked());
+  const TPeerEquivalence* row = FindEquivalence(Done.Name, FPages.Check("Blend").Checked());
   if (row == nullptr) return;
   const long double ours = Median(Done.Rates);
   for (std::size_t column = 0; column < Peers.size(); ++column) {

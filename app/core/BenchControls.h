@@ -4,15 +4,12 @@
 // tests with the plain models of BenchPages.h.
 #pragma once
 
+#include <array>
 #include <string>
 
-namespace tesrabench {
+#include "app/core/BenchDesign.h"
 
-// The four pages, in the order of the page tabs.
-enum TBenchPage : int { bpPixels, bpLines, bpTransfer, bpMisc };
-inline constexpr int BenchPageCount = 4;
-// "Pixels", "Lines", "Transfer", "Misc.".
-const char* PageCaption(TBenchPage Page);
+namespace tesrabench {
 
 // A count or size box.
 class TBenchInput {
@@ -43,51 +40,20 @@ public:
   virtual int Tag() const = 0;
 };
 
-// The controls of the four pages, by the names the window gives them. Not
-// owned: the window (or the models of BenchPages.h) keeps them.
+// The controls of the four pages, one per row of the design tables, in
+// their order. Not owned: the window (or the models of BenchPages.h) keeps
+// them.
 struct TBenchControls {
-  // Pixels
-  TBenchInput* Count1 = nullptr;
-  TBenchInput* Size1 = nullptr;
-  TBenchCheck* Randomize1 = nullptr;
-  TBenchCommand* bSetPixel = nullptr;
-  TBenchCommand* bSetPixelS = nullptr;
-  TBenchCommand* bSetPixelT = nullptr;
-  TBenchCommand* bSetPixelTS = nullptr;
-  TBenchCommand* bSetPixelF = nullptr;
-  TBenchCommand* bSetPixelFs = nullptr;
-  TBenchCommand* bBitmapCanvasPixel = nullptr;
-  TBenchCommand* Button1 = nullptr;
-  // Lines
-  TBenchInput* Count2 = nullptr;
-  TBenchInput* Size2 = nullptr;
-  TBenchInput* Length2 = nullptr;
-  TBenchCommand* bDrawLine = nullptr;
-  TBenchCommand* bDrawLineS = nullptr;
-  TBenchCommand* bDrawLineT = nullptr;
-  TBenchCommand* bDrawLineTS = nullptr;
-  TBenchCommand* bDrawLineA = nullptr;
-  TBenchCommand* bDrawLineAS = nullptr;
-  TBenchCommand* bDrawLineF = nullptr;
-  TBenchCommand* bDrawLineFS = nullptr;
-  TBenchCommand* bLineToS = nullptr;
-  TBenchCommand* bCanvasLineTo = nullptr;
-  TBenchCommand* Button2 = nullptr;
-  // Transfer
-  TBenchInput* Count3 = nullptr;
-  TBenchInput* SrcSize = nullptr;
-  TBenchInput* DstSize = nullptr;
-  TBenchCheck* Blend = nullptr;
-  TBenchCommand* bStretchNearest = nullptr;
-  TBenchCommand* bStretchLinear = nullptr;
-  TBenchCommand* bStretchSpline = nullptr;
-  TBenchCommand* bStretchGDI = nullptr;
-  TBenchCommand* Button3 = nullptr;
-  // Misc.
-  TBenchInput* eMiscCount = nullptr;
-  TBenchInput* eMiscSize = nullptr;
-  TBenchCommand* Button4 = nullptr;
-  TBenchCommand* Button5 = nullptr;
+  std::array<TBenchInput*, InputCount> Inputs{};
+  std::array<TBenchCheck*, CheckCount> Checks{};
+  std::array<TBenchCommand*, CommandCount> Commands{};
+
+  TBenchInput*& Input(TInputName Name) { return Inputs[Name.Row]; }
+  TBenchInput* Input(TInputName Name) const { return Inputs[Name.Row]; }
+  TBenchCheck*& Check(TCheckName Name) { return Checks[Name.Row]; }
+  TBenchCheck* Check(TCheckName Name) const { return Checks[Name.Row]; }
+  TBenchCommand*& Command(TCommandName Name) { return Commands[Name.Row]; }
+  TBenchCommand* Command(TCommandName Name) const { return Commands[Name.Row]; }
 };
 
 } // namespace tesrabench

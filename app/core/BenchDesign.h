@@ -1,15 +1,24 @@
 // The design values of the four pages in one place: the names, captions,
 // Tags, defaults and limits that the window's form gives its controls, that
 // the handlers select their tests by, and that the terminal runner's models
-// start from. A test holds the form file to these tables.
+// start from. The harness's controls, the models, the window's adapters and
+// the run-all sequences all walk these tables: a new test is a row here, a
+// button in the form and its case in its suite. A test holds the form file
+// to these tables.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
-#include "app/core/BenchControls.h"
-
 namespace tesrabench {
+
+// The four pages, in the order of the page tabs.
+enum TBenchPage : int { bpPixels, bpLines, bpTransfer, bpMisc };
+inline constexpr int BenchPageCount = 4;
+// "Pixels", "Lines", "Transfer", "Misc.".
+const char* PageCaption(TBenchPage Page);
 
 // The Tag of a test button: the number its page's handler selects the test by.
 enum TPixelTest : int { ptSetPixel, ptSetPixelS, ptSetPixelT, ptSetPixelTS, ptSetPixelF, ptSetPixelFS, ptCanvasPixels };
@@ -34,8 +43,6 @@ inline constexpr int RunAllTag = 6;
 struct TInputDesign {
   TBenchPage Page;
   const char* Name;
-  // Where the harness finds the control.
-  TBenchInput* TBenchControls::*Field;
   long double Value;
   long double MinValue;
   long double MaxValue;
@@ -44,14 +51,12 @@ struct TInputDesign {
 struct TCheckDesign {
   TBenchPage Page;
   const char* Name;
-  TBenchCheck* TBenchControls::*Field;
   const char* Caption;
 };
 
 struct TCommandDesign {
   TBenchPage Page;
   const char* Name;
-  TBenchCommand* TBenchControls::*Field;
   const char* Caption;
   int Tag;
   bool RunAll;
@@ -59,63 +64,78 @@ struct TCommandDesign {
 
 // In the order of the pages and, within a page, of the tables of the form.
 inline constexpr TInputDesign InputDesigns[] = {
-    {bpPixels, "Count1", &TBenchControls::Count1, 1000000, 10, 100000000},
-    {bpPixels, "Size1", &TBenchControls::Size1, 256, 16, 512},
-    {bpLines, "Count2", &TBenchControls::Count2, 1000, 0, 0},
-    {bpLines, "Size2", &TBenchControls::Size2, 256, 16, 512},
-    {bpLines, "Length2", &TBenchControls::Length2, 100, 1, 127},
-    {bpTransfer, "Count3", &TBenchControls::Count3, 100, 0, 0},
-    {bpTransfer, "SrcSize", &TBenchControls::SrcSize, 128, 0, 0},
-    {bpTransfer, "DstSize", &TBenchControls::DstSize, 128, 0, 0},
-    {bpMisc, "eMiscCount", &TBenchControls::eMiscCount, 1000, 1, 100000},
-    {bpMisc, "eMiscSize", &TBenchControls::eMiscSize, 256, 1, 10000},
+    {bpPixels, "Count1", 1000000, 10, 100000000},
+    {bpPixels, "Size1", 256, 16, 512},
+    {bpLines, "Count2", 1000, 0, 0},
+    {bpLines, "Size2", 256, 16, 512},
+    {bpLines, "Length2", 100, 1, 127},
+    {bpTransfer, "Count3", 100, 0, 0},
+    {bpTransfer, "SrcSize", 128, 0, 0},
+    {bpTransfer, "DstSize", 128, 0, 0},
+    {bpMisc, "eMiscCount", 1000, 1, 100000},
+    {bpMisc, "eMiscSize", 256, 1, 10000},
 };
 
 inline constexpr TCheckDesign CheckDesigns[] = {
-    {bpPixels, "Randomize1", &TBenchControls::Randomize1, "Randomize Coordinates"},
-    {bpTransfer, "Blend", &TBenchControls::Blend, "Blend mode"},
+    {bpPixels, "Randomize1", "Randomize Coordinates"},
+    {bpTransfer, "Blend", "Blend mode"},
 };
 
 inline constexpr TCommandDesign CommandDesigns[] = {
-    {bpPixels, "bSetPixel", &TBenchControls::bSetPixel, "SetPixel", ptSetPixel, false},
-    {bpPixels, "bSetPixelS", &TBenchControls::bSetPixelS, "SetPixelS", ptSetPixelS, false},
-    {bpPixels, "bSetPixelT", &TBenchControls::bSetPixelT, "SetPixelT", ptSetPixelT, false},
-    {bpPixels, "bSetPixelTS", &TBenchControls::bSetPixelTS, "SetPixelTS", ptSetPixelTS, false},
-    {bpPixels, "bSetPixelF", &TBenchControls::bSetPixelF, "SetPixelF", ptSetPixelF, false},
-    {bpPixels, "bSetPixelFs", &TBenchControls::bSetPixelFs, "SetPixelFS", ptSetPixelFS, false},
-    {bpPixels, "bBitmapCanvasPixel", &TBenchControls::bBitmapCanvasPixel, "Canvas.Pixels", ptCanvasPixels, false},
-    {bpPixels, "Button1", &TBenchControls::Button1, "All Pixel Functions", RunAllTag, true},
-    {bpLines, "bDrawLine", &TBenchControls::bDrawLine, "Line", ltLine, false},
-    {bpLines, "bDrawLineS", &TBenchControls::bDrawLineS, "LineS", ltLineS, false},
-    {bpLines, "bDrawLineT", &TBenchControls::bDrawLineT, "LineT", ltLineT, false},
-    {bpLines, "bDrawLineTS", &TBenchControls::bDrawLineTS, "LineTS", ltLineTS, false},
-    {bpLines, "bDrawLineA", &TBenchControls::bDrawLineA, "LineA", ltLineA, false},
-    {bpLines, "bDrawLineAS", &TBenchControls::bDrawLineAS, "LineAS", ltLineAS, false},
-    {bpLines, "bDrawLineF", &TBenchControls::bDrawLineF, "LineF", ltLineF, false},
-    {bpLines, "bDrawLineFS", &TBenchControls::bDrawLineFS, "LineFS", ltLineFS, false},
-    {bpLines, "bLineToS", &TBenchControls::bLineToS, "LineToS", ltLineToS, false},
-    {bpLines, "bCanvasLineTo", &TBenchControls::bCanvasLineTo, "Canvas.LineTo", ltCanvasLineTo, false},
-    {bpLines, "Button2", &TBenchControls::Button2, "All Line Functions", RunAllTag, true},
-    {bpTransfer, "bStretchNearest", &TBenchControls::bStretchNearest, "StretchTransfer (Nearest)", ttNearest, false},
-    {bpTransfer, "bStretchLinear", &TBenchControls::bStretchLinear, "StretchTransfer (Linear)", ttLinear, false},
-    {bpTransfer, "bStretchSpline", &TBenchControls::bStretchSpline, "StretchTransfer (Spline)", ttSpline, false},
-    {bpTransfer, "bStretchGDI", &TBenchControls::bStretchGDI, "GDI Stretching", ttPlatform, false},
-    {bpTransfer, "Button3", &TBenchControls::Button3, "All Transfer Functions", RunAllTag, true},
-    {bpMisc, "Button4", &TBenchControls::Button4, "FlipHorz", ftFlipHorz, false},
-    {bpMisc, "Button5", &TBenchControls::Button5, "FlipVert", ftFlipVert, false},
+    {bpPixels, "bSetPixel", "SetPixel", ptSetPixel, false},
+    {bpPixels, "bSetPixelS", "SetPixelS", ptSetPixelS, false},
+    {bpPixels, "bSetPixelT", "SetPixelT", ptSetPixelT, false},
+    {bpPixels, "bSetPixelTS", "SetPixelTS", ptSetPixelTS, false},
+    {bpPixels, "bSetPixelF", "SetPixelF", ptSetPixelF, false},
+    {bpPixels, "bSetPixelFs", "SetPixelFS", ptSetPixelFS, false},
+    {bpPixels, "bBitmapCanvasPixel", "Canvas.Pixels", ptCanvasPixels, false},
+    {bpPixels, "Button1", "All Pixel Functions", RunAllTag, true},
+    {bpLines, "bDrawLine", "Line", ltLine, false},
+    {bpLines, "bDrawLineS", "LineS", ltLineS, false},
+    {bpLines, "bDrawLineT", "LineT", ltLineT, false},
+    {bpLines, "bDrawLineTS", "LineTS", ltLineTS, false},
+    {bpLines, "bDrawLineA", "LineA", ltLineA, false},
+    {bpLines, "bDrawLineAS", "LineAS", ltLineAS, false},
+    {bpLines, "bDrawLineF", "LineF", ltLineF, false},
+    {bpLines, "bDrawLineFS", "LineFS", ltLineFS, false},
+    {bpLines, "bLineToS", "LineToS", ltLineToS, false},
+    {bpLines, "bCanvasLineTo", "Canvas.LineTo", ltCanvasLineTo, false},
+    {bpLines, "Button2", "All Line Functions", RunAllTag, true},
+    {bpTransfer, "bStretchNearest", "StretchTransfer (Nearest)", ttNearest, false},
+    {bpTransfer, "bStretchLinear", "StretchTransfer (Linear)", ttLinear, false},
+    {bpTransfer, "bStretchSpline", "StretchTransfer (Spline)", ttSpline, false},
+    {bpTransfer, "bStretchGDI", "GDI Stretching", ttPlatform, false},
+    {bpTransfer, "Button3", "All Transfer Functions", RunAllTag, true},
+    {bpMisc, "Button4", "FlipHorz", ftFlipHorz, false},
+    {bpMisc, "Button5", "FlipVert", ftFlipVert, false},
 };
 
-// The entry of the control named Name; a name that is not in the table
-// does not compile.
-consteval const TInputDesign& InputDesign(std::string_view Name) {
-  for (const TInputDesign& d : InputDesigns)
-    if (Name == d.Name) return d;
-  throw std::logic_error("no such input");
+inline constexpr std::size_t InputCount = std::size(InputDesigns);
+inline constexpr std::size_t CheckCount = std::size(CheckDesigns);
+inline constexpr std::size_t CommandCount = std::size(CommandDesigns);
+
+// The row of the control named Name in Table; a name that is not in the
+// table does not compile.
+template <typename Design, std::size_t Rows>
+consteval std::size_t DesignRow(const Design (&Table)[Rows], std::string_view Name) {
+  for (std::size_t row = 0; row < Rows; ++row)
+    if (Name == Table[row].Name) return row;
+  throw std::logic_error("no such control");
 }
-consteval const TCommandDesign& CommandDesign(std::string_view Name) {
-  for (const TCommandDesign& d : CommandDesigns)
-    if (Name == d.Name) return d;
-  throw std::logic_error("no such command");
-}
+
+// A control named in code, as in Input("Count1"): the name is looked up
+// while compiling, so a misspelt one is an error there, not a null pointer.
+struct TInputName {
+  consteval TInputName(const char* Name) : Row(DesignRow(InputDesigns, Name)) {}
+  std::size_t Row;
+};
+struct TCheckName {
+  consteval TCheckName(const char* Name) : Row(DesignRow(CheckDesigns, Name)) {}
+  std::size_t Row;
+};
+struct TCommandName {
+  consteval TCommandName(const char* Name) : Row(DesignRow(CommandDesigns, Name)) {}
+  std::size_t Row;
+};
 
 } // namespace tesrabench

@@ -3,35 +3,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <cwchar>
 
 #include "app/core/BenchErrors.h"
+#include "app/core/BenchLog.h"
 #include "tesra/Tesra.h"
 
 namespace tesrabench {
-
-namespace {
-
-void AppendUtf8(std::string& Out, char32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
-} // namespace
 
 std::string LocaleThousandSeparator() {
   const char* separator = std::localeconv()->thousands_sep;
@@ -39,19 +16,7 @@ std::string LocaleThousandSeparator() {
   // The log is kept as UTF-8 whatever the locale's own encoding (French
   // locales give a narrow no-break space, three bytes in UTF-8 but one or
   // none in an 8-bit encoding).
-  std::string utf8;
-  std::mbstate_t state{};
-  const char* p = separator;
-  std::size_t left = std::strlen(separator);
-  while (left > 0) {
-    wchar_t c;
-    const std::size_t used = std::mbrtowc(&c, p, left, &state);
-    if (used == 0 || used > left) return ",";
-    AppendUtf8(utf8, static_cast<char32_t>(c));
-    p += used;
-    left -= used;
-  }
-  return utf8;
+  return ConvertToUtf8(separator, LocaleCodeset()).value_or(",");
 }
 
 long double RateOf(long double Count, long double Seconds) {

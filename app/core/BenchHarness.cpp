@@ -79,50 +79,54 @@ std::uint64_t PhysicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-void TBenchHarness::LogResult(const std::string& Name, int Count, long double Seconds) {
-  // An unlogged run only leaves its time on the stopwatch.
-  if (FSilent) return;
-  const long double rate = RateOf(static_cast<long double>(Count), Seconds);
-  if (OnResult) OnResult(TBenchResult{FPage, FSender, Name, Count, Seconds, rate, FRun});
-  FRates.push_back(rate);
-  FName = Name;
-  if (FCollecting) return;
-  LogMemo.Add(ResultLine(Name, rate, ThousandSeparator));
+long double TBenchHarness::RunRate(int Count, long double Seconds) const {
+  if (Count <= 0 && Timer.FFrequency > 0) return 0.0L;
+  return RateOf(static_cast<long double>(Count), Seconds);
 }
 
-void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const std::function<void()>& Measure) {
-  FPage = Page;
-  FSender = Sender;
-  FRun = 1;
-  FRates.clear();
-  TBenchInput* countInput = CountInput(Page);
-  const long double setCount = countInput->Value();
-  struct CountBack {
-    TBenchInput* Input;
-    long double Value;
-    ~CountBack() {
-      if (Input->Value() != Value) Input->SetValue(Value);
-    }
-  } countBack{countInput, setCount};
-  if (WarmUp || MinTime > 0) SettleCount(Measure);
-  if (Repeats <= 1) {
-    Measure();
-  } else {
-    // The runs only collect their rates; the median is logged once under the
-    // name the runs gave.
-    struct Collecting {
-      TBenchHarness& Harness;
-      ~Collecting() {
-        Harness.FCollecting = false;
-        Harness.FRun = 1;
-      }
-    } guard{*this};
-    FCollecting = true;
-    for (FRun = 1; FRun <= Repeats; ++FRun) Measure();
-    FCollecting = false;
-    LogMemo.Add(ResultLine(FName, Median(FRates), ThousandSeparator));
+void TBenchHarness::LogResult(const std::string& Name, int Count, long double Seconds) {
+  LogMemo.Add(ResultLine(Name, RunRate(Count, Seconds), ThousandSeparator));
+}
+
+void TBenchHarness::RunCommand(TBenchPage Page, bool RunAll, TBenchCommand* Sender) {
+  switch (Page) {
+  case bpPixels: RunAll ? bAllPixelClick(Sender) : bPixelClick(Sender); break;
+  case bpLines: RunAll ? bAllLinesClick(Sender) : bLineClick(Sender); break;
+  case bpTransfer: RunAll ? bAllTransferClick(Sender) : bTransferClick(Sender); break;
+  case bpMisc: bMiscClick(Sender); break;
   }
-  if (OnTestDone) OnTestDone(TBenchTestDone{Page, Sender, FName, RoundValue(countInput->Value()), FRates});
+}
+
+void TBenchHarness::RunSequence(TBenchPage Page, void (TBenchHarness::*Click)(TBenchCommand*)) {
+  for (std::size_t row = 0; row < CommandCount; ++row)
+    if (CommandDesigns[row].Page == Page && !CommandDesigns[row].RunAll) (this->*Click)(Commands[row]);
+}
+
+void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const TMeasure& Measure) {
+  FPage = Page;
+  const int setCount = RoundValue(CountInput(Page)->Value());
+  int count = setCount;
+  if (WarmUp || MinTime > 0) count = SettleCount(Measure, count);
+  const int repeats = std::max(Repeats, 1);
+  std::vector<long double> rates;
+  std::string name;
+  long double seconds = 0;
+  for (int run = 1; run <= repeats; ++run) {
+    name = MeasureResolved(Measure, count);
+    seconds = Timer.ResolvedElapsed();
+    const long double rate = RunRate(count, seconds);
+    if (OnResult) OnResult(TBenchResult{Page, Sender, name, count, seconds, rate, run});
+    rates.push_back(rate);
+  }
+  NameCount(count, setCount);
+  if (repeats == 1) {
+    LogResult(name, count, seconds);
+  } else {
+    // The runs only collected their rates; the median is logged once under
+    // the name the runs gave.
+    LogMemo.Add(ResultLine(name, Median(rates), ThousandSeparator));
+  }
+  if (OnTestDone) OnTestDone(TBenchTestDone{Page, Sender, name, count, rates});
 }
 
 } // namespace tesrabench

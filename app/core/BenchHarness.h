@@ -21,7 +21,7 @@
 
 namespace tesrabench {
 
-// One measurement, as LogResult receives it.
+// One timed run of a test, as OnResult receives it.
 struct TBenchResult {
   TBenchPage Page;
   // The button the test ran for.
@@ -64,9 +64,12 @@ public:
   // bitmap by SetSize.
   void PrepareSource(int Size);
   void PrepareDest(int Size);
-  // Appends "name padded to 30, tab, rate"; a zero time raises EZeroDivide
-  // or EInvalidOp and appends nothing.
+  // Appends "name padded to 30, tab, rate" (RunRate); a zero time raises
+  // EZeroDivide or EInvalidOp and appends nothing.
   void LogResult(const std::string& Name, int Count, long double Seconds);
+  // Count / Seconds; 0 for a count of 0 or less, which ran no operation,
+  // wherever the counter can tell time at all.
+  long double RunRate(int Count, long double Seconds) const;
 
   void bPixelClick(TBenchCommand* Sender);
   void bAllPixelClick(TBenchCommand* Sender);
@@ -76,9 +79,11 @@ public:
   void bTransferClick(TBenchCommand* Sender);
   void bAllTransferClick(TBenchCommand* Sender);
   void bMiscClick(TBenchCommand* Sender);
+  // The one way in for a button, from the window or the terminal: runs
+  // the test Sender selects on Page, or Page's sequence where Sender is
+  // its run-all button.
+  void RunCommand(TBenchPage Page, bool RunAll, TBenchCommand* Sender);
   void ClearClick() { LogMemo.Clear(); }
-  // The whole log, for the clipboard.
-  std::string CopyClick() const { return LogMemo.Text(); }
   // Writes the log to FileName (the window asks for the name first).
   void SaveLog(const std::string& FileName) const { LogMemo.SaveToFile(FileName); }
 
@@ -108,38 +113,54 @@ public:
   // unlogged first, so that cold code and caches are paid outside the
   // measurement. MinTime (seconds, 0 for none) doubles the page's count
   // from its set value, through unlogged runs, until one run lasts that
-  // long; the count goes back to its set value after the test. Unlogged
-  // runs draw the same random numbers as the measured run that follows.
+  // long. Unlogged runs draw the same random numbers as the measured run
+  // that follows. Either way the box keeps the count the user set.
   bool WarmUp = false;
   long double MinTime = 0.0L;
-  // The count the page's count box holds for Page.
+  // The count box of Page.
   TBenchInput* CountInput(TBenchPage Page) const;
+  // The count the test in progress runs at (the last test's, after it).
+  int RunningCount() const { return FCount; }
 
   // The coordinate tables of the last pixel test, so that a comparison
   // drawn beside it can use the same points.
   TPixelTables PixelTables;
 
 private:
-  // Runs one test Repeats times; Measure does the whole test, LogResult included.
-  void RunTest(TBenchPage Page, TBenchCommand* Sender, const std::function<void()>& Measure);
-  void MeasurePixels(TBenchCommand* Sender);
-  void MeasureLine(TBenchCommand* Sender);
-  void MeasureTransfer(TBenchCommand* Sender);
-  void MeasureFlip(TBenchCommand* Sender);
-  // Runs Measure unlogged for WarmUp and MinTime (BenchTiming.cpp).
-  void SettleCount(const std::function<void()>& Measure);
-  // "Test Cycles: N" below the page's header, where MinTime changed the count.
+  // One timed run of a test at Count, which leaves its time on Timer and
+  // returns the name its line carries.
+  using TMeasure = std::function<std::string(int Count)>;
+  // Runs one test Repeats times at the count of its page's box, or at a
+  // larger one where the box's count is too short to time, and logs it.
+  void RunTest(TBenchPage Page, TBenchCommand* Sender, const TMeasure& Measure);
+  std::string MeasurePixels(TBenchCommand* Sender, int Count);
+  std::string MeasureLine(TBenchCommand* Sender, int Count);
+  std::string MeasureTransfer(TBenchCommand* Sender, int Count);
+  std::string MeasureFlip(TBenchCommand* Sender, int Count);
+  // Runs Measure unlogged for WarmUp and MinTime; returns the count
+  // MinTime found (BenchTiming.cpp).
+  int SettleCount(const TMeasure& Measure, int Count);
+  // Runs Measure, again at a doubled Count while the time is too short to
+  // become a rate; Count ends as the count of the run that counts.
+  std::string MeasureResolved(const TMeasure& Measure, int& Count);
+  // Twice Count (1 after 0), held to the limits of the page's box and to
+  // 32 bits; Count itself where it can grow no further.
+  int DoubledCount(int Count) const;
+  // "Test Cycles: N" above a test's line where its count is not the one
+  // the log named last and the log should say so.
+  void NameCount(int Count, int SetCount);
+  // "Test Cycles: N" below the page's header, or above a test's line.
   void AddCyclesLine(int Count);
+  // A page's sequence: Click for each of its test buttons (not the
+  // run-all), in the order of the design table.
+  void RunSequence(TBenchPage Page, void (TBenchHarness::*Click)(TBenchCommand*));
 
   TBenchRandom& FRandom;
   TBenchPage FPage = bpPixels;
-  TBenchCommand* FSender = nullptr;
-  int FRun = 1;
-  bool FCollecting = false;
-  bool FSilent = false;
+  int FCount = 0;
   int FCyclesShown = -1;
-  std::vector<long double> FRates;
-  std::string FName;
+  // The count the log named last differs from its box's.
+  bool FCyclesChanged = false;
 };
 
 // Round(Value) as the handlers read a box: to the nearest integer, halves to

@@ -31,13 +31,12 @@ void LineCalibration(int Count, int L) {
 } // namespace
 
 void TBenchHarness::bLineClick(TBenchCommand* Sender) {
-  RunTest(bpLines, Sender, [&] { MeasureLine(Sender); });
+  RunTest(bpLines, Sender, [&](int Count) { return MeasureLine(Sender, Count); });
 }
 
-void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
-  const int count = RoundValue(Count2->Value());
-  const int size = RoundValue(Size2->Value());
-  const int length = RoundValue(Length2->Value());
+std::string TBenchHarness::MeasureLine(TBenchCommand* Sender, int Count) {
+  const int size = RoundValue(Input("Size2")->Value());
+  const int length = RoundValue(Input("Length2")->Value());
   PrepareSource(size);
   const int c = size / 2;
 
@@ -45,7 +44,7 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
   platform::TBitmap& canvasBitmap = *SrcBitmap;
   auto run = [&](auto&& Draw) {
     TimeTest(
-        Timer, [&] { LineCalibration(count, length); }, [&] { LineLoop(count, c, length, Draw); });
+        Timer, [&] { LineCalibration(Count, length); }, [&] { LineLoop(Count, c, length, Draw); });
   };
   const float fc = static_cast<float>(c);
   switch (Sender->Tag()) {
@@ -79,22 +78,21 @@ void TBenchHarness::MeasureLine(TBenchCommand* Sender) {
     break;
   default: run([](int, int) {}); break;
   }
-  LogResult(Sender->Caption(), count, Timer.Elapsed());
+  return Sender->Caption();
 }
 
 void TBenchHarness::bAllLinesClick(TBenchCommand*) {
   LogMemo.Add(" ");
   LogMemo.Add("*** Line Tests ***");
-  AddCyclesLine(RoundValue(Count2->Value()));
-  LogMemo.Add("Line Length: " + std::to_string(RoundValue(Length2->Value())));
-  for (TBenchCommand* button : {bDrawLine, bDrawLineS, bDrawLineT, bDrawLineTS, bDrawLineA, bDrawLineAS, bDrawLineF,
-                                bDrawLineFS, bLineToS, bCanvasLineTo})
-    bLineClick(button);
+  AddCyclesLine(RoundValue(Input("Count2")->Value()));
+  LogMemo.Add("Line Length: " + std::to_string(RoundValue(Input("Length2")->Value())));
+  RunSequence(bpLines, &TBenchHarness::bLineClick);
 }
 
 void TBenchHarness::Size2Change(TBenchInput*) {
-  Length2->SetMaxValue(Size2->Value() / 2.0L - 1.0L);
-  if (Length2->Value() > Length2->MaxValue()) Length2->SetValue(Length2->MaxValue());
+  TBenchInput& length = *Input("Length2");
+  length.SetMaxValue(Input("Size2")->Value() / 2.0L - 1.0L);
+  if (length.Value() > length.MaxValue()) length.SetValue(length.MaxValue());
 }
 
 } // namespace tesrabench

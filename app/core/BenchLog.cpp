@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <strings.h>
 
 #include "app/core/BenchErrors.h"
@@ -55,23 +56,31 @@ std::size_t SequenceLength(unsigned char Lead) {
 
 std::string TBenchLog::Text() const { return Joined(FLines, "\n"); }
 
-std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset) {
-  if (IsUtf8(Codeset) || Text.empty()) return Text;
-  iconv_t cd = iconv_open(Codeset.c_str(), "UTF-8");
+namespace {
+
+// Text from the encoding From to To. A sequence To lacks, or a broken one,
+// becomes Replacement; without one (0) the conversion fails instead.
+std::optional<std::string> ConvertText(const std::string& Text, const std::string& From, const std::string& To,
+                                       char Replacement) {
+  if ((IsUtf8(From) && IsUtf8(To)) || Text.empty()) return Text;
+  iconv_t cd = iconv_open(To.c_str(), From.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return Text;
   std::string out;
   char buffer[256];
   char* in = const_cast<char*>(Text.data());
   std::size_t inLeft = Text.size();
-  while (inLeft > 0) {
+  bool failed = false;
+  while (inLeft > 0 && !failed) {
     char* outPtr = buffer;
     std::size_t outLeft = sizeof buffer;
     const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A character the encoding lacks, or broken UTF-8: skip one sequence.
-      const std::size_t skip = std::min(SequenceLength(static_cast<unsigned char>(*in)), inLeft);
-      out += '?';
+      failed = Replacement == '\0';
+      // Skip one character: a UTF-8 sequence, or a byte of another encoding.
+      const std::size_t length = IsUtf8(From) ? SequenceLength(static_cast<unsigned char>(*in)) : 1;
+      const std::size_t skip = std::min(length, inLeft);
+      if (!failed) out += Replacement;
       in += skip;
       inLeft -= skip;
     }
@@ -81,7 +90,18 @@ std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset)
   iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
   out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
   iconv_close(cd);
+  if (failed) return std::nullopt;
   return out;
+}
+
+} // namespace
+
+std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset) {
+  return *ConvertText(Text, "UTF-8", Codeset, '?');
+}
+
+std::optional<std::string> ConvertToUtf8(const std::string& Text, const std::string& Codeset) {
+  return ConvertText(Text, Codeset, "UTF-8", '\0');
 }
 
 void TBenchLog::SaveToFile(const std::string& FileName, const std::string& Codeset) const {

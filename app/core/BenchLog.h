@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,7 @@ private:
 
 // Text (UTF-8) in Codeset; characters Codeset cannot hold become '?'.
 std::string ConvertFromUtf8(const std::string& Text, const std::string& Codeset);
+// Text (in Codeset) as UTF-8; nothing where it is not valid in Codeset.
+std::optional<std::string> ConvertToUtf8(const std::string& Text, const std::string& Codeset);
 
 } // namespace tesrabench

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/core/BenchControls.h"
-#include "app/core/BenchDesign.h"
 
 namespace tesrabench {
 
@@ -60,16 +59,20 @@ private:
   int FTag;
 };
 
-// Every input, check box and button of the four pages, set up from the
-// tables of BenchDesign.h.
+// Every input, check box and button of the four pages: one model per row
+// of the tables of BenchDesign.h, set up from it.
 class TBenchPages {
 public:
   TBenchPages();
   TBenchPages(const TBenchPages&) = delete;
   TBenchPages& operator=(const TBenchPages&) = delete;
 
-  // Pointers to the members below, for the harness.
+  // Pointers to the models, for the harness.
   TBenchControls Controls();
+
+  TValueBox& Input(TInputName Name) { return FInputs[Name.Row]; }
+  TCheckState& Check(TCheckName Name) { return FChecks[Name.Row]; }
+  TCommandButton& Command(TCommandName Name) { return FCommands[Name.Row]; }
 
   struct TInputEntry {
     TBenchPage Page;
@@ -93,47 +96,11 @@ public:
   std::vector<TCheckEntry> Checks();
   std::vector<TCommandEntry> Commands();
 
-  TValueBox Count1{InputDesign("Count1")};
-  TValueBox Size1{InputDesign("Size1")};
-  TCheckState Randomize1;
-  TCommandButton bSetPixel{CommandDesign("bSetPixel")};
-  TCommandButton bSetPixelS{CommandDesign("bSetPixelS")};
-  TCommandButton bSetPixelT{CommandDesign("bSetPixelT")};
-  TCommandButton bSetPixelTS{CommandDesign("bSetPixelTS")};
-  TCommandButton bSetPixelF{CommandDesign("bSetPixelF")};
-  TCommandButton bSetPixelFs{CommandDesign("bSetPixelFs")};
-  TCommandButton bBitmapCanvasPixel{CommandDesign("bBitmapCanvasPixel")};
-  TCommandButton Button1{CommandDesign("Button1")};
-
-  TValueBox Count2{InputDesign("Count2")};
-  TValueBox Size2{InputDesign("Size2")};
-  TValueBox Length2{InputDesign("Length2")};
-  TCommandButton bDrawLine{CommandDesign("bDrawLine")};
-  TCommandButton bDrawLineS{CommandDesign("bDrawLineS")};
-  TCommandButton bDrawLineT{CommandDesign("bDrawLineT")};
-  TCommandButton bDrawLineTS{CommandDesign("bDrawLineTS")};
-  TCommandButton bDrawLineA{CommandDesign("bDrawLineA")};
-  TCommandButton bDrawLineAS{CommandDesign("bDrawLineAS")};
-  TCommandButton bDrawLineF{CommandDesign("bDrawLineF")};
-  TCommandButton bDrawLineFS{CommandDesign("bDrawLineFS")};
-  TCommandButton bLineToS{CommandDesign("bLineToS")};
-  TCommandButton bCanvasLineTo{CommandDesign("bCanvasLineTo")};
-  TCommandButton Button2{CommandDesign("Button2")};
-
-  TValueBox Count3{InputDesign("Count3")};
-  TValueBox SrcSize{InputDesign("SrcSize")};
-  TValueBox DstSize{InputDesign("DstSize")};
-  TCheckState Blend;
-  TCommandButton bStretchNearest{CommandDesign("bStretchNearest")};
-  TCommandButton bStretchLinear{CommandDesign("bStretchLinear")};
-  TCommandButton bStretchSpline{CommandDesign("bStretchSpline")};
-  TCommandButton bStretchGDI{CommandDesign("bStretchGDI")};
-  TCommandButton Button3{CommandDesign("Button3")};
-
-  TValueBox eMiscCount{InputDesign("eMiscCount")};
-  TValueBox eMiscSize{InputDesign("eMiscSize")};
-  TCommandButton Button4{CommandDesign("Button4")};
-  TCommandButton Button5{CommandDesign("Button5")};
+private:
+  // Made once, one per row, and never resized: the harness keeps pointers.
+  std::vector<TValueBox> FInputs;
+  std::vector<TCheckState> FChecks;
+  std::vector<TCommandButton> FCommands;
 };
 
 } // namespace tesrabench

@@ -47,13 +47,12 @@ void PixelLoop(int Count, bool Randomize, const std::array<Point, PixelTableSize
 } // namespace
 
 void TBenchHarness::bPixelClick(TBenchCommand* Sender) {
-  RunTest(bpPixels, Sender, [&] { MeasurePixels(Sender); });
+  RunTest(bpPixels, Sender, [&](int Count) { return MeasurePixels(Sender, Count); });
 }
 
-void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
-  const int count = RoundValue(Count1->Value());
-  const bool randomize = Randomize1->Checked();
-  const int size = RoundValue(Size1->Value());
+std::string TBenchHarness::MeasurePixels(TBenchCommand* Sender, int Count) {
+  const bool randomize = Check("Randomize1")->Checked();
+  const int size = RoundValue(Input("Size1")->Value());
   PrepareSource(size);
   TPixelTables& tables = PixelTables;
   BuildPixelTables(FRandom, size, tables);
@@ -64,8 +63,8 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
     TimeTest(
         Timer, [] {}, Loop);
   };
-  auto integers = [&](auto&& Op) { run([&] { PixelLoop(count, randomize, tables.Points, FixedPixel, Op); }); };
-  auto floats = [&](auto&& Op) { run([&] { PixelLoop(count, randomize, tables.FloatPoints, FixedFloatPixel, Op); }); };
+  auto integers = [&](auto&& Op) { run([&] { PixelLoop(Count, randomize, tables.Points, FixedPixel, Op); }); };
+  auto floats = [&](auto&& Op) { run([&] { PixelLoop(Count, randomize, tables.FloatPoints, FixedFloatPixel, Op); }); };
   switch (Sender->Tag()) {
   case ptSetPixel: integers([&](int X, int Y) { bitmap.SetPixel(X, Y, TestColor); }); break;
   case ptSetPixelS: integers([&](int X, int Y) { bitmap.SetPixelS(X, Y, TestColor); }); break;
@@ -78,17 +77,15 @@ void TBenchHarness::MeasurePixels(TBenchCommand* Sender) {
     break;
   default: run([] {}); break;
   }
-  LogResult(Sender->Caption(), count, Timer.Elapsed());
+  return Sender->Caption();
 }
 
 void TBenchHarness::bAllPixelClick(TBenchCommand*) {
   LogMemo.Add(" ");
   LogMemo.Add("*** Pixel Tests ***");
-  AddCyclesLine(RoundValue(Count1->Value()));
-  LogMemo.Add(Randomize1->Checked() ? "Randomize: ON" : "Randomize: OFF");
-  for (TBenchCommand* button :
-       {bSetPixel, bSetPixelS, bSetPixelT, bSetPixelTS, bSetPixelF, bSetPixelFs, bBitmapCanvasPixel})
-    bPixelClick(button);
+  AddCyclesLine(RoundValue(Input("Count1")->Value()));
+  LogMemo.Add(Check("Randomize1")->Checked() ? "Randomize: ON" : "Randomize: OFF");
+  RunSequence(bpPixels, &TBenchHarness::bPixelClick);
 }
 
 } // namespace tesrabench

@@ -15,18 +15,17 @@ constexpr platform::TBlendFunction BenchBlendFunction{platform::AC_SRC_OVER, 0, 
 } // namespace
 
 void TBenchHarness::bTransferClick(TBenchCommand* Sender) {
-  RunTest(bpTransfer, Sender, [&] { MeasureTransfer(Sender); });
+  RunTest(bpTransfer, Sender, [&](int Count) { return MeasureTransfer(Sender, Count); });
 }
 
-void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
-  const int count = RoundValue(Count3->Value());
-  const int s = RoundValue(SrcSize->Value());
-  const int d = RoundValue(DstSize->Value());
+std::string TBenchHarness::MeasureTransfer(TBenchCommand* Sender, int Count) {
+  const int s = RoundValue(Input("SrcSize")->Value());
+  const int d = RoundValue(Input("DstSize")->Value());
   PrepareSource(s);
   PrepareDest(d);
   const tesra::TRect srcRect = tesra::MakeRect(0, 0, s, s);
   const tesra::TRect dstRect = tesra::MakeRect(0, 0, d, d);
-  const bool blend = Blend->Checked();
+  const bool blend = Check("Blend")->Checked();
 
   tesra::TBitmap32& src32 = *SrcBitmap32;
   tesra::TBitmap32& dst32 = *DstBitmap32;
@@ -46,7 +45,7 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
 
   const tesra::TDrawMode mode = blend ? tesra::dmBlend : tesra::dmOpaque;
   const tesra::TPixelCombineEvent noCallback;
-  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, Count, Op); };
   auto stretch = [&](tesra::TStretchFilter Filter) {
     run([&] { tesra::StretchTransfer(&dst32, dstRect, dstRect, &src32, srcRect, Filter, mode, noCallback); });
   };
@@ -67,41 +66,39 @@ void TBenchHarness::MeasureTransfer(TBenchCommand* Sender) {
   default: run([] {}); break;
   }
 
-  std::string name = Sender->Caption();
-  if (Sender == bStretchGDI) name = blend ? "AlphaBlend" : "Canvas.StretchDraw";
-  LogResult(name, count, Timer.Elapsed());
+  if (Sender == Command("bStretchGDI")) return blend ? "AlphaBlend" : "Canvas.StretchDraw";
+  return Sender->Caption();
 }
 
 void TBenchHarness::bAllTransferClick(TBenchCommand*) {
-  const std::string s = std::to_string(RoundValue(SrcSize->Value()));
-  const std::string d = std::to_string(RoundValue(DstSize->Value()));
+  const std::string s = std::to_string(RoundValue(Input("SrcSize")->Value()));
+  const std::string d = std::to_string(RoundValue(Input("DstSize")->Value()));
   LogMemo.Add(" ");
   LogMemo.Add("*** Transfer Tests ***");
-  AddCyclesLine(RoundValue(Count3->Value()));
+  AddCyclesLine(RoundValue(Input("Count3")->Value()));
   LogMemo.Add("Source Size: " + s + " x " + s);
   LogMemo.Add("Destination Size: " + d + " x " + d);
   for (bool on : {false, true}) {
     LogMemo.Add(on ? "Blending: ON" : "Blending: OFF");
-    Blend->SetChecked(on);
-    for (TBenchCommand* button : {bStretchNearest, bStretchLinear, bStretchSpline, bStretchGDI}) bTransferClick(button);
+    Check("Blend")->SetChecked(on);
+    RunSequence(bpTransfer, &TBenchHarness::bTransferClick);
   }
 }
 
 void TBenchHarness::bMiscClick(TBenchCommand* Sender) {
-  RunTest(bpMisc, Sender, [&] { MeasureFlip(Sender); });
+  RunTest(bpMisc, Sender, [&](int Count) { return MeasureFlip(Sender, Count); });
 }
 
-void TBenchHarness::MeasureFlip(TBenchCommand* Sender) {
-  const int count = RoundValue(eMiscCount->Value());
-  PrepareSource(RoundValue(eMiscSize->Value()));
+std::string TBenchHarness::MeasureFlip(TBenchCommand* Sender, int Count) {
+  PrepareSource(RoundValue(Input("eMiscSize")->Value()));
   tesra::TBitmap32& bitmap = *SrcBitmap32;
-  auto run = [&](auto&& Op) { TimeRepeated(Timer, count, Op); };
+  auto run = [&](auto&& Op) { TimeRepeated(Timer, Count, Op); };
   switch (Sender->Tag()) {
   case ftFlipHorz: run([&] { bitmap.FlipHorz(nullptr); }); break;
   case ftFlipVert: run([&] { bitmap.FlipVert(nullptr); }); break;
   default: run([] {}); break;
   }
-  LogResult(Sender->Caption(), count, Timer.Elapsed());
+  return Sender->Caption();
 }
 
 } // namespace tesrabench

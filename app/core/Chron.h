@@ -14,6 +14,12 @@ struct TPerformanceCounter {
   std::int64_t (*Count)();
 };
 
+// A time of fewer ticks than this lies too close to the counter's
+// resolution, and to the noise of the calibration subtracted from it, to be
+// turned into a rate: whoever times a loop times it again at a larger count
+// until the time is at least this long.
+inline constexpr std::int64_t MinResolvedTicks = 1000;
+
 // The machine's counter: std::chrono::steady_clock.
 TPerformanceCounter SteadyClockCounter();
 
@@ -30,6 +36,16 @@ public:
   long double RawElapsed() const;
   // RawElapsed less the calibration time.
   long double Elapsed() const { return RawElapsed() - FOverhead; }
+  // The ticks of Elapsed: those between Start and Stop less the
+  // calibration's, the differences wrapping as the counter does.
+  std::int64_t ElapsedTicks() const;
+  // Whether Elapsed is at least MinResolvedTicks long; never on a counter
+  // without a frequency, where no time can be told.
+  bool ElapsedResolved() const { return FFrequency > 0 && ElapsedTicks() >= MinResolvedTicks; }
+  // Elapsed, held to MinResolvedTicks where it is shorter: the time of a
+  // loop that could be made no longer. The work took less, so a rate from
+  // it errs low, never negative or infinite. Elapsed (0) without a frequency.
+  long double ResolvedElapsed() const;
 
   const char* ClassName() const override { return "TChronograph"; }
 

@@ -69,23 +69,23 @@ private:
 class TFormControls {
 public:
   explicit TFormControls(QWidget& Form) {
-    for (const TInputDesign& d : InputDesigns) {
-      auto* edit = Form.findChild<controls::TDragSpinEdit*>(QString::fromLatin1(d.Name));
+    for (std::size_t row = 0; row < InputCount; ++row) {
+      auto* edit = Form.findChild<controls::TDragSpinEdit*>(QString::fromLatin1(InputDesigns[row].Name));
       Q_ASSERT(edit != nullptr);
       Inputs.push_back(std::make_unique<TSpinEditInput>(edit));
-      Controls.*d.Field = Inputs.back().get();
+      Controls.Inputs[row] = Inputs.back().get();
     }
-    for (const TCheckDesign& d : CheckDesigns) {
-      auto* box = Form.findChild<QCheckBox*>(QString::fromLatin1(d.Name));
+    for (std::size_t row = 0; row < CheckCount; ++row) {
+      auto* box = Form.findChild<QCheckBox*>(QString::fromLatin1(CheckDesigns[row].Name));
       Q_ASSERT(box != nullptr);
       Checks.push_back(std::make_unique<TCheckBoxState>(box));
-      Controls.*d.Field = Checks.back().get();
+      Controls.Checks[row] = Checks.back().get();
     }
-    for (const TCommandDesign& d : CommandDesigns) {
-      auto* button = Form.findChild<QPushButton*>(QString::fromLatin1(d.Name));
+    for (std::size_t row = 0; row < CommandCount; ++row) {
+      auto* button = Form.findChild<QPushButton*>(QString::fromLatin1(CommandDesigns[row].Name));
       Q_ASSERT(button != nullptr);
       Commands.push_back(std::make_unique<TPushButtonCommand>(button));
-      Controls.*d.Field = Commands.back().get();
+      Controls.Commands[row] = Commands.back().get();
     }
   }
 
@@ -138,19 +138,11 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
 
   for (const auto& command : FControls->Commands) {
     const TCommandDesign& d = CommandDesigns[&command - FControls->Commands.data()];
-    using TClick = void (TBenchHarness::*)(TBenchCommand*);
-    TClick click = nullptr;
-    switch (d.Page) {
-    case bpPixels: click = d.RunAll ? &TBenchHarness::bAllPixelClick : &TBenchHarness::bPixelClick; break;
-    case bpLines: click = d.RunAll ? &TBenchHarness::bAllLinesClick : &TBenchHarness::bLineClick; break;
-    case bpTransfer: click = d.RunAll ? &TBenchHarness::bAllTransferClick : &TBenchHarness::bTransferClick; break;
-    case bpMisc: click = &TBenchHarness::bMiscClick; break;
-    }
     TBenchCommand* sender = command.get();
     connect(command->Button(), &QPushButton::clicked, this,
-            [&harness, click, sender] { RunGuarded([&] { (harness.*click)(sender); }); });
+            [&harness, &d, sender] { RunGuarded([&] { harness.RunCommand(d.Page, d.RunAll, sender); }); });
   }
-  TBenchInput* size2 = FControls->Controls.Size2;
+  TBenchInput* size2 = FControls->Controls.Input("Size2");
   FUi->Size2->OnChange = [&harness, size2](QObject*) { RunGuarded([&] { harness.Size2Change(size2); }); };
   FUi->Tabs->OnChange = [this](QObject*) { TabChange(); };
   FUi->Clear->OnClick = [this](QObject*) { RunGuarded([this] { ClearClick(); }); };

@@ -167,6 +167,33 @@ void ExpectArrows(Picture& P, const FaceCase& C, TDragArea Area, int Offset, int
   }
 }
 
+// The room across the arrows (Span), along them (Band) and the arrows'
+// size (Q) of every look and size the tests paint, worked out by hand from
+// the written rules: Span W and Band H, but (H - 2) div 2 for up-down, H x 3
+// div 8 for centre and (W - 1) div 2 across for left-right; Q 4 for the
+// popup and 2 for the rest, less where the smaller of Span and Band is under
+// Q + 4 (then that less 4, and never under 1).
+struct FaceGeometry {
+  TDragBtnKind Look;
+  int W, H;
+  int Span, Band, Q;
+};
+constexpr FaceGeometry Geometries[] = {
+    {bkUpDown, 16, 21, 16, 9, 2},    {bkUpDown, 16, 20, 16, 9, 2},    {bkUpDown, 20, 20, 20, 9, 2},
+    {bkUpDown, 9, 9, 9, 3, 1},       {bkUpDown, 30, 12, 30, 5, 1},    {bkCenter, 16, 21, 16, 7, 2},
+    {bkCenter, 16, 20, 16, 7, 2},    {bkCenter, 20, 20, 20, 7, 2},    {bkCenter, 9, 9, 9, 3, 1},
+    {bkCenter, 30, 12, 30, 4, 1},    {bkLeftRight, 16, 21, 7, 21, 2}, {bkLeftRight, 16, 20, 7, 20, 2},
+    {bkLeftRight, 20, 20, 9, 20, 2}, {bkLeftRight, 9, 9, 4, 9, 1},    {bkLeftRight, 30, 12, 14, 12, 2},
+    {bkPopup, 16, 21, 16, 21, 4},    {bkPopup, 16, 20, 16, 20, 4},    {bkPopup, 20, 20, 20, 20, 4},
+    {bkPopup, 9, 9, 9, 9, 4},        {bkPopup, 30, 12, 30, 12, 4},
+};
+
+const FaceGeometry* GeometryOf(TDragBtnKind Look, int W, int H) {
+  for (const FaceGeometry& G : Geometries)
+    if (G.Look == Look && G.W == W && G.H == H) return &G;
+  return nullptr;
+}
+
 QImage ExpectedFace(const FaceCase& C, TColor Color) {
   const int W = C.W, H = C.H;
   Picture P(W, H);
@@ -174,14 +201,12 @@ QImage ExpectedFace(const FaceCase& C, TColor Color) {
   const TColor Light = Shade(Color, C.Enabled ? 48 : 32);
   const TColor Dark = Shade(Color, C.Enabled ? -64 : -48);
   TRect R = tesra::MakeRect(0, 0, W, H);
-  int Span = W, Band = H;
-  if (Kind == bkUpDown) Band = (H - 2) / 2;
-  if (Kind == bkCenter) Band = H * 3 / 8;
-  if (Kind == bkLeftRight) Span = (W - 1) / 2;
-  int Q = Kind == bkPopup ? 4 : 2;
-  const int M = Span < Band ? Span : Band;
-  if (M < Q + 4) Q = M - 4;
-  if (Q < 1) Q = 1;
+  const FaceGeometry* Geometry = GeometryOf(Kind, W, H);
+  if (Geometry == nullptr) {
+    ADD_FAILURE() << "no geometry worked out for " << Name(C);
+    return P.Image;
+  }
+  const int Span = Geometry->Span, Band = Geometry->Band, Q = Geometry->Q;
   P.Fill(R, Color);
   if (C.Enabled) {
     if (Kind == bkUpDown || Kind == bkCenter) {

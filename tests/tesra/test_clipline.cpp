@@ -4,13 +4,14 @@
 #include <limits>
 #include <random>
 
+#include "../support/ExactClip.h"
 #include "tesra/Tesra_DrawingEx.h"
 
 namespace {
 
 using tesra::ClipLine;
 
-__extension__ typedef __int128 Int128;
+using tesratest::SegmentMeetsBox;
 
 constexpr int Lo = std::numeric_limits<int>::min();
 constexpr int Hi = std::numeric_limits<int>::max();
@@ -22,37 +23,10 @@ struct Box {
   int MinX, MinY, MaxX, MaxY;
 };
 
-// A fraction with a positive denominator, compared exactly.
-struct Fraction {
-  Int128 Num, Den;
-};
-bool Less(const Fraction& A, const Fraction& B) { return A.Num * B.Den < B.Num * A.Den; }
-
-// Whether the segment, in exact arithmetic, meets the closed box
-// (Liang-Barsky with fractions): the reference the clipper is held to.
-bool SegmentMeetsBox(Int128 X1, Int128 Y1, Int128 X2, Int128 Y2, Int128 MinX, Int128 MinY, Int128 MaxX, Int128 MaxY) {
-  Fraction t0{0, 1}, t1{1, 1};
-  auto edge = [&](Int128 p, Int128 q) {
-    // The part of the segment with p * t <= q lies inside this edge.
-    if (p == 0) return q >= 0;
-    Fraction t = p > 0 ? Fraction{q, p} : Fraction{-q, -p};
-    if (p < 0) {
-      if (Less(t0, t)) t0 = t;
-    } else if (Less(t, t1)) {
-      t1 = t;
-    }
-    return !Less(t1, t0);
-  };
-  const Int128 dx = X2 - X1, dy = Y2 - Y1;
-  return edge(-dx, X1 - MinX) && edge(dx, MaxX - X1) && edge(-dy, Y1 - MinY) && edge(dy, MaxY - Y1);
-}
-
 // Whether the true segment passes within half a pixel (both axes) of the
-// integer point (X, Y): it meets the pixel's square. Coordinates doubled
-// so that the square's edges are integers.
+// integer point (X, Y).
 bool NearSegment(const Segment& S, std::int64_t X, std::int64_t Y) {
-  return SegmentMeetsBox(2 * Int128(S.X1), 2 * Int128(S.Y1), 2 * Int128(S.X2), 2 * Int128(S.Y2), 2 * Int128(X) - 1,
-                         2 * Int128(Y) - 1, 2 * Int128(X) + 1, 2 * Int128(Y) + 1);
+  return tesratest::NearSegment(S.X1, S.Y1, S.X2, S.Y2, X, Y);
 }
 
 bool Inside(const Box& B, int X, int Y) { return X >= B.MinX && X <= B.MaxX && Y >= B.MinY && Y <= B.MaxY; }

@@ -568,4 +568,35 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
   BlendFinish();
 }
 
+// A blended line takes the colour's terms once and mixes each pixel with
+// them: with either set, every alpha from 1 to 254 and many colours and
+// backgrounds, each pixel of a diagonal line is what the set's own
+// BlendColorTo makes of it.
+TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
+  const bool wasMmx = MmxSetActive();
+  std::mt19937 rng(21);
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    SelectBlendSet(mmxSet);
+    TBitmap32 b;
+    b.SetSize(16, 16);
+    for (TColor32 alpha = 1; alpha <= 254; ++alpha)
+      for (int n = 0; n < 8; ++n) {
+        const TColor32 colour = (alpha << 24) | (rng() & 0x00FFFFFFu);
+        TColor32 expected[16];
+        for (int i = 0; i < 16; ++i) {
+          expected[i] = static_cast<TColor32>(rng());
+          b.Bits[i * 16 + i] = expected[i];
+          BlendColorTo(colour, expected[i]);
+        }
+        BlendFinish();
+        b.LineT(0, 0, 15, 15, colour, true);
+        for (int i = 0; i < 16; ++i)
+          ASSERT_EQ(b.Bits[i * 16 + i], expected[i]) << (mmxSet ? "mmx" : "plain") << " colour " << std::hex << colour;
+      }
+  }
+  SelectBlendSet(wasMmx);
+  BlendFinish();
+}
+
 } // namespace

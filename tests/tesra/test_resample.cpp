@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -257,6 +258,148 @@ TEST(BuildMappingTable, ReductionWithoutWeightsCostsNothingPerTap) {
     const TMappingTable T = BuildMappingTable(0, 2, 0, 2, 0, INT32_MAX, F);
     EXPECT_EQ(T, (TMappingTable{{{0, 256}}, {{INT32_MAX - 1, 256}}})) << "filter " << int(F);
   }
+}
+
+} // namespace
+} // namespace tesra
+
+// ---------------------------------------------------------------------------
+// Mapping tables: the builder against its extended-precision twin
+// ---------------------------------------------------------------------------
+
+namespace tesra {
+namespace {
+
+void ExpectLikeTheTwin(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                       std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter F) {
+  ASSERT_EQ(BuildMappingTable(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, F),
+            detail::BuildMappingTableReference(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, F))
+      << "dst " << DstLo << ".." << DstHi << " clip " << ClipLo << ".." << ClipHi << " src " << SrcLo << ".." << SrcHi
+      << " filter " << int(F);
+}
+
+// Every pair of sizes up to 64 on both sides, and from there to 520 (the
+// reductions and enlargements the transfer page reaches) a spread of them,
+// at origin 0 and at a shifted one.
+TEST(BuildMappingTable, EqualsTheTwinForEverySmallSize) {
+  for (int SrcW = 1; SrcW <= 520; SrcW += SrcW < 64 ? 1 : 29)
+    for (int DstW = 1; DstW <= 520; DstW += DstW < 64 ? 1 : 31)
+      for (TStretchFilter F : AllFilters) {
+        ExpectLikeTheTwin(0, DstW, 0, DstW, 0, SrcW, F);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  for (int SrcW = 1; SrcW <= 300; SrcW += 7)
+    for (int DstW = 1; DstW <= 300; DstW += 9)
+      for (TStretchFilter F : AllFilters) {
+        ExpectLikeTheTwin(-17, DstW - 17, -17 + DstW / 3, DstW - 17, 29, 29 + SrcW, F);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+}
+
+// Random ranges anywhere in the 32-bit range, of every strength of
+// reduction and enlargement, with clips: where double cannot be shown to
+// hold a cluster's values the builder takes the extended form, so it must
+// agree everywhere.
+TEST(BuildMappingTable, EqualsTheTwinOnWideRandomRanges) {
+  std::mt19937 Rng(19);
+  auto Uniform = [&](std::int64_t Lo, std::int64_t Hi) {
+    return std::uniform_int_distribution<std::int64_t>(Lo, Hi)(Rng);
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const int Shape = static_cast<int>(Uniform(0, 5));
+    // Widths from a few pixels to a few hundred thousand, ratios up to
+    // beyond the point where no weight is left.
+    const std::int64_t SrcW = Shape == 0 ? Uniform(1, 40) : Uniform(1, std::int64_t{1} << Uniform(1, 18));
+    const std::int64_t DstW = Shape == 1 ? Uniform(1, 40) : Uniform(1, std::int64_t{1} << Uniform(1, 12));
+    const std::int64_t Far = Shape == 2 ? (std::int64_t{1} << 30) : Shape == 3 ? 100000 : 100;
+    const std::int64_t SrcLo = Uniform(-Far, Far), DstLo = Uniform(-Far, Far);
+    const std::int64_t ClipLo = DstLo + Uniform(0, std::min<std::int64_t>(DstW - 1, 300));
+    const std::int64_t ClipHi = std::min(DstLo + DstW, ClipLo + Uniform(1, 300));
+    const TStretchFilter F = AllFilters[Uniform(0, 4)];
+    ExpectLikeTheTwin(static_cast<std::int32_t>(DstLo), static_cast<std::int32_t>(DstLo + DstW),
+                      static_cast<std::int32_t>(ClipLo), static_cast<std::int32_t>(ClipHi),
+                      static_cast<std::int32_t>(SrcLo), static_cast<std::int32_t>(SrcLo + SrcW), F);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Strong reductions, where only the taps near a centre carry weight and the
+// builder skips the rest: at every ratio from 2 to 600 the table is the
+// twin's.
+TEST(BuildMappingTable, EqualsTheTwinAtEveryStrongReduction) {
+  for (int Ratio = 2; Ratio <= 600; Ratio += Ratio < 100 ? 1 : 3)
+    for (TStretchFilter F : AllFilters) {
+      ExpectLikeTheTwin(0, 7, 0, 7, 3, 3 + 6 * Ratio + 1, F);
+      ExpectLikeTheTwin(0, 5, 1, 4, 0, 4 * Ratio + Ratio / 3, F);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Whole-number ratios, where every cluster is the first one moved and only
+// that one is computed: at the
+// source's edges (clamped), far from the origin (up to where the centres
+// leave the whole numbers of single precision) and clipped.
+TEST(BuildMappingTable, EqualsTheTwinAtWholeRatios) {
+  for (int Ratio = 1; Ratio <= 64; Ratio += Ratio < 16 ? 1 : 4)
+    for (int DstW : {2, 3, 17, 64})
+      for (int SrcLo : {0, 7, -1000, 16777216 - 64 * 63 - 1})
+        for (TStretchFilter F : AllFilters) {
+          const int SrcHi = SrcLo + Ratio * (DstW - 1) + 1;
+          ExpectLikeTheTwin(0, DstW, 0, DstW, SrcLo, SrcHi, F);
+          ExpectLikeTheTwin(-4, DstW - 4, -4 + DstW / 2, DstW - 4, SrcLo, SrcHi, F);
+          if (::testing::Test::HasFatalFailure()) return;
+          // Only the first cluster's taps are computed, where the ratio is
+          // whole also in single precision (1 / (1 / 7) is not 7 there).
+          const float Step = static_cast<float>(1.0L / static_cast<float>(1.0L / Ratio));
+          if (Step == std::floor(Step)) {
+            ASSERT_LE(detail::MappingTableCost(0, DstW, 0, DstW, SrcLo, SrcHi, F, false).TapsComputed,
+                      2 * 3 * Ratio + 3)
+                << "ratio " << Ratio << " to " << DstW << " from " << SrcLo << " filter " << int(F);
+          }
+        }
+}
+
+// The reach is an upper bound of where each kernel's value can reach the
+// threshold: checked on a fine grid of arguments, beyond the reach every
+// value stays below it.
+TEST(KernelReach, NoKernelValueBeyondTheReachReachesTheThreshold) {
+  for (TStretchFilter F : AllFilters)
+    for (double T = 0.002; T < 1.2; T += 0.004) {
+      const double Reach = detail::KernelReach(F, T);
+      ASSERT_LE(Reach, FilterRadii[F]);
+      for (float X = std::max(0.0f, static_cast<float>(Reach)); X <= FilterRadii[F]; X += 1.0f / 4096) {
+        if (Reach < 0.0 || X > Reach) {
+          ASSERT_LT(std::fabs(FilterKernels[F](X)), T) << int(F) << " at " << X;
+        }
+      }
+    }
+}
+
+// A reduction by 511 (every weight a few units at most): the builder
+// computes about as many taps as the table keeps, where visiting the whole
+// support cost 2 x 3 x 511 per destination pixel with the Lanczos kernel
+// and made a table of 65536 pixels take most of a minute.
+TEST(BuildMappingTable, CostFollowsTheTapsThatCarryWeight) {
+  struct Case {
+    std::int32_t SrcW, DstW;
+  };
+  for (const Case& C : {Case{511 * 255 + 1, 256}, Case{300 * 99 + 1, 100}, Case{40 * 63 + 1, 64}})
+    for (TStretchFilter F : AllFilters) {
+      const detail::TMappingCost Cost = detail::MappingTableCost(0, C.DstW, 0, C.DstW, 0, C.SrcW, F, false);
+      // The reach is a bound, not the exact edge of the weights: within
+      // twice the taps kept, and a few of rounding at either end of a cluster.
+      EXPECT_LE(Cost.TapsComputed, 2 * Cost.Entries + 10 * C.DstW)
+          << "filter " << int(F) << " from " << C.SrcW << " to " << C.DstW << ": " << Cost.TapsComputed
+          << " taps computed for " << Cost.Entries << " entries";
+    }
+}
+
+// What the check above would have found in the first builder, which is the
+// twin: its cost follows the support, not the weights.
+TEST(BuildMappingTable, TheTwinComputesTheWholeSupport) {
+  const detail::TMappingCost Cost = detail::MappingTableCost(0, 256, 0, 256, 0, 511 * 255 + 1, sfLanczos, true);
+  EXPECT_GT(Cost.TapsComputed, 256 * 6 * 500);
+  EXPECT_LT(Cost.Entries, 256 * 100);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/BenchTestSupport.h"
 #include "app/cli/CliRunner.h"
 
 namespace tesrabench::testing {
@@ -15,9 +16,12 @@ struct TerminalRun {
   std::string Err;
 };
 
+// On the growing counter: what a run writes is then the same whatever the
+// machine's load, since every timed loop lasts long enough at the count as
+// set and no peer's time is ever zero.
 inline TerminalRun RunCli(const std::vector<std::string>& Arguments) {
   std::ostringstream out, err;
-  const int status = RunTerminal(Arguments, out, err);
+  const int status = RunTerminal(Arguments, out, err, GrowingCounter());
   return {status, out.str(), err.str()};
 }
 

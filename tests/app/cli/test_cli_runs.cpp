@@ -351,6 +351,26 @@ TEST_F(CliRunTest, FailAboveExitsThreeOnlyForASlowerTest) {
   EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", PathOf("none.json")})).Status, 2);
 }
 
+// The machine's own clock: one line per test is far too short to time, so
+// each test runs again at larger counts until it can be timed, and no line
+// shows a negative, zero or infinite rate, however loaded the machine.
+TEST(RunTerminal, RunsTooShortForTheClockAreTimedAtALargerCount) {
+  std::ostringstream out, err;
+  const int status =
+      RunTerminal({"--page", "lines", "--line-count", "1", "--sweep", "line-length=1,2", "--no-warm-up"}, out, err);
+  ASSERT_EQ(status, 0) << err.str();
+  int results = 0;
+  for (const std::string& line : LinesOf(out.str())) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || (line.rfind("Line", 0) != 0 && line.rfind("Canvas.", 0) != 0)) continue;
+    ++results;
+    const std::string rate = line.substr(tab + 1);
+    EXPECT_EQ(rate.find_first_not_of("0123456789,"), std::string::npos) << line;
+    EXPECT_NE(rate.find_first_not_of("0,"), std::string::npos) << line;
+  }
+  EXPECT_EQ(results, 20);
+}
+
 TEST_F(CliRunTest, ABaselineCountBeyondAnIntIsRefusedBeforeTheRun) {
   const std::string baseline = PathOf("wide.json");
   Write(baseline, R"({"results": [{"page": "Misc.", "test": "FlipHorz", "rate": 5, "count": 4294967296}]})");

@@ -135,7 +135,7 @@ TEST(ApplyOptions, ClampsAndRoundsAsTheBoxesCommit) {
   for (const Case& c : cases) {
     TBenchPages pages;
     TBenchHarness harness(pages.Controls());
-    pages.Size2.OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
+    pages.Input("Size2").OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
     ApplyOptions(ParseCommandLine(c.Arguments), pages);
     for (const auto& entry : pages.Inputs()) {
       if (std::string(entry.Name) == c.Control) {
@@ -152,25 +152,25 @@ TEST(ApplyOptions, RefusesCountsBeyondThirtyTwoBits) {
   }
   TBenchPages pages;
   ApplyOptions(ParseCommandLine({"--line-count", "2147483647"}), pages);
-  EXPECT_EQ(pages.Count2.Value(), 2147483647);
+  EXPECT_EQ(pages.Input("Count2").Value(), 2147483647);
 }
 
 TEST(ApplyOptions, SetsTheCheckBoxes) {
   TBenchPages pages;
   ApplyOptions(ParseCommandLine({"--randomize", "--blend", "--no-blend"}), pages);
-  EXPECT_TRUE(pages.Randomize1.Checked());
-  EXPECT_FALSE(pages.Blend.Checked());
+  EXPECT_TRUE(pages.Check("Randomize1").Checked());
+  EXPECT_FALSE(pages.Check("Blend").Checked());
 }
 
 TEST(ResolveRuns, EverythingByDefault) {
   TBenchPages pages;
   const std::vector<TRunItem> runs = ResolveRuns(ParseCommandLine({}), pages);
   ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].Command, &pages.Button1);
-  EXPECT_EQ(runs[1].Command, &pages.Button2);
-  EXPECT_EQ(runs[2].Command, &pages.Button3);
-  EXPECT_EQ(runs[3].Command, &pages.Button4);
-  EXPECT_EQ(runs[4].Command, &pages.Button5);
+  EXPECT_EQ(runs[0].Command, &pages.Command("Button1"));
+  EXPECT_EQ(runs[1].Command, &pages.Command("Button2"));
+  EXPECT_EQ(runs[2].Command, &pages.Command("Button3"));
+  EXPECT_EQ(runs[3].Command, &pages.Command("Button4"));
+  EXPECT_EQ(runs[4].Command, &pages.Command("Button5"));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(runs[static_cast<std::size_t>(i)].RunAll);
   EXPECT_FALSE(runs[3].RunAll);
   EXPECT_EQ(runs[4].Page, bpMisc);
@@ -183,15 +183,15 @@ TEST(ResolveRuns, PagesAndCaptionsInTheOrderGiven) {
                                     "All Line Functions", "--page", "PIXELS", "--test", "GDI Stretching"}),
                   pages);
   ASSERT_EQ(runs.size(), 6u);
-  EXPECT_EQ(runs[0].Command, &pages.bStretchSpline);
+  EXPECT_EQ(runs[0].Command, &pages.Command("bStretchSpline"));
   EXPECT_FALSE(runs[0].RunAll);
   EXPECT_EQ(runs[0].Page, bpTransfer);
-  EXPECT_EQ(runs[1].Command, &pages.Button4);
-  EXPECT_EQ(runs[2].Command, &pages.Button5);
-  EXPECT_EQ(runs[3].Command, &pages.Button2);
+  EXPECT_EQ(runs[1].Command, &pages.Command("Button4"));
+  EXPECT_EQ(runs[2].Command, &pages.Command("Button5"));
+  EXPECT_EQ(runs[3].Command, &pages.Command("Button2"));
   EXPECT_TRUE(runs[3].RunAll);
-  EXPECT_EQ(runs[4].Command, &pages.Button1);
-  EXPECT_EQ(runs[5].Command, &pages.bStretchGDI);
+  EXPECT_EQ(runs[4].Command, &pages.Command("Button1"));
+  EXPECT_EQ(runs[5].Command, &pages.Command("bStretchGDI"));
 
   EXPECT_THROW(ResolveRuns(ParseCommandLine({"--page", "colours"}), pages), ECommandLineError);
   EXPECT_THROW(ResolveRuns(ParseCommandLine({"--test", "Canvas.StretchDraw"}), pages), ECommandLineError);

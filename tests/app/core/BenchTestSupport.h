@@ -33,15 +33,16 @@ struct ScriptedCounter {
   }
 };
 
-// A counter whose gaps grow by two ticks per read, so that every test takes
-// longer than its calibration, however short both are: the rate is then
-// never the division error.
+// A counter whose gaps grow by 2000 ticks per read, so that every test
+// takes 4000 ticks longer than its calibration, however short both are:
+// the time is always long enough to become a rate at the count as set, and
+// the rate is never the division error.
 inline TPerformanceCounter GrowingCounter() {
   return {[]() -> std::int64_t { return 1000000000; },
           []() -> std::int64_t {
             static std::int64_t reads = 0;
             ++reads;
-            return reads * reads;
+            return reads * reads * MinResolvedTicks;
           }};
 }
 
@@ -67,7 +68,7 @@ protected:
   explicit HarnessTest(TPerformanceCounter Counter = SteadyClockCounter())
       : Harness(Pages.Controls(), Counter, Random) {
     Harness.ThousandSeparator = std::string(1, ',');
-    Pages.Size2.OnChange = [this](TValueBox* Sender) { Harness.Size2Change(Sender); };
+    Pages.Input("Size2").OnChange = [this](TValueBox* Sender) { Harness.Size2Change(Sender); };
   }
 
   const std::vector<std::string>& Lines() const { return Harness.LogMemo.Lines(); }

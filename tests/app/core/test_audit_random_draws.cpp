@@ -29,9 +29,9 @@ TEST(AuditPixelTables, FirstEntriesFromAFreshGenerator) {
 class AuditTransferFill : public testing::HarnessTest {
 protected:
   AuditTransferFill() : HarnessTest(testing::GrowingCounter()) {
-    Pages.Count3.SetValue(1);
-    Pages.SrcSize.SetValue(2);
-    Pages.DstSize.SetValue(2);
+    Pages.Input("Count3").SetValue(1);
+    Pages.Input("SrcSize").SetValue(2);
+    Pages.Input("DstSize").SetValue(2);
   }
 };
 
@@ -39,7 +39,7 @@ protected:
 // below 255: 0, 8, 219, 51; pixel (1, 0) the next four: 69, 171, 81, 41.
 TEST_F(AuditTransferFill, FirstPixelsFromAFreshGenerator) {
   ASSERT_EQ(Random.State, 0u);
-  Harness.bTransferClick(&Pages.bStretchNearest);
+  Harness.bTransferClick(&Pages.Command("bStretchNearest"));
   EXPECT_EQ(Harness.SrcBitmap32->GetPixel(0, 0), 0x0033DB08u);
   EXPECT_EQ(Harness.SrcBitmap32->GetPixel(1, 0), 0x452951ABu);
 }

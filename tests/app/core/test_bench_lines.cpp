@@ -43,49 +43,50 @@ protected:
   LineSuiteTest() : HarnessTest(testing::GrowingCounter()) {}
   // Line 0 alone, of length 20, from the centre (32, 32) of a 64 x 64 bitmap.
   void DrawLine0(TCommandButton& Button) {
-    Pages.Size2.SetValue(64);
-    Pages.Length2.SetValue(20);
-    Harness.Count2 = &One;
+    Pages.Input("Size2").SetValue(64);
+    Pages.Input("Length2").SetValue(20);
+    Harness.Input("Count2") = &One;
     Harness.bLineClick(&Button);
   }
   TValueBox One{1, 0, 0};
 };
 
 TEST_F(LineSuiteTest, SizeChangeLowersTheLengthButNeverRaisesIt) {
-  EXPECT_EQ(Pages.Length2.Value(), 100);
-  Pages.Size2.SetValue(64);
-  EXPECT_EQ(Pages.Length2.MaxValue(), 31);
-  EXPECT_EQ(Pages.Length2.Value(), 31);
-  Pages.Size2.SetValue(256);
-  EXPECT_EQ(Pages.Length2.MaxValue(), 127);
-  EXPECT_EQ(Pages.Length2.Value(), 31);
-  Pages.Length2.SetValue(500);
-  EXPECT_EQ(Pages.Length2.Value(), 127);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 100);
+  Pages.Input("Size2").SetValue(64);
+  EXPECT_EQ(Pages.Input("Length2").MaxValue(), 31);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 31);
+  Pages.Input("Size2").SetValue(256);
+  EXPECT_EQ(Pages.Input("Length2").MaxValue(), 127);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 31);
+  Pages.Input("Length2").SetValue(500);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 127);
 }
 
 TEST_F(LineSuiteTest, SizeSeventeenGivesAHalfLimitAndCommitsItRounded) {
-  Pages.Size2.SetValue(17);
-  EXPECT_EQ(Pages.Length2.MaxValue(), 7.5L);
-  EXPECT_EQ(Pages.Length2.Value(), 8);
+  Pages.Input("Size2").SetValue(17);
+  EXPECT_EQ(Pages.Input("Length2").MaxValue(), 7.5L);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 8);
 }
 
 TEST_F(LineSuiteTest, TypingASizeDigitByDigitLowersTheLengthOnTheWay) {
-  Pages.Size2.SetValue(2); // the first digit of "256", clamped to 16
-  EXPECT_EQ(Pages.Length2.Value(), 7);
-  Pages.Size2.SetValue(25);
-  Pages.Size2.SetValue(256);
-  EXPECT_EQ(Pages.Length2.Value(), 7);
+  Pages.Input("Size2").SetValue(2); // the first digit of "256", clamped to 16
+  EXPECT_EQ(Pages.Input("Length2").Value(), 7);
+  Pages.Input("Size2").SetValue(25);
+  Pages.Input("Size2").SetValue(256);
+  EXPECT_EQ(Pages.Input("Length2").Value(), 7);
 }
 
 // The unclipped variants write wherever they are told: under the address
 // sanitizer a fan that left the bitmap would fault here.
 TEST_F(LineSuiteTest, UnclippedLinesStayInsideTheSmallestBitmaps) {
   for (int size : {16, 17}) {
-    Pages.Size2.SetValue(size);
-    Pages.Length2.SetValue(127);
-    ASSERT_EQ(Pages.Length2.Value(), size == 16 ? 7 : 8);
-    Pages.Count2.SetValue(2000);
-    for (TCommandButton* button : {&Pages.bDrawLine, &Pages.bDrawLineT, &Pages.bDrawLineA, &Pages.bDrawLineF})
+    Pages.Input("Size2").SetValue(size);
+    Pages.Input("Length2").SetValue(127);
+    ASSERT_EQ(Pages.Input("Length2").Value(), size == 16 ? 7 : 8);
+    Pages.Input("Count2").SetValue(2000);
+    for (TCommandButton* button : {&Pages.Command("bDrawLine"), &Pages.Command("bDrawLineT"),
+                                   &Pages.Command("bDrawLineA"), &Pages.Command("bDrawLineF")})
       Harness.bLineClick(button);
     if (size == 16) {
       // End points lie in 1 to 15: row 0 and column 0 stay clear.
@@ -99,7 +100,7 @@ TEST_F(LineSuiteTest, UnclippedLinesStayInsideTheSmallestBitmaps) {
 }
 
 TEST_F(LineSuiteTest, Line0IsDrawnAlongPositiveX) {
-  DrawLine0(Pages.bDrawLine);
+  DrawLine0(Pages.Command("bDrawLine"));
   const tesra::TBitmap32& bitmap = *Harness.SrcBitmap32;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -109,13 +110,13 @@ TEST_F(LineSuiteTest, Line0IsDrawnAlongPositiveX) {
 }
 
 TEST_F(LineSuiteTest, LineToSStartsEveryLineAtTheCentre) {
-  DrawLine0(Pages.bLineToS);
+  DrawLine0(Pages.Command("bLineToS"));
   EXPECT_EQ(Harness.SrcBitmap32->GetPixel(32, 32), Harness.SrcBitmap32->PenColor);
   EXPECT_EQ(Harness.SrcBitmap32->PenPos, (tesra::TPoint{52, 32}));
 }
 
 TEST_F(LineSuiteTest, CanvasLineToDrawsOnThePlatformBitmap) {
-  DrawLine0(Pages.bCanvasLineTo);
+  DrawLine0(Pages.Command("bCanvasLineTo"));
   platform::TCanvas& canvas = *Harness.SrcBitmap->Canvas();
   EXPECT_EQ(canvas.PenPos, (tesra::TPoint{52, 32}));
   // The default pen is black: a drawn pixel gets alpha 255 over the cleared bitmap.
@@ -131,9 +132,9 @@ protected:
 };
 
 TEST_F(ScriptedLineTest, RunAllWritesTheHeaderAndTenLines) {
-  Pages.Count2.SetValue(1500);
-  Pages.Length2.SetValue(50);
-  Harness.bAllLinesClick(&Pages.Button2);
+  Pages.Input("Count2").SetValue(1500);
+  Pages.Input("Length2").SetValue(50);
+  Harness.bAllLinesClick(&Pages.Command("Button2"));
   std::vector<std::string> expected = {" ", "*** Line Tests ***", "Test Cycles: 1500", "Line Length: 50"};
   for (const char* name :
        {"Line", "LineS", "LineT", "LineTS", "LineA", "LineAS", "LineF", "LineFS", "LineToS", "Canvas.LineTo"})
@@ -143,8 +144,8 @@ TEST_F(ScriptedLineTest, RunAllWritesTheHeaderAndTenLines) {
 
 TEST_F(ScriptedLineTest, ACountOfZeroDrawsNothingAndLogsZero) {
   TValueBox zero(0, 0, 0);
-  Harness.Count2 = &zero;
-  Harness.bLineClick(&Pages.bDrawLineAS);
+  Harness.Input("Count2") = &zero;
+  Harness.bLineClick(&Pages.Command("bDrawLineAS"));
   EXPECT_EQ(Lines(), std::vector<std::string>{PadName("LineAS") + "\t0"});
   for (int i = 0; i < 256 * 256; ++i) ASSERT_EQ(Harness.SrcBitmap32->Bits[i], 0u);
 }
@@ -155,7 +156,7 @@ protected:
 };
 
 TEST_F(NoCounterLineTest, ZeroTimeStopsTheRunAllSequence) {
-  EXPECT_THROW(Harness.bAllLinesClick(&Pages.Button2), EZeroDivide);
+  EXPECT_THROW(Harness.bAllLinesClick(&Pages.Command("Button2")), EZeroDivide);
   EXPECT_EQ(Lines(), (std::vector<std::string>{" ", "*** Line Tests ***", "Test Cycles: 1000", "Line Length: 100"}));
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +139,21 @@ TEST(ConvertFromUtf8, WritesTheLocalesEncoding) {
   EXPECT_EQ(ConvertFromUtf8("1\u202F234", "ISO-8859-1"), "1?234");
   EXPECT_EQ(ConvertFromUtf8("\u00E4x", "ANSI_X3.4-1968"), "?x");
   EXPECT_EQ(ConvertFromUtf8("", "ISO-8859-1"), "");
+}
+
+TEST(ConvertToUtf8, ReadsTheLocalesEncoding) {
+  struct Case {
+    const char* Text;
+    const char* Codeset;
+    std::optional<std::string> Utf8;
+  } cases[] = {
+      {"\xA0", "ISO-8859-1", "\u00A0"},         // a no-break space, as Latin-1 locales separate thousands
+      {"\xE2\x80\xAF", "UTF-8", "\u202F"},      // a narrow one, already UTF-8
+      {"\xA0", "CP1251", "\u00A0"},             // and in a Cyrillic code page
+      {".", "ANSI_X3.4-1968", "."},             // ASCII
+      {"\xFF", "ANSI_X3.4-1968", std::nullopt}, // no ASCII character
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertToUtf8(c.Text, c.Codeset), c.Utf8) << c.Codeset;
 }
 
 TEST_F(LogFileTest, SaveConvertsToTheGivenEncoding) {

@@ -99,14 +99,14 @@ protected:
 };
 
 TEST_F(PixelSuiteTest, FixedCoordinatesWithoutRandomize) {
-  Pages.Count1.SetValue(10);
-  Harness.bPixelClick(&Pages.bSetPixelT);
+  Pages.Input("Count1").SetValue(10);
+  Harness.bPixelClick(&Pages.Command("bSetPixelT"));
   tesra::TBitmap32 expected;
   expected.SetSize(256, 256);
   for (int i = 0; i < 10; ++i) expected.SetPixelT(5, 5, TestColor);
   ExpectSameBitmap(expected);
 
-  Harness.bPixelClick(&Pages.bSetPixelF);
+  Harness.bPixelClick(&Pages.Command("bSetPixelF"));
   for (int i = 0; i < 10; ++i) expected.SetPixelF(5.4f, 5.6f, TestColor);
   ExpectSameBitmap(expected);
 }
@@ -114,10 +114,10 @@ TEST_F(PixelSuiteTest, FixedCoordinatesWithoutRandomize) {
 // Blending makes every visit of a pixel count, so the bitmap shows which
 // entries were used and how often.
 TEST_F(PixelSuiteTest, Entry0IsReusedAtIteration1025) {
-  Pages.Randomize1.SetChecked(true);
-  Pages.Count1.SetValue(1025);
+  Pages.Check("Randomize1").SetChecked(true);
+  Pages.Input("Count1").SetValue(1025);
   const TPixelTables tables = NextTables(256);
-  Harness.bPixelClick(&Pages.bSetPixelTS);
+  Harness.bPixelClick(&Pages.Command("bSetPixelTS"));
   tesra::TBitmap32 expected;
   expected.SetSize(256, 256);
   for (int i = 0; i < 1024; ++i) expected.SetPixelT(tables.Points[i].X, tables.Points[i].Y, TestColor);
@@ -126,12 +126,12 @@ TEST_F(PixelSuiteTest, Entry0IsReusedAtIteration1025) {
 }
 
 TEST_F(PixelSuiteTest, ACountOfOneUsesOnlyEntry0) {
-  Pages.Randomize1.SetChecked(true);
+  Pages.Check("Randomize1").SetChecked(true);
   // The page's box stops at 10; the handler takes whatever a box holds.
   TValueBox one(1, 0, 0);
-  Harness.Count1 = &one;
+  Harness.Input("Count1") = &one;
   const TPixelTables tables = NextTables(256);
-  Harness.bPixelClick(&Pages.bSetPixel);
+  Harness.bPixelClick(&Pages.Command("bSetPixel"));
   tesra::TBitmap32 expected;
   expected.SetSize(256, 256);
   expected.SetPixel(tables.Points[0].X, tables.Points[0].Y, TestColor);
@@ -139,9 +139,9 @@ TEST_F(PixelSuiteTest, ACountOfOneUsesOnlyEntry0) {
 }
 
 TEST_F(PixelSuiteTest, FloatSettersReadTheFloatTable) {
-  Pages.Randomize1.SetChecked(true);
-  Pages.Count1.SetValue(2048);
-  for (TCommandButton* button : {&Pages.bSetPixelF, &Pages.bSetPixelFs}) {
+  Pages.Check("Randomize1").SetChecked(true);
+  Pages.Input("Count1").SetValue(2048);
+  for (TCommandButton* button : {&Pages.Command("bSetPixelF"), &Pages.Command("bSetPixelFs")}) {
     Harness.SrcBitmap32.reset();
     const TPixelTables tables = NextTables(256);
     Harness.bPixelClick(button);
@@ -149,7 +149,7 @@ TEST_F(PixelSuiteTest, FloatSettersReadTheFloatTable) {
     expected.SetSize(256, 256);
     for (int i = 0; i < 2048; ++i) {
       const tesra::TSinglePoint& p = tables.FloatPoints[i % PixelTableSize];
-      if (button == &Pages.bSetPixelF)
+      if (button == &Pages.Command("bSetPixelF"))
         expected.SetPixelF(p.X, p.Y, TestColor);
       else
         expected.SetPixelFS(p.X, p.Y, TestColor);
@@ -159,10 +159,10 @@ TEST_F(PixelSuiteTest, FloatSettersReadTheFloatTable) {
 }
 
 TEST_F(PixelSuiteTest, CanvasPixelsReadsTheIntegerTable) {
-  Pages.Randomize1.SetChecked(true);
-  Pages.Count1.SetValue(1024);
+  Pages.Check("Randomize1").SetChecked(true);
+  Pages.Input("Count1").SetValue(1024);
   const TPixelTables tables = NextTables(256);
-  Harness.bPixelClick(&Pages.bBitmapCanvasPixel);
+  Harness.bPixelClick(&Pages.Command("bBitmapCanvasPixel"));
   std::set<std::pair<int, int>> used;
   for (const tesra::TPoint& p : tables.Points) used.insert({p.X, p.Y});
   platform::TCanvas& canvas = *Harness.SrcBitmap->Canvas();
@@ -183,21 +183,21 @@ TEST_F(PixelSuiteTest, CanvasPixelsReadsTheIntegerTable) {
 
 TEST_F(PixelSuiteTest, TheGeneratorGoesOnFromTestToTest) {
   const std::uint32_t before = Random.State;
-  Pages.Count1.SetValue(10);
-  Harness.bPixelClick(&Pages.bSetPixel);
+  Pages.Input("Count1").SetValue(10);
+  Harness.bPixelClick(&Pages.Command("bSetPixel"));
   const std::uint32_t afterOne = Random.State;
   EXPECT_EQ(StepsBefore(afterOne, 4 * PixelTableSize), before);
-  Harness.bPixelClick(&Pages.bSetPixel);
+  Harness.bPixelClick(&Pages.Command("bSetPixel"));
   EXPECT_EQ(StepsBefore(Random.State, 4 * PixelTableSize), afterOne);
 }
 
 TEST_F(PixelSuiteTest, TestsResizeTheSameBitmaps) {
-  Pages.Count1.SetValue(10);
-  Harness.bPixelClick(&Pages.bSetPixel);
+  Pages.Input("Count1").SetValue(10);
+  Harness.bPixelClick(&Pages.Command("bSetPixel"));
   const tesra::TBitmap32* library = Harness.SrcBitmap32.get();
   const platform::TBitmap* platformBitmap = Harness.SrcBitmap.get();
-  Pages.Size1.SetValue(64);
-  Harness.bPixelClick(&Pages.bBitmapCanvasPixel);
+  Pages.Input("Size1").SetValue(64);
+  Harness.bPixelClick(&Pages.Command("bBitmapCanvasPixel"));
   EXPECT_EQ(Harness.SrcBitmap32.get(), library);
   EXPECT_EQ(Harness.SrcBitmap.get(), platformBitmap);
   EXPECT_EQ(library->Width, 64);
@@ -213,8 +213,8 @@ protected:
 };
 
 TEST_F(ScriptedPixelTest, RunAllWritesTheHeaderAndSevenLines) {
-  Pages.Count1.SetValue(12345);
-  Harness.bAllPixelClick(&Pages.Button1);
+  Pages.Input("Count1").SetValue(12345);
+  Harness.bAllPixelClick(&Pages.Command("Button1"));
   const std::vector<std::string> expected = {
       " ",
       "*** Pixel Tests ***",
@@ -233,29 +233,30 @@ TEST_F(ScriptedPixelTest, RunAllWritesTheHeaderAndSevenLines) {
 
 TEST_F(ScriptedPixelTest, ACountOfZeroLogsARateOfZero) {
   TValueBox zero(0, 0, 0);
-  Harness.Count1 = &zero;
-  Harness.bPixelClick(&Pages.bSetPixel);
+  Harness.Input("Count1") = &zero;
+  Harness.bPixelClick(&Pages.Command("bSetPixel"));
   EXPECT_EQ(Lines(), std::vector<std::string>{"SetPixel                      \t0"});
 }
 
 TEST_F(ScriptedPixelTest, AnUnknownTagStillLogsALine) {
   TCommandButton other("Other", 7);
-  Pages.Count1.SetValue(10);
+  Pages.Input("Count1").SetValue(10);
   Harness.bPixelClick(&other);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Other                         \t10"});
 }
 
 TEST_F(ScriptedPixelTest, RepeatsLogTheMedianAndReportEveryRun) {
-  // Three runs of 10 ms, 40 ms and 20 ms.
-  testing::ScriptedCounter::Make(1000, {0, 0, 0, 0, 10, 0, 0, 0, 40, 0, 0, 0, 20});
+  // Three runs of 10 ms, 40 ms and 20 ms, each long enough on a counter of
+  // 100 kHz to become a rate.
+  testing::ScriptedCounter::Make(100000, {0, 0, 0, 0, 1000, 0, 0, 0, 4000, 0, 0, 0, 2000});
   TBenchHarness harness(Pages.Controls(), {&testing::ScriptedCounter::Frequency, &testing::ScriptedCounter::Count},
                         Random);
   harness.ThousandSeparator = std::string(1, ',');
   harness.Repeats = 3;
   std::vector<TBenchResult> runs;
   harness.OnResult = [&](const TBenchResult& Result) { runs.push_back(Result); };
-  Pages.Count1.SetValue(1000);
-  harness.bPixelClick(&Pages.bSetPixelS);
+  Pages.Input("Count1").SetValue(1000);
+  harness.bPixelClick(&Pages.Command("bSetPixelS"));
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].Rate, 100000);
   EXPECT_EQ(runs[1].Rate, 25000);
@@ -264,7 +265,7 @@ TEST_F(ScriptedPixelTest, RepeatsLogTheMedianAndReportEveryRun) {
     EXPECT_EQ(runs[i].Run, i + 1);
     EXPECT_EQ(runs[i].Name, "SetPixelS");
     EXPECT_EQ(runs[i].Page, bpPixels);
-    EXPECT_EQ(runs[i].Sender, &Pages.bSetPixelS);
+    EXPECT_EQ(runs[i].Sender, &Pages.Command("bSetPixelS"));
     EXPECT_EQ(runs[i].Count, 1000);
   }
   EXPECT_EQ(harness.LogMemo.Lines(), std::vector<std::string>{"SetPixelS                     \t50,000"});
@@ -283,11 +284,11 @@ protected:
 };
 
 TEST_F(NoCounterPixelTest, ZeroTimeEndsTheTestWithoutALine) {
-  Pages.Count1.SetValue(10);
+  Pages.Input("Count1").SetValue(10);
   EXPECT_THROW(
       {
         try {
-          Harness.bPixelClick(&Pages.bSetPixel);
+          Harness.bPixelClick(&Pages.Command("bSetPixel"));
         } catch (const EZeroDivide& e) {
           EXPECT_STREQ(e.what(), "Floating point division by zero");
           throw;
@@ -295,11 +296,11 @@ TEST_F(NoCounterPixelTest, ZeroTimeEndsTheTestWithoutALine) {
       },
       EZeroDivide);
   TValueBox zero(0, 0, 0);
-  Harness.Count1 = &zero;
+  Harness.Input("Count1") = &zero;
   EXPECT_THROW(
       {
         try {
-          Harness.bPixelClick(&Pages.bSetPixel);
+          Harness.bPixelClick(&Pages.Command("bSetPixel"));
         } catch (const EInvalidOp& e) {
           EXPECT_STREQ(e.what(), "Invalid floating point operation");
           throw;
@@ -310,15 +311,15 @@ TEST_F(NoCounterPixelTest, ZeroTimeEndsTheTestWithoutALine) {
 }
 
 TEST_F(NoCounterPixelTest, ZeroTimeStopsTheRunAllSequence) {
-  Pages.Count1.SetValue(10);
-  EXPECT_THROW(Harness.bAllPixelClick(&Pages.Button1), EZeroDivide);
+  Pages.Input("Count1").SetValue(10);
+  EXPECT_THROW(Harness.bAllPixelClick(&Pages.Command("Button1")), EZeroDivide);
   EXPECT_EQ(Lines(), (std::vector<std::string>{" ", "*** Pixel Tests ***", "Test Cycles: 10", "Randomize: OFF"}));
 }
 
 TEST_F(NoCounterPixelTest, ZeroTimeWithRepeatsLogsNothingAndLeavesTheHarnessClean) {
   Harness.Repeats = 3;
-  Pages.Count1.SetValue(10);
-  EXPECT_THROW(Harness.bPixelClick(&Pages.bSetPixel), EZeroDivide);
+  Pages.Input("Count1").SetValue(10);
+  EXPECT_THROW(Harness.bPixelClick(&Pages.Command("bSetPixel")), EZeroDivide);
   EXPECT_TRUE(Lines().empty());
 }
 

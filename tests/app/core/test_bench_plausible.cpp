@@ -53,11 +53,12 @@ protected:
 TEST_F(WorkDoneTest, PixelSettersChangeTheirTablesPixels) {
   constexpr int count = 300;
   constexpr int size = 64;
-  Pages.Count1.SetValue(count);
-  Pages.Size1.SetValue(size);
-  Pages.Randomize1.SetChecked(true);
-  TBenchCommand* integerTests[] = {&Pages.bSetPixel, &Pages.bSetPixelS, &Pages.bSetPixelT, &Pages.bSetPixelTS};
-  TBenchCommand* floatTests[] = {&Pages.bSetPixelF, &Pages.bSetPixelFs};
+  Pages.Input("Count1").SetValue(count);
+  Pages.Input("Size1").SetValue(size);
+  Pages.Check("Randomize1").SetChecked(true);
+  TBenchCommand* integerTests[] = {&Pages.Command("bSetPixel"), &Pages.Command("bSetPixelS"),
+                                   &Pages.Command("bSetPixelT"), &Pages.Command("bSetPixelTS")};
+  TBenchCommand* floatTests[] = {&Pages.Command("bSetPixelF"), &Pages.Command("bSetPixelFs")};
   for (TBenchCommand* button : integerTests) {
     TBenchRandom copy = Random;
     TPixelTables tables;
@@ -87,7 +88,7 @@ TEST_F(WorkDoneTest, PixelSettersChangeTheirTablesPixels) {
   BuildPixelTables(copy, size, tables);
   PixelSet expected;
   for (int i = 0; i < count; ++i) expected.insert({tables.Points[i].X, tables.Points[i].Y});
-  RunCleared(&TBenchHarness::bPixelClick, Pages.bBitmapCanvasPixel, size);
+  RunCleared(&TBenchHarness::bPixelClick, Pages.Command("bBitmapCanvasPixel"), size);
   EXPECT_EQ(Changed(Harness.SrcBitmap->Image()), expected);
 }
 
@@ -97,10 +98,10 @@ TEST_F(WorkDoneTest, PixelSettersChangeTheirTablesPixels) {
 // or twenty times).
 TEST_F(WorkDoneTest, BlendingSettersBlendOncePerIteration) {
   constexpr int size = 64;
-  Pages.Count1.SetValue(2 * PixelTableSize);
-  Pages.Size1.SetValue(size);
-  Pages.Randomize1.SetChecked(true);
-  for (TBenchCommand* button : {&Pages.bSetPixelT, &Pages.bSetPixelTS}) {
+  Pages.Input("Count1").SetValue(2 * PixelTableSize);
+  Pages.Input("Size1").SetValue(size);
+  Pages.Check("Randomize1").SetChecked(true);
+  for (TBenchCommand* button : {&Pages.Command("bSetPixelT"), &Pages.Command("bSetPixelTS")}) {
     TBenchRandom copy = Random;
     TPixelTables tables;
     BuildPixelTables(copy, size, tables);
@@ -123,9 +124,9 @@ TEST_F(WorkDoneTest, BlendingSettersBlendOncePerIteration) {
 // and sub-pixel forms touch at most two (or a 2 x 2 splat of) pixels per step.
 TEST_F(WorkDoneTest, LinesChangeThePixelsOfTheirRun) {
   constexpr int size = 64, length = 20;
-  Pages.Count2.SetValue(1);
-  Pages.Size2.SetValue(size);
-  Pages.Length2.SetValue(length);
+  Pages.Input("Count2").SetValue(1);
+  Pages.Input("Size2").SetValue(size);
+  Pages.Input("Length2").SetValue(length);
   const tesra::TPoint offset = LineOffset(0, length);
   const std::size_t steps = static_cast<std::size_t>(std::max(std::abs(offset.X), std::abs(offset.Y)));
   ASSERT_EQ(steps, 20u);
@@ -134,15 +135,15 @@ TEST_F(WorkDoneTest, LinesChangeThePixelsOfTheirRun) {
     std::size_t Min, Max;
   };
   const Case cases[] = {
-      {&Pages.bDrawLine, steps, steps},
-      {&Pages.bDrawLineS, steps, steps},
-      {&Pages.bDrawLineT, steps, steps},
-      {&Pages.bDrawLineTS, steps, steps},
-      {&Pages.bLineToS, steps, steps},
-      {&Pages.bDrawLineA, steps, 2 * (steps + 1)},
-      {&Pages.bDrawLineAS, steps, 2 * (steps + 1)},
-      {&Pages.bDrawLineF, steps, 4 * (steps + 1)},
-      {&Pages.bDrawLineFS, steps, 4 * (steps + 1)},
+      {&Pages.Command("bDrawLine"), steps, steps},
+      {&Pages.Command("bDrawLineS"), steps, steps},
+      {&Pages.Command("bDrawLineT"), steps, steps},
+      {&Pages.Command("bDrawLineTS"), steps, steps},
+      {&Pages.Command("bLineToS"), steps, steps},
+      {&Pages.Command("bDrawLineA"), steps, 2 * (steps + 1)},
+      {&Pages.Command("bDrawLineAS"), steps, 2 * (steps + 1)},
+      {&Pages.Command("bDrawLineF"), steps, 4 * (steps + 1)},
+      {&Pages.Command("bDrawLineFS"), steps, 4 * (steps + 1)},
   };
   for (const Case& c : cases) {
     RunCleared(&TBenchHarness::bLineClick, *c.Button, size);
@@ -150,17 +151,18 @@ TEST_F(WorkDoneTest, LinesChangeThePixelsOfTheirRun) {
     EXPECT_GE(changed, c.Min) << c.Button->Caption();
     EXPECT_LE(changed, c.Max) << c.Button->Caption();
   }
-  RunCleared(&TBenchHarness::bLineClick, Pages.bCanvasLineTo, size);
+  RunCleared(&TBenchHarness::bLineClick, Pages.Command("bCanvasLineTo"), size);
   EXPECT_EQ(Changed(Harness.SrcBitmap->Image()).size(), steps);
 }
 
 // Every stretch fills the whole destination from a random source.
 TEST_F(WorkDoneTest, StretchesFillTheDestination) {
-  Pages.Count3.SetValue(1);
-  Pages.SrcSize.SetValue(16);
-  Pages.DstSize.SetValue(40);
-  Pages.Blend.SetChecked(false);
-  for (TBenchCommand* button : {&Pages.bStretchNearest, &Pages.bStretchLinear, &Pages.bStretchSpline}) {
+  Pages.Input("Count3").SetValue(1);
+  Pages.Input("SrcSize").SetValue(16);
+  Pages.Input("DstSize").SetValue(40);
+  Pages.Check("Blend").SetChecked(false);
+  for (TBenchCommand* button :
+       {&Pages.Command("bStretchNearest"), &Pages.Command("bStretchLinear"), &Pages.Command("bStretchSpline")}) {
     Harness.PrepareDest(40);
     tesra::FillColors(Harness.DstBitmap32->Bits, 40 * 40, 0);
     Harness.bTransferClick(button);
@@ -172,23 +174,23 @@ TEST_F(WorkDoneTest, StretchesFillTheDestination) {
 // loop that flipped twice as often would show.
 TEST_F(WorkDoneTest, FlipsRunCountTimes) {
   constexpr int size = 8;
-  Pages.eMiscSize.SetValue(size);
+  Pages.Input("eMiscSize").SetValue(size);
   struct Case {
     TBenchCommand* Button;
     int Count;
     bool Mirrored;
     bool Horizontal;
   };
-  const Case cases[] = {{&Pages.Button4, 3, true, true},
-                        {&Pages.Button4, 4, false, true},
-                        {&Pages.Button5, 5, true, false},
-                        {&Pages.Button5, 2, false, false}};
+  const Case cases[] = {{&Pages.Command("Button4"), 3, true, true},
+                        {&Pages.Command("Button4"), 4, false, true},
+                        {&Pages.Command("Button5"), 5, true, false},
+                        {&Pages.Command("Button5"), 2, false, false}};
   for (const Case& c : cases) {
     Harness.PrepareSource(size);
     tesra::TBitmap32& b = *Harness.SrcBitmap32;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) b.SetPixel(x, y, static_cast<tesra::TColor32>(1 + x + 16 * y));
-    Pages.eMiscCount.SetValue(c.Count);
+    Pages.Input("eMiscCount").SetValue(c.Count);
     Harness.bMiscClick(c.Button);
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {

@@ -62,10 +62,10 @@ protected:
 TEST_F(SharedGeneratorTest, TheHarnessDrawsFromTheProgramsGenerator) {
   BenchRandom().State = 0;
   TBenchHarness harness(Pages.Controls());
-  Pages.Count3.SetValue(1);
-  Pages.SrcSize.SetValue(2);
-  Pages.DstSize.SetValue(2);
-  harness.bTransferClick(&Pages.bStretchNearest);
+  Pages.Input("Count3").SetValue(1);
+  Pages.Input("SrcSize").SetValue(2);
+  Pages.Input("DstSize").SetValue(2);
+  harness.bTransferClick(&Pages.Command("bStretchNearest"));
   // 2 x 2 pixels, four draws each: the sixteenth state from 0.
   EXPECT_EQ(BenchRandom().State, 1259699184u);
   EXPECT_EQ(harness.SrcBitmap32->GetPixel(0, 0), 0x0033DB08u);

@@ -14,16 +14,16 @@ using testing::HarnessTest;
 class TransferSuiteTest : public HarnessTest {
 protected:
   TransferSuiteTest() : HarnessTest(testing::GrowingCounter()) {
-    Pages.Count3.SetValue(2);
-    Pages.SrcSize.SetValue(16);
-    Pages.DstSize.SetValue(24);
+    Pages.Input("Count3").SetValue(2);
+    Pages.Input("SrcSize").SetValue(16);
+    Pages.Input("DstSize").SetValue(24);
   }
 };
 
 TEST_F(TransferSuiteTest, TheGdiTestIsNamedByItsBlendMode) {
-  Harness.bTransferClick(&Pages.bStretchGDI);
-  Pages.Blend.SetChecked(true);
-  Harness.bTransferClick(&Pages.bStretchGDI);
+  Harness.bTransferClick(&Pages.Command("bStretchGDI"));
+  Pages.Check("Blend").SetChecked(true);
+  Harness.bTransferClick(&Pages.Command("bStretchGDI"));
   ASSERT_EQ(Lines().size(), 2u);
   EXPECT_EQ(NameOf(Lines()[0]), "Canvas.StretchDraw");
   EXPECT_EQ(NameOf(Lines()[1]), "AlphaBlend");
@@ -42,7 +42,7 @@ TEST_F(TransferSuiteTest, OtherButtonsKeepTheirCaption) {
 
 TEST_F(TransferSuiteTest, TheSourceIsRedrawnFromTheGeneratorBeforeEveryTest) {
   TBenchRandom replica = Random;
-  Harness.bTransferClick(&Pages.bStretchGDI);
+  Harness.bTransferClick(&Pages.Command("bStretchGDI"));
   const tesra::TBitmap32& source = *Harness.SrcBitmap32;
   ASSERT_EQ(source.Width, 16);
   for (int y = 0; y < 16; ++y)
@@ -67,7 +67,7 @@ TEST_F(TransferSuiteTest, TheSourceIsRedrawnFromTheGeneratorBeforeEveryTest) {
 }
 
 TEST_F(TransferSuiteTest, BothBitmapsArePreparedToTheirOwnSides) {
-  Harness.bTransferClick(&Pages.bStretchNearest);
+  Harness.bTransferClick(&Pages.Command("bStretchNearest"));
   EXPECT_EQ(Harness.SrcBitmap32->Width, 16);
   EXPECT_EQ(Harness.SrcBitmap->Width(), 16);
   EXPECT_EQ(Harness.DstBitmap32->Width, 24);
@@ -77,17 +77,18 @@ TEST_F(TransferSuiteTest, BothBitmapsArePreparedToTheirOwnSides) {
 }
 
 TEST_F(TransferSuiteTest, EqualSidesCopyTheSourceWithEveryFilter) {
-  Pages.DstSize.SetValue(16);
-  for (TCommandButton* button : {&Pages.bStretchNearest, &Pages.bStretchLinear, &Pages.bStretchSpline}) {
+  Pages.Input("DstSize").SetValue(16);
+  for (TCommandButton* button :
+       {&Pages.Command("bStretchNearest"), &Pages.Command("bStretchLinear"), &Pages.Command("bStretchSpline")}) {
     Harness.bTransferClick(button);
     ASSERT_EQ(std::memcmp(Harness.DstBitmap32->Bits, Harness.SrcBitmap32->Bits, 16 * 16 * 4), 0) << button->Caption();
   }
 }
 
 TEST_F(TransferSuiteTest, AnEmptyDestinationRaisesAndStopsTheRunAllSequence) {
-  Pages.DstSize.SetValue(0);
+  Pages.Input("DstSize").SetValue(0);
   try {
-    Harness.bAllTransferClick(&Pages.Button3);
+    Harness.bAllTransferClick(&Pages.Command("Button3"));
     FAIL() << "no error";
   } catch (const tesra::ETransformError& e) {
     EXPECT_STREQ(e.what(), "Destination bitmap is nil or empty");
@@ -97,8 +98,8 @@ TEST_F(TransferSuiteTest, AnEmptyDestinationRaisesAndStopsTheRunAllSequence) {
 }
 
 TEST_F(TransferSuiteTest, AnEmptySourceTimesEmptyCalls) {
-  Pages.SrcSize.SetValue(0);
-  Harness.bTransferClick(&Pages.bStretchLinear);
+  Pages.Input("SrcSize").SetValue(0);
+  Harness.bTransferClick(&Pages.Command("bStretchLinear"));
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(NameOf(Lines()[0]), "StretchTransfer (Linear)");
 }
@@ -106,14 +107,14 @@ TEST_F(TransferSuiteTest, AnEmptySourceTimesEmptyCalls) {
 class ScriptedTransferTest : public HarnessTest {
 protected:
   ScriptedTransferTest() : HarnessTest(testing::ScriptedCounter::Make(1000, testing::OneSecondTests(8))) {
-    Pages.Count3.SetValue(3);
-    Pages.SrcSize.SetValue(8);
-    Pages.DstSize.SetValue(12);
+    Pages.Input("Count3").SetValue(3);
+    Pages.Input("SrcSize").SetValue(8);
+    Pages.Input("DstSize").SetValue(12);
   }
 };
 
 TEST_F(ScriptedTransferTest, RunAllWritesTheHeaderAndBothHalves) {
-  Harness.bAllTransferClick(&Pages.Button3);
+  Harness.bAllTransferClick(&Pages.Command("Button3"));
   std::vector<std::string> expected = {" ",
                                        "*** Transfer Tests ***",
                                        "Test Cycles: 3",
@@ -128,13 +129,13 @@ TEST_F(ScriptedTransferTest, RunAllWritesTheHeaderAndBothHalves) {
        {"StretchTransfer (Nearest)", "StretchTransfer (Linear)", "StretchTransfer (Spline)", "AlphaBlend"})
     expected.push_back(PadName(name) + "\t3");
   EXPECT_EQ(Lines(), expected);
-  EXPECT_TRUE(Pages.Blend.Checked());
+  EXPECT_TRUE(Pages.Check("Blend").Checked());
 }
 
 TEST_F(ScriptedTransferTest, ACountOfZeroStillLogsALine) {
   TValueBox zero(0, 0, 0);
-  Harness.Count3 = &zero;
-  Harness.bTransferClick(&Pages.bStretchSpline);
+  Harness.Input("Count3") = &zero;
+  Harness.bTransferClick(&Pages.Command("bStretchSpline"));
   EXPECT_EQ(Lines(), std::vector<std::string>{PadName("StretchTransfer (Spline)") + "\t0"});
 }
 
@@ -144,15 +145,15 @@ protected:
 };
 
 TEST_F(FlipSuiteTest, AnEvenCountRestoresTheBitmap) {
-  Pages.eMiscSize.SetValue(9);
+  Pages.Input("eMiscSize").SetValue(9);
   Harness.PrepareSource(9);
   for (int i = 0; i < 81; ++i) Harness.SrcBitmap32->Bits[i] = static_cast<tesra::TColor32>(i * 0x01020304u);
   std::vector<tesra::TColor32> before(Harness.SrcBitmap32->Bits, Harness.SrcBitmap32->Bits + 81);
-  for (TCommandButton* button : {&Pages.Button4, &Pages.Button5}) {
-    Pages.eMiscCount.SetValue(4);
+  for (TCommandButton* button : {&Pages.Command("Button4"), &Pages.Command("Button5")}) {
+    Pages.Input("eMiscCount").SetValue(4);
     Harness.bMiscClick(button);
     EXPECT_EQ(std::vector<tesra::TColor32>(Harness.SrcBitmap32->Bits, Harness.SrcBitmap32->Bits + 81), before);
-    Pages.eMiscCount.SetValue(1);
+    Pages.Input("eMiscCount").SetValue(1);
     Harness.bMiscClick(button);
     EXPECT_NE(std::vector<tesra::TColor32>(Harness.SrcBitmap32->Bits, Harness.SrcBitmap32->Bits + 81), before);
     Harness.bMiscClick(button);
@@ -165,9 +166,9 @@ TEST_F(FlipSuiteTest, AnEvenCountRestoresTheBitmap) {
 TEST_F(FlipSuiteTest, FlipHorzMirrorsTheRows) {
   Harness.PrepareSource(3);
   for (int i = 0; i < 9; ++i) Harness.SrcBitmap32->Bits[i] = static_cast<tesra::TColor32>(i);
-  Pages.eMiscSize.SetValue(3);
-  Pages.eMiscCount.SetValue(1);
-  Harness.bMiscClick(&Pages.Button4);
+  Pages.Input("eMiscSize").SetValue(3);
+  Pages.Input("eMiscCount").SetValue(1);
+  Harness.bMiscClick(&Pages.Command("Button4"));
   EXPECT_EQ(std::vector<tesra::TColor32>(Harness.SrcBitmap32->Bits, Harness.SrcBitmap32->Bits + 9),
             (std::vector<tesra::TColor32>{2, 1, 0, 5, 4, 3, 8, 7, 6}));
 }
@@ -183,15 +184,15 @@ namespace {
 class AbsurdSizeTest : public testing::HarnessTest {};
 
 TEST_F(AbsurdSizeTest, ASizeTheLibraryRefusesTouchesNoBitmap) {
-  Pages.Count3.SetValue(1);
-  Pages.SrcSize.SetValue(8);
-  Pages.DstSize.SetValue(8);
-  Harness.bTransferClick(&Pages.bStretchNearest);
+  Pages.Input("Count3").SetValue(1);
+  Pages.Input("SrcSize").SetValue(8);
+  Pages.Input("DstSize").SetValue(8);
+  Harness.bTransferClick(&Pages.Command("bStretchNearest"));
   const std::size_t lines = Lines().size();
   for (int size : {65536, 100000, 2147483647}) {
-    Pages.SrcSize.SetValue(size);
+    Pages.Input("SrcSize").SetValue(size);
     try {
-      Harness.bTransferClick(&Pages.bStretchNearest);
+      Harness.bTransferClick(&Pages.Command("bStretchNearest"));
       ADD_FAILURE() << "no error for " << size;
     } catch (const tesra::Exception& e) {
       EXPECT_STREQ(e.what(), "Can't allocate the DIB handle");
@@ -204,12 +205,12 @@ TEST_F(AbsurdSizeTest, ASizeTheLibraryRefusesTouchesNoBitmap) {
 
 TEST_F(AbsurdSizeTest, BitmapsLargerThanTheMachinesMemoryAreRefused) {
   Harness.MemoryLimit = 8u << 20; // 8 MiB: two bitmaps of 1024 x 1024 take exactly that
-  Pages.eMiscCount.SetValue(1);
-  Pages.eMiscSize.SetValue(1024);
-  Harness.bMiscClick(&Pages.Button4);
-  Pages.eMiscSize.SetValue(1025);
+  Pages.Input("eMiscCount").SetValue(1);
+  Pages.Input("eMiscSize").SetValue(1024);
+  Harness.bMiscClick(&Pages.Command("Button4"));
+  Pages.Input("eMiscSize").SetValue(1025);
   try {
-    Harness.bMiscClick(&Pages.Button4);
+    Harness.bMiscClick(&Pages.Command("Button4"));
     ADD_FAILURE() << "no error";
   } catch (const EOutOfMemory& e) {
     EXPECT_STREQ(e.what(),

@@ -102,6 +102,33 @@ TEST(Chronograph, TheOverheadStaysUntilTheNextCalibration) {
   EXPECT_EQ(timer.Elapsed(), 0.5L - 0.1L);
 }
 
+TEST(Chronograph, ATimeIsResolvedFromAThousandTicksAfterCalibration) {
+  struct Case {
+    std::int64_t Rate, Start, CalibStart, CalibStop, Stop;
+    std::int64_t Ticks;
+    bool Resolved;
+  };
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      {1000, 0, 0, 0, 1000, 1000, true},
+      {1000, 0, 0, 0, 999, 999, false},
+      // The calibration's ticks come off: 1500 - 600.
+      {1000000000, 0, 0, 600, 1500, 900, false},
+      {1000000000, 0, 0, 500, 1500, 1000, true},
+      // A run shorter than its calibration, and one across the wrap.
+      {1000000000, 0, 0, 20, 5, -15, false},
+      {1, max, 0, 0, std::numeric_limits<std::int64_t>::min() + 999, 1000, true},
+      // Without a frequency no time is ever told.
+      {0, 0, 0, 0, 5000, 5000, false},
+  };
+  for (const Case& c : cases) {
+    TChronograph timer(nullptr, ManualCounter::Make(c.Rate, 0));
+    TimeAt(timer, c.Start, c.CalibStart, c.CalibStop, c.Stop);
+    EXPECT_EQ(timer.ElapsedTicks(), c.Ticks) << c.Stop;
+    EXPECT_EQ(timer.ElapsedResolved(), c.Resolved) << c.Stop;
+  }
+}
+
 TEST(Chronograph, TheSteadyClockCounterIsNanosecondsAndMonotonic) {
   const TPerformanceCounter counter = SteadyClockCounter();
   EXPECT_EQ(counter.Frequency(), 1000000000);

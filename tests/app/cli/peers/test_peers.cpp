@@ -36,21 +36,21 @@ std::set<std::pair<std::string, bool>> DefaultLogTests() {
   TBenchPages pages;
   TBenchRandom random;
   TBenchHarness harness(pages.Controls(), GrowingCounter(), random);
-  pages.Count1.SetValue(10);
-  pages.Count2.SetValue(2);
-  pages.Count3.SetValue(1);
-  pages.SrcSize.SetValue(8);
-  pages.DstSize.SetValue(8);
-  pages.eMiscCount.SetValue(1);
-  pages.eMiscSize.SetValue(8);
+  pages.Input("Count1").SetValue(10);
+  pages.Input("Count2").SetValue(2);
+  pages.Input("Count3").SetValue(1);
+  pages.Input("SrcSize").SetValue(8);
+  pages.Input("DstSize").SetValue(8);
+  pages.Input("eMiscCount").SetValue(1);
+  pages.Input("eMiscSize").SetValue(8);
   std::set<std::pair<std::string, bool>> tests;
-  harness.OnResult = [&](const TBenchResult& Result) { tests.insert({Result.Name, pages.Blend.Checked()}); };
+  harness.OnResult = [&](const TBenchResult& Result) { tests.insert({Result.Name, pages.Check("Blend").Checked()}); };
   harness.FormCreate();
-  harness.bAllPixelClick(&pages.Button1);
-  harness.bAllLinesClick(&pages.Button2);
-  harness.bAllTransferClick(&pages.Button3);
-  harness.bMiscClick(&pages.Button4);
-  harness.bMiscClick(&pages.Button5);
+  harness.bAllPixelClick(&pages.Command("Button1"));
+  harness.bAllLinesClick(&pages.Command("Button2"));
+  harness.bAllTransferClick(&pages.Command("Button3"));
+  harness.bMiscClick(&pages.Command("Button4"));
+  harness.bMiscClick(&pages.Command("Button5"));
   return tests;
 }
 
