@@ -75,47 +75,4 @@ std::vector<TReportRecord> ReadReportRecords(const std::string& Json) {
   return records;
 }
 
-TBaselineComparison CompareWithBaseline(const std::vector<TSummary>& Old, const std::vector<TSummary>& New) {
-  std::map<std::string, const TSummary*> old;
-  for (const TSummary& summary : Old)
-    if (summary.Peer.empty()) old[summary.Key] = &summary;
-  TBaselineComparison comparison;
-  for (const TSummary& now : New) {
-    if (!now.Peer.empty()) continue;
-    std::string label = now.Label;
-    if (!now.SweepInput.empty()) label += " @" + now.SweepInput + "=" + ReportNumber(now.SweepValue);
-    const auto found = old.find(now.Key);
-    if (found == old.end() || !(found->second->Median > 0)) {
-      comparison.New.push_back(label);
-      continue;
-    }
-    const TSummary& then = *found->second;
-    TBaselineRow row;
-    row.Label = label;
-    row.Old = then.Median;
-    row.New = now.Median;
-    row.Ratio = now.Median / then.Median;
-    row.Noise = std::max(then.Spread(), now.Spread());
-    row.BeyondNoise =
-        (now.Median < then.Min || now.Median > then.Max) && (then.Median < now.Min || then.Median > now.Max);
-    comparison.Rows.push_back(row);
-  }
-  return comparison;
-}
-
-bool SlowerThan(const TBaselineRow& Row, long double Percent) {
-  return 1.0L - Row.Ratio - Row.Noise > Percent / 100.0L;
-}
-
-std::string ComparisonText(const std::string& File, const TBaselineComparison& Comparison,
-                           const std::string& Separator) {
-  std::string out = " \nBaseline: " + File + " (old rate, new rate, new/old, noise)\n";
-  for (const TBaselineRow& row : Comparison.Rows)
-    out += PadName(row.Label) + "\t" + FormatRate(row.Old, Separator) + "\t" + FormatRate(row.New, Separator) + "\t" +
-           RatioText(row.Ratio) + "\t" + PercentText(row.Noise) + " %" + (row.BeyondNoise ? "\tbeyond noise" : "") +
-           "\n";
-  for (const std::string& label : Comparison.New) out += PadName(label) + "\tnot in the baseline\n";
-  return out;
-}
-
 } // namespace tesrabench

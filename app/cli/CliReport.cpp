@@ -151,6 +151,37 @@ std::string CsvReport(const TReportFacts& Facts, const std::vector<TReportRecord
   return out;
 }
 
+namespace {
+
+// Unknown facts are null, so that a reader tells "not exposed" from "off".
+TOrderedJson MachineCheckJson(const std::optional<TMachineCheck>& Check) {
+  if (!Check) return TOrderedJson(QJsonValue());
+  auto text = [](const std::string& Value) { return Value.empty() ? TOrderedJson(QJsonValue()) : TOrderedJson(Value); };
+  TOrderedJson load = TOrderedJson(QJsonValue());
+  if (Check->HasLoad)
+    load = TOrderedJson::Array()
+               .Add(QJsonValue(static_cast<double>(Check->Load1)))
+               .Add(QJsonValue(static_cast<double>(Check->Load5)))
+               .Add(QJsonValue(static_cast<double>(Check->Load15)));
+  TOrderedJson siblings = TOrderedJson::Array();
+  for (int sibling : Check->Siblings) siblings.Add(sibling);
+  TOrderedJson warnings = TOrderedJson::Array();
+  for (const std::string& warning : Check->Warnings) warnings.Add(warning);
+  return TOrderedJson::Object()
+      .Add("cpu", Check->Cpu)
+      .Add("pinned", Check->Pinned)
+      .Add("online_processors", Check->OnlineProcessors)
+      .Add("governor", text(Check->Governor))
+      .Add("boost", text(Check->Boost))
+      .Add("load_average", std::move(load))
+      .Add("siblings", std::move(siblings))
+      .Add("sibling_busy", Check->SiblingBusy < 0 ? TOrderedJson(QJsonValue())
+                                                  : TOrderedJson(QJsonValue(static_cast<double>(Check->SiblingBusy))))
+      .Add("warnings", std::move(warnings));
+}
+
+} // namespace
+
 std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecord>& Records) {
   // Long double has no JSON of its own; the reports carry doubles.
   auto number = [](long double Value) { return QJsonValue(static_cast<double>(Value)); };
@@ -195,6 +226,7 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
       .Add("build_type", Facts.BuildType)
       .Add("versions", std::move(versions))
       .Add("date", Facts.Date)
+      .Add("machine_check", MachineCheckJson(Facts.Machine))
       .Add("results", std::move(results))
       .Document();
 }

@@ -2,9 +2,11 @@
 // of a test, with the facts of the banner and the processor.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/MachineCheck.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
 
@@ -30,6 +32,8 @@ struct TReportFacts {
   // When the run started, UTC, ISO 8601.
   std::string Date = "";
   long double MinTime = 0;
+  // What the machine check found at the start of the run; absent where none ran.
+  std::optional<TMachineCheck> Machine = std::nullopt;
 };
 
 // The facts of this process.

@@ -4,15 +4,23 @@
 #include <cstring>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/cli/Baseline.h"
 #include "app/cli/CliReport.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/Comparison.h"
+#include "app/cli/History.h"
+#include "app/cli/HtmlReport.h"
+#include "app/cli/MachineCheck.h"
 #include "app/cli/PeerRounds.h"
 #include "app/cli/Plot.h"
+#include "app/cli/Progress.h"
 #include "app/cli/RunSummary.h"
+#include "app/cli/Trend.h"
 #include "app/cli/peers/PeerTable.h"
 #include "app/core/BenchFiles.h"
 #include "app/core/BenchFormat.h"
@@ -20,6 +28,7 @@
 #include "app/core/BenchPages.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_System.h"
 
 namespace tesrabench {
 
@@ -84,6 +93,107 @@ void ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done, std::ostre
         << PercentText(spread) << " % of their median\n";
 }
 
+// How many tests the run list runs: a page's sequence runs each of its
+// tests, the transfer sequence twice (blending off, then on).
+int TestCount(const std::vector<TRunItem>& Runs, TBenchPages& Pages) {
+  const std::vector<TBenchPages::TCommandEntry> commands = Pages.Commands();
+  int count = 0;
+  for (const TRunItem& item : Runs) {
+    if (!item.RunAll) {
+      ++count;
+      continue;
+    }
+    const int tests = static_cast<int>(std::count_if(
+        commands.begin(), commands.end(), [&](const auto& Entry) { return Entry.Page == item.Page && !Entry.RunAll; }));
+    count += item.Page == bpTransfer ? 2 * tests : tests;
+  }
+  return count;
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The command line as a shell would take it back.
+std::string ArgumentsText(const std::vector<std::string>& Arguments) {
+  std::string text;
+  for (const std::string& argument : Arguments) {
+    if (!text.empty()) text += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t'\"\\$`") == std::string::npos) {
+      text += argument;
+      continue;
+    }
+    text += '\'';
+    for (char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
+
+// The baseline's measurements, and in Name how the comparison's heading
+// calls it: a run of the history, or a json report. Raises EHistoryError
+// or EJsonError.
+std::vector<TSummary> ReadBaseline(const TCliOptions& Options, const THistory* History, std::string& Name) {
+  if (History) {
+    const long long id = History->ResolveRun(Options.BaselineFile, HostName(), tesra::ProcessorName());
+    Name = "run " + std::to_string(id) + " of " + Options.HistoryFile;
+    return Summarize(History->Samples(id));
+  }
+  std::string text;
+  try {
+    text = ReadFileText(Options.BaselineFile, MaxBaselineBytes);
+  } catch (const EFileError& e) {
+    throw EJsonError("cannot read " + Options.BaselineFile + ": " + e.what());
+  }
+  return Summarize(ReadReportRecords(text));
+}
+
+int DrawTrend(const TCliOptions& Options, THistory& History, std::ostream& Err) {
+  try {
+    WriteTrend(Options.TrendFile, TrendCharts(History));
+  } catch (const std::exception& e) {
+    Err << ProgramName << ": --trend: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+// The comparison after the log (on the error stream after a csv or json
+// report, which it would spoil), and a line per test that --fail-above
+// finds slower. False where one is.
+bool ReportComparison(const TCliOptions& Options, const std::string& BaselineName, const TRunComparison& Comparison,
+                      const std::string& Separator, std::ostream& Out, std::ostream& Err) {
+  (Options.Format == rfText ? Out : Err) << ComparisonText(BaselineName, Comparison, Separator);
+  bool passed = true;
+  if (Options.FailAbove < 0) return passed;
+  for (const TComparisonRow& row : Comparison.Rows) {
+    if (!FailsAbove(row, Options.FailAbove)) continue;
+    Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Stats.Ratio.Ratio)
+        << " % slower than in " << BaselineName << " (" << PValueText(row.Stats) << ", allowed "
+        << PercentText(Options.FailAbove / 100.0L) << " %)\n";
+    passed = false;
+  }
+  return passed;
+}
+
+// Appends the run to the history and draws the trend where asked; false
+// where either failed.
+bool KeepRun(const TCliOptions& Options, THistory& History, const TReportFacts& Facts,
+             const std::vector<std::string>& Arguments, const std::vector<TReportRecord>& Records, std::ostream& Out,
+             std::ostream& Err) {
+  bool kept = true;
+  try {
+    const long long id =
+        History.Append(Facts, Facts.Machine.value_or(TMachineCheck{}), HostName(), ArgumentsText(Arguments), Records);
+    (Options.Format == rfText ? Out : Err) << "Run " << id << " kept in " << Options.HistoryFile << "\n";
+  } catch (const EHistoryError& e) {
+    Err << ProgramName << ": --history: " << e.what() << "\n";
+    kept = false;
+  }
+  if (!Options.TrendFile.empty() && DrawTrend(Options, History, Err) != 0) kept = false;
+  return kept;
+}
+
 } // namespace
 
 namespace {
@@ -113,15 +223,26 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     return 2;
   }
 
-  // The baseline is read first: a run that cannot be compared is not worth making.
+  // The history is opened first: a run that cannot be kept or compared is
+  // not worth making. A history that only gives a baseline or a trend
+  // must exist already.
+  std::unique_ptr<THistory> history;
+  if (!options.HistoryFile.empty()) {
+    try {
+      history = std::make_unique<THistory>(options.HistoryFile, options.BaselineFile.empty() && !options.TrendOnly());
+    } catch (const EHistoryError& e) {
+      Err << ProgramName << ": --history: " << e.what() << "\n";
+      return 2;
+    }
+    if (options.TrendOnly()) return DrawTrend(options, *history, Err);
+  }
+
   std::vector<TSummary> baseline;
+  std::string baselineName = options.BaselineFile;
   if (!options.BaselineFile.empty()) {
     try {
-      baseline = Summarize(ReadReportRecords(ReadFileText(options.BaselineFile, MaxBaselineBytes)));
-    } catch (const EFileError& e) {
-      Err << ProgramName << ": --baseline: cannot read " << options.BaselineFile << ": " << e.what() << "\n";
-      return 2;
-    } catch (const EJsonError& e) {
+      baseline = ReadBaseline(options, history.get(), baselineName);
+    } catch (const std::runtime_error& e) {
       Err << ProgramName << ": --baseline: " << e.what() << "\n";
       return 2;
     }
@@ -137,6 +258,19 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     Err << ProgramName << ": " << e.what() << "\n";
     return 2;
   }
+  // Checked once the command line is known to be usable, so that a
+  // refusal is the only thing said.
+  if (options.Cpu >= 0) {
+    try {
+      PinToProcessor(options.Cpu);
+    } catch (const EMachineError& e) {
+      Err << ProgramName << ": " << e.what() << "\n";
+      return 2;
+    }
+  }
+  const TMachineCheck machine = CheckMachine(options.Cpu, options.Cpu >= 0);
+  for (const std::string& warning : machine.Warnings) Err << ProgramName << ": warning: " << warning << "\n";
+
   harness.Repeats = options.Repeat;
   // The terminal's runs are warmed up unless asked not to; the window's
   // single click is not.
@@ -148,17 +282,26 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (options.Peers) peers = std::make_unique<TPeerRounds>(harness, pages, records, Counter);
   std::string sweepInput;
   long double sweepValue = 0;
+  const int sweepSteps = options.Sweeps.empty() ? 1 : static_cast<int>(options.Sweeps.front().Values.size());
+  TProgress progress(Err, IsTerminal(Err), TestCount(runs, pages) * sweepSteps, options.Repeat, SteadySeconds);
   if (options.Format == rfText)
-    harness.LogMemo.OnLineAdded = [&](const std::string& Line) { Out << Line << std::endl; };
+    harness.LogMemo.OnLineAdded = [&](const std::string& Line) {
+      // The log may share the terminal with the progress line.
+      progress.Clear();
+      Out << Line << std::endl;
+      progress.Redraw();
+    };
   harness.OnResult = [&](const TBenchResult& Result) {
     records.push_back(MakeRecord(Result, pages));
     records.back().SweepInput = sweepInput;
     records.back().SweepValue = sweepValue;
     if (peers) peers->RunRound(Result);
+    progress.RunDone(Result.Name, Result.Run);
   };
   harness.OnTestDone = [&](const TBenchTestDone& Done) {
     ReportSpread(harness, Done, Err);
     if (peers) peers->LogPeers(Done);
+    progress.TestDone();
   };
 
   harness.FormCreate();
@@ -192,9 +335,11 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
       runAll();
     }
   }
+  progress.Clear();
 
   TReportFacts facts = CurrentFacts(options.Repeat);
   facts.MinTime = options.MinTime;
+  facts.Machine = machine;
   if (options.Format == rfCsv) Out << CsvReport(facts, records);
   if (options.Format == rfJson) Out << JsonReport(facts, records);
   Out.flush();
@@ -219,20 +364,26 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
+  std::optional<TRunComparison> comparison;
   if (!options.BaselineFile.empty()) {
-    const TBaselineComparison comparison = CompareWithBaseline(baseline, summaries);
-    // The comparison follows the log; after a csv or json report it would
-    // spoil the file, so it goes to the error stream there.
-    (options.Format == rfText ? Out : Err)
-        << ComparisonText(options.BaselineFile, comparison, harness.ThousandSeparator);
-    if (options.FailAbove >= 0) {
-      for (const TBaselineRow& row : comparison.Rows) {
-        if (!SlowerThan(row, options.FailAbove)) continue;
-        Err << ProgramName << ": " << row.Label << " is " << PercentText(1.0L - row.Ratio) << " % slower than in "
-            << options.BaselineFile << " (noise " << PercentText(row.Noise) << " %, allowed "
-            << PercentText(options.FailAbove / 100.0L) << " %)\n";
-        if (status == 0) status = 3;
-      }
+    comparison = CompareRuns(baseline, summaries, options.NoisePercent / 100.0L);
+    if (!ReportComparison(options, baselineName, *comparison, harness.ThousandSeparator, Out, Err) && status == 0)
+      status = 3;
+  }
+  if (history && !KeepRun(options, *history, facts, Arguments, records, Out, Err)) status = 1;
+  if (!options.ReportFile.empty()) {
+    THtmlReportInput page;
+    page.Facts = facts;
+    page.Arguments = ArgumentsText(Arguments);
+    page.Log = harness.LogMemo.Lines();
+    page.Records = records;
+    page.BaselineName = baselineName;
+    page.Baseline = comparison;
+    try {
+      WriteTextFile(options.ReportFile, HtmlReport(page));
+    } catch (const std::exception& e) {
+      Err << ProgramName << ": --report: " << e.what() << "\n";
+      status = 1;
     }
   }
   Out.flush();

@@ -56,7 +56,7 @@ constexpr TCheckOption CheckOptions[] = {
 
 // The parts of the help text, in order; the inputs and check boxes above
 // list themselves under osInputs.
-enum TSection { osRun, osInputs, osReport, osCompare };
+enum TSection { osRun, osInputs, osReport, osCompare, osKeep };
 
 constexpr const char* SectionHeadings[] = {
     "What to run (repeatable, run in the order given):\n",
@@ -64,7 +64,11 @@ constexpr const char* SectionHeadings[] = {
      "whole number, halves to even, as the box commits it):\n"),
     "Report:\n",
     "Peers, timing and comparison:\n",
+    "Keeping results and the machine:\n",
 };
+
+// Processor numbers the kernel's affinity masks can name.
+constexpr int MaxProcessors = 1024;
 
 // Stores the value of an option, or raises ECommandLineError. Option is the
 // option's long name with its dashes; Value is empty for a switch.
@@ -192,17 +196,65 @@ const TOptionRow OptionRows[] = {
          throw ECommandLineError(Option + ": '" + V + "' ends neither in .svg nor in .png");
      }},
     {osCompare, "--baseline", nullptr, "FILE",
-     "compare with an earlier --format json run: per test the\n"
-     "ratio new/old and whether it lies beyond both spreads",
+     "compare with an earlier --format json run (with --history:\n"
+     "'last', this machine's latest run, or a run id): per test\n"
+     "the ratio of the medians new/old with its 95 % bootstrap\n"
+     "interval, the Mann-Whitney U p-value (five samples or\n"
+     "more in each run) and the verdict slower, faster or no\n"
+     "change",
      [](TCliOptions& O, const std::string& Option, const std::string& V) { O.BaselineFile = RequiredFile(Option, V); }},
+    {osCompare, "--noise", nullptr, "PERCENT",
+     "the change a verdict of slower or faster needs: the whole\n"
+     "interval beyond it, and p below 0.05 (default 3)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       O.NoisePercent = ParseNumber(Option, V);
+       if (O.NoisePercent < 0 || O.NoisePercent >= 100)
+         throw ECommandLineError(Option + ": '" + V + "' is not a percentage from 0 to below 100");
+     }},
     {osCompare, "--fail-above", nullptr, "PERCENT",
-     "with --baseline: exit 3 when a test is slower by more\n"
-     "than PERCENT beyond the larger of the two spreads",
+     "with --baseline: exit 3 when a test's verdict is slower\n"
+     "and its median lost more than PERCENT",
      [](TCliOptions& O, const std::string& Option, const std::string& V) {
        O.FailAbove = ParseNumber(Option, V);
        if (O.FailAbove < 0) throw ECommandLineError(Option + ": '" + V + "' is below 0");
      }},
-    {osCompare, "--help", "-h", nullptr, "show this text and exit",
+
+    {osKeep, "--report", nullptr, "FILE.html",
+     "write one self-contained page: the machine, the log, a\n"
+     "chart per page with the peers, the sweeps with their\n"
+     "fitted costs, the comparison and every sample",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       O.ReportFile = RequiredFile(Option, V);
+       if (!EndsWith(V, ".html")) throw ECommandLineError(Option + ": '" + V + "' does not end in .html");
+     }},
+    {osKeep, "--history", nullptr, "FILE",
+     "append the run, every sample of it, to an SQLite run\n"
+     "history (made where it does not exist)",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) { O.HistoryFile = RequiredFile(Option, V); }},
+    {osKeep, "--trend", nullptr, "FILE",
+     "with --history: draw each test's median over the runs,\n"
+     "per machine and page, into FILE.svg or FILE.html;\n"
+     "without --page, --test, --sweep, --report or --baseline\n"
+     "nothing runs",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       O.TrendFile = RequiredFile(Option, V);
+       if (!EndsWith(V, ".svg") && !EndsWith(V, ".html"))
+         throw ECommandLineError(Option + ": '" + V + "' ends neither in .svg nor in .html");
+     }},
+    {osKeep, "--cpu", nullptr, "N",
+     "pin the run, peers included, to processor N (default:\n"
+     "not pinned). Every run checks the machine first and warns\n"
+     "on stderr where the governor, boost, the load or a busy\n"
+     "core sibling may spoil the figures",
+     [](TCliOptions& O, const std::string& Option, const std::string& V) {
+       int cpu = -1;
+       const auto [end, error] = std::from_chars(V.data(), V.data() + V.size(), cpu);
+       if (V.empty() || error != std::errc() || end != V.data() + V.size() || cpu < 0 || cpu >= MaxProcessors)
+         throw ECommandLineError(Option + ": '" + V + "' is not a processor number from 0 to " +
+                                 std::to_string(MaxProcessors - 1));
+       O.Cpu = cpu;
+     }},
+    {osKeep, "--help", "-h", nullptr, "show this text and exit",
      [](TCliOptions& O, const std::string&, const std::string&) { O.Help = true; }},
 };
 
@@ -416,6 +468,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
   TCliOptions options = TOptionParser().Parse(Arguments);
   if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
+  if (!options.TrendFile.empty() && options.HistoryFile.empty()) throw ECommandLineError("--trend needs --history");
+  if (!options.HistoryFile.empty() && !options.BaselineFile.empty()) {
+    const std::string& run = options.BaselineFile;
+    if (run != "last" && (run.find_first_not_of("0123456789") != std::string::npos || run.size() > 18))
+      throw ECommandLineError("--baseline: with --history, '" + run + "' is neither 'last' nor a run id");
+  }
   return options;
 }
 
@@ -482,7 +540,7 @@ std::string HelpText(TBenchPages& Pages) {
          "window shows. Without --page or --test it runs every page: the pixel, line\n"
          "and transfer sequences, then FlipHorz and FlipVert.\n";
   const std::vector<TBenchPages::TInputEntry> inputs = Pages.Inputs();
-  for (int section = osRun; section <= osCompare; ++section) {
+  for (int section = osRun; section <= osKeep; ++section) {
     out << "\n" << SectionHeadings[section];
     for (const TOptionRow& row : OptionRows) {
       if (row.Section != section) continue;
@@ -504,9 +562,10 @@ std::string HelpText(TBenchPages& Pages) {
           << std::string(HelpColumn, ' ') << HelpBody(std::string(option.Control) + ": " + option.Help);
   }
   out << "\n"
-         "Exit status: 0 when every test ran, 1 when a test, the save or the plot\n"
-         "failed, 2 for a command line or a baseline that cannot be used, 3 when\n"
-         "--fail-above found a slower test.\n";
+         "Exit status: 0 when every test ran, 1 when a test, the save, the plot, the\n"
+         "report, the trend or appending to the history failed, 2 for a command\n"
+         "line, a baseline or a history that cannot be used, 3 when --fail-above\n"
+         "found a slower test.\n";
   return out.str();
 }
 

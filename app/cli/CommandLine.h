@@ -64,8 +64,21 @@ struct TCliOptions {
   std::vector<TSweep> Sweeps;
   std::string PlotFile;
   std::string BaselineFile;
-  // Slowdown beyond the noise, in percent, that makes the run fail (-1: none).
+  // Slowdown, in percent, that a "slower" verdict must pass to fail the run (-1: none).
   long double FailAbove = -1;
+  // The change, in percent, below which a comparison says "no change".
+  long double NoisePercent = 3;
+  // --report FILE.html; --history FILE.sqlite, whose runs --baseline
+  // (last or a run id) then names; --trend FILE.svg or FILE.html.
+  std::string ReportFile;
+  std::string HistoryFile;
+  std::string TrendFile;
+  // The processor the run is pinned to (-1: none).
+  int Cpu = -1;
+  // --trend with nothing asked to run or compare draws the history and runs nothing.
+  bool TrendOnly() const {
+    return !TrendFile.empty() && Runs.empty() && Sweeps.empty() && ReportFile.empty() && BaselineFile.empty();
+  }
 };
 
 // Arguments without the program name. Raises ECommandLineError.

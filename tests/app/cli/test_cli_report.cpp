@@ -15,6 +15,16 @@
 namespace tesrabench {
 namespace {
 
+// The error stream without the machine check's warnings, which depend on
+// the load of the machine the tests run on.
+std::string WithoutWarnings(const std::string& Err) {
+  std::istringstream in(Err);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("tesrabench-cli: warning: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 TReportFacts Facts() {
   TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "sse2", "Some CPU, 8 \"cores\"", 1};
   facts.Features = "mmx sse2";
@@ -60,7 +70,22 @@ TEST(CsvReport, OneLinePerRecordWithTheFacts) {
 }
 
 TEST(JsonReport, FactsAndOneObjectPerRecord) {
-  const std::string json = JsonReport(Facts(), Records());
+  TReportFacts facts = Facts();
+  TMachineCheck check;
+  check.Cpu = 3;
+  check.Pinned = true;
+  check.OnlineProcessors = 8;
+  check.Governor = "powersave";
+  check.HasLoad = true;
+  check.Load1 = 0.5L;
+  check.Load5 = 0.25L;
+  check.Load15 = 0.125L;
+  check.Siblings = {7};
+  check.SiblingBusy = 0.5L;
+  check.BusySibling = 7;
+  check.Warnings = {"busy"};
+  facts.Machine = check;
+  const std::string json = JsonReport(facts, Records());
   EXPECT_EQ(json,
             "{\n"
             "  \"library_version\": \"1.5\",\n"
@@ -77,6 +102,9 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
             "  \"build_type\": \"Release\",\n"
             "  \"versions\": {\"Qt raster\": \"6.4.2\", \"pixman\": \"0.42.2\"},\n"
             "  \"date\": \"2026-12-21T12:00:00Z\",\n"
+            "  \"machine_check\": {\"cpu\": 3, \"pinned\": true, \"online_processors\": 8, \"governor\": "
+            "\"powersave\", \"boost\": null, \"load_average\": [0.5, 0.25, 0.125], \"siblings\": [7], "
+            "\"sibling_busy\": 0.5, \"warnings\": [\"busy\"]},\n"
             "  \"results\": [\n"
             "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
             "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}, \"peer\": \"\", "
@@ -179,7 +207,7 @@ TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
       {"--page", "transfer", "--test", "FlipHorz", "--dst-size", "0", "--misc-count", "20", "--misc-size", "64"}, out,
       err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
+  EXPECT_EQ(WithoutWarnings(err.str()), "tesrabench-cli: All Transfer Functions: Destination bitmap is nil or empty\n");
   EXPECT_NE(out.str().find("FlipHorz"), std::string::npos);
 }
 
@@ -188,7 +216,8 @@ TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
   const int status = RunTerminal(
       {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt: No such file or directory\n");
+  EXPECT_EQ(WithoutWarnings(err.str()),
+            "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt: No such file or directory\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "../../support/TempFolder.h"
@@ -15,6 +16,7 @@
 #include "app/cli/Baseline.h"
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/Comparison.h"
 #include "app/cli/Plot.h"
 
 namespace tesrabench {
@@ -297,54 +299,71 @@ TSummary Runs(const std::string& Key, std::vector<long double> Rates) {
   return Summarize(records).front();
 }
 
-TEST(CompareWithBaseline, RatioAndNoiseOfEachTest) {
+TEST(CompareRuns, VerdictOfEachTest) {
   struct Case {
+    const char* Name;
     std::vector<long double> Old, New;
-    long double Ratio, Noise;
-    bool Beyond;
-    bool SlowerThanFive;
+    TVerdict Verdict;
+    bool FailsAboveFive;
   } cases[] = {
-      {{100, 100, 100}, {100, 100, 100}, 1.0L, 0, false, false},
-      {{100, 101, 99}, {80, 81, 79}, 0.8L, 0.025L, true, true},     // 20 % slower, tight runs
-      {{100, 130, 70}, {90, 120, 60}, 0.9L, 0.6667L, false, false}, // slower, but within the noise
-      {{100, 100}, {200, 200}, 2.0L, 0, true, false},               // faster
-      {{100, 102, 98}, {96, 97, 95}, 0.96L, 0.04L, true, false},    // slower, but not by 5 % beyond the noise
+      {"the same", {100, 101, 99, 100, 102}, {100, 101, 99, 100, 102}, vdNoChange, false},
+      {"20 % slower, tight runs", {100, 101, 99, 100, 102}, {80, 81, 79, 80, 82}, vdSlower, true},
+      {"slower, but within the noise", {100, 130, 70, 110, 90}, {90, 120, 60, 100, 80}, vdNoChange, false},
+      {"twice as fast", {100, 101, 99, 100, 102}, {200, 202, 198, 200, 204}, vdFaster, false},
+      {"4 % slower: beyond the noise, not beyond 5 %",
+       {100, 100.5, 99.5, 100.2, 99.8},
+       {96, 96.5, 95.5, 96.2, 95.8},
+       vdSlower,
+       false},
+      {"far slower, but too few samples", {100, 100}, {10, 10}, vdNoChange, false},
+      // A run timed below the stopwatch's overhead gives no rate to compare.
+      {"20 % slower, one rate below zero", {100, 101, 99, 100, 102}, {80, 81, -5, 79, 80, 82}, vdSlower, true},
+      {"a rate below zero leaves too few", {100, 101, 99, 100, 102}, {80, 81, -5, 79, 80}, vdNoChange, false},
   };
   for (const Case& c : cases) {
-    const TBaselineComparison comparison = CompareWithBaseline({Runs("LineA", c.Old)}, {Runs("LineA", c.New)});
+    SCOPED_TRACE(c.Name);
+    const TRunComparison comparison = CompareRuns({Runs("LineA", c.Old)}, {Runs("LineA", c.New)}, 0.03L);
     ASSERT_EQ(comparison.Rows.size(), 1u);
-    const TBaselineRow& row = comparison.Rows[0];
-    EXPECT_NEAR(static_cast<double>(row.Ratio), static_cast<double>(c.Ratio), 1e-9);
-    EXPECT_NEAR(static_cast<double>(row.Noise), static_cast<double>(c.Noise), 1e-4);
-    EXPECT_EQ(row.BeyondNoise, c.Beyond) << c.Ratio;
-    EXPECT_EQ(SlowerThan(row, 5), c.SlowerThanFive) << c.Ratio;
+    const TComparisonRow& row = comparison.Rows[0];
+    EXPECT_EQ(row.Stats.Verdict, c.Verdict);
+    EXPECT_EQ(FailsAbove(row, 5), c.FailsAboveFive);
   }
-  const TBaselineComparison missing = CompareWithBaseline({Runs("LineA", {1})}, {Runs("LineS", {1})});
+  const TRunComparison few = CompareRuns({Runs("LineA", {100, 100})}, {Runs("LineA", {10, 10})}, 0.03L);
+  EXPECT_EQ(PValueText(few.Rows[0].Stats), "no test: 2 and 2 samples, fewer than 5");
+  const TRunComparison missing = CompareRuns({Runs("LineA", {1})}, {Runs("LineS", {1})}, 0.03L);
   EXPECT_TRUE(missing.Rows.empty());
   EXPECT_EQ(missing.New, std::vector<std::string>{"LineS"});
 }
 
+// The baseline is this run's json with every rate scaled: far faster than
+// the machine can be (this run is slower) or far slower (this run is faster).
 TEST_F(CliRunTest, FailAboveExitsThreeOnlyForASlowerTest) {
   const std::string baseline = PathOf("old.json");
-  const TerminalRun first = RunCli(With({"--test", "FlipHorz", "--format", "json"}));
+  const TerminalRun first = RunCli(With({"--test", "FlipHorz", "--repeat", "5", "--format", "json"}));
   ASSERT_EQ(first.Status, 0) << first.Err;
-  // The same run, once far faster and once far slower than this machine can be.
-  auto scaled = [&](const char* Rate) {
+  auto scaled = [&](long double Factor) {
     std::string json = first.Out;
-    const std::size_t at = json.find("\"rate\": ") + 8;
-    json.replace(at, json.find(',', at) - at, Rate);
+    for (std::size_t at = json.find("\"rate\": "); at != std::string::npos; at = json.find("\"rate\": ", at + 1)) {
+      const std::size_t from = at + 8, to = json.find_first_of(",}", from);
+      json.replace(from, to - from, ReportNumber(std::stold(json.substr(from, to - from)) * Factor));
+    }
     return json;
   };
   struct Case {
-    const char* Rate;
+    long double Factor;
     int Status;
-  } cases[] = {{"1e15", 3}, {"1e-3", 0}};
+    const char* Verdict;
+  } cases[] = {{1000, 3, "\tslower\n"}, {0.001L, 0, "\tfaster\n"}};
   for (const Case& c : cases) {
-    Write(baseline, scaled(c.Rate));
-    const TerminalRun run = RunCli(With({"--test", "FlipHorz", "--baseline", baseline, "--fail-above", "10"}));
-    EXPECT_EQ(run.Status, c.Status) << c.Rate << run.Err;
+    Write(baseline, scaled(c.Factor));
+    const TerminalRun run =
+        RunCli(With({"--test", "FlipHorz", "--repeat", "5", "--baseline", baseline, "--fail-above", "10"}));
+    EXPECT_EQ(run.Status, c.Status) << c.Factor << run.Err;
     EXPECT_NE(run.Out.find("Baseline: " + baseline), std::string::npos);
-    EXPECT_NE(run.Out.find("beyond noise"), std::string::npos) << run.Out;
+    // Five samples each, all of one run beyond all of the other: p is 2 / 252
+    // exactly, or about 0.01 where the clock's steps make samples tie.
+    EXPECT_TRUE(std::regex_search(run.Out, std::regex("\tp 0\\.0[0-4][0-9]\t"))) << run.Out;
+    EXPECT_NE(run.Out.find(c.Verdict), std::string::npos) << run.Out;
   }
   Write(baseline, "{\"results\": [");
   EXPECT_EQ(RunCli(With({"--test", "FlipHorz", "--baseline", baseline})).Status, 2);
