@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunCli;
 using testing::TerminalRun;
+using testing::WithoutWarnings;
 
 const std::vector<std::string> OneQuickTest = {"--test", "FlipHorz", "--misc-count", "1", "--misc-size", "16"};
 
@@ -88,27 +89,40 @@ TEST_F(CliFileTest, ABaselineThatIsNoRegularFileIsRefused) {
     if (!fs::exists(name)) continue;
     const TerminalRun run = RunCli(QuickWith({"--baseline", name}));
     EXPECT_EQ(run.Status, 2) << name;
-    EXPECT_EQ(run.Err, "tesrabench-cli: --baseline: cannot read " + name + ": " + reason + "\n");
+    EXPECT_EQ(WithoutWarnings(run.Err), "tesrabench-cli: --baseline: cannot read " + name + ": " + reason + "\n");
     // Refused before anything ran.
     EXPECT_EQ(run.Out, "") << name;
   }
 }
 
-TEST_F(CliFileTest, APlotIntoAPipeWithoutAReaderIsRefusedAtOnce) {
-  const fs::path pipe = Folder / "plot.png";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  // The program itself, so that a plot that waited for a reader would end
-  // in the watchdog's status (124) instead of holding the suite.
-  const fs::path err = Folder / "err.txt";
-  const std::string command = "timeout 120 " + std::string(TESRABENCH_CLI_PATH) +
-                              " --test FlipHorz --misc-count 1 --misc-size 16 --plot " + pipe.string() +
-                              " >/dev/null 2>" + err.string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(err),
-            "tesrabench-cli: --plot: cannot write the plot to " + pipe.string() + ": No such device or address\n");
-  EXPECT_TRUE(fs::is_fifo(pipe));
+// The files a run writes besides the log, and how each names its failure.
+struct TOutputFile {
+  const char* Option;
+  const char* Name;
+  std::string Failure(const fs::path& File) const {
+    return std::string("tesrabench-cli: ") + Option + ": cannot write " +
+           (std::string(Option) == "--plot" ? "the plot to " : "") + File.string() + ": ";
+  }
+};
+const TOutputFile OutputFiles[] = {{"--plot", "plot.png"}, {"--plot", "plot.svg"}, {"--report", "report.html"}};
+
+TEST_F(CliFileTest, AnOutputIntoAPipeWithoutAReaderIsRefusedAtOnce) {
+  for (const TOutputFile& output : OutputFiles) {
+    const fs::path pipe = Folder / output.Name;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The program itself, so that a write that waited for a reader would
+    // end in the watchdog's status (124) instead of holding the suite.
+    const fs::path err = Folder / "err.txt";
+    const std::string command = "timeout 120 " + std::string(TESRABENCH_CLI_PATH) +
+                                " --test FlipHorz --misc-count 1 --misc-size 16 " + output.Option + " " +
+                                pipe.string() + " >/dev/null 2>" + err.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output.Name;
+    EXPECT_NE(ReadFile(err).find(output.Failure(pipe) + "No such device or address\n"), std::string::npos)
+        << ReadFile(err);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+  }
 }
 
 TEST_F(CliFileTest, APlotThroughALinkToAFullDeviceFails) {
@@ -118,27 +132,26 @@ TEST_F(CliFileTest, APlotThroughALinkToAFullDeviceFails) {
     fs::create_symlink("/dev/full", link);
     const TerminalRun run = RunCli(QuickWith({"--plot", link.string()}));
     EXPECT_EQ(run.Status, 1) << name;
-    EXPECT_EQ(run.Err,
+    EXPECT_EQ(WithoutWarnings(run.Err),
               "tesrabench-cli: --plot: cannot write the plot to " + link.string() + ": No space left on device\n");
     EXPECT_EQ(fs::read_symlink(link), "/dev/full");
   }
 }
 
-TEST_F(CliFileTest, APlotOnAFullDiskFailsAndTheOldPlotStays) {
+TEST_F(CliFileTest, AnOutputOnAFullDiskFailsAndTheOldFileStays) {
   tesratest::SmallDisk disk(Folder / "disk");
   if (!disk.Mounted()) GTEST_SKIP() << "skipped: " << disk.Reason();
-  for (const char* name : {"plot.png", "plot.svg"}) {
-    const fs::path file = disk.Root() / name;
-    { std::ofstream(file) << "the old plot"; }
-    ASSERT_TRUE(disk.LeaveFree(4096));
-    const TerminalRun run = RunCli(QuickWith({"--plot", file.string()}));
-    EXPECT_EQ(run.Status, 1) << name;
-    EXPECT_EQ(run.Err,
-              "tesrabench-cli: --plot: cannot write the plot to " + file.string() + ": No space left on device\n");
-    EXPECT_EQ(ReadFile(file), "the old plot");
+  for (const TOutputFile& output : OutputFiles) {
+    const fs::path file = disk.Root() / output.Name;
+    { std::ofstream(file) << "the old file"; }
+    ASSERT_TRUE(disk.LeaveFree(0));
+    const TerminalRun run = RunCli(QuickWith({output.Option, file.string()}));
+    EXPECT_EQ(run.Status, 1) << output.Name;
+    EXPECT_NE(run.Err.find(output.Failure(file) + "No space left on device\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(file), "the old file");
     fs::remove(file);
   }
-  // Nothing but the filler and the mount's own entries is left behind.
+  // Nothing but the filler is left behind.
   for (const auto& entry : fs::directory_iterator(disk.Root()))
     EXPECT_EQ(entry.path().filename(), tesratest::SmallDisk::FillerName);
 }
