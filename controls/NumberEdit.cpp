@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "controls/ControlsAccessible.h"
 #include "platform/Beep.h"
 
 namespace controls {
@@ -42,6 +43,7 @@ constexpr unsigned char ControlCharacterMask = 0x1F;
 } // namespace
 
 TNumberEdit::TNumberEdit(QWidget* Parent) : QLineEdit(Parent) {
+  InstallControlsAccessibility();
   FFormat.Separators = NumberSeparators();
   setText(QStringLiteral("0"));
   setAlignment(HorizontalAlignment(FAlignment) | Qt::AlignVCenter);

@@ -12,6 +12,7 @@
 #include <QShortcutEvent>
 #include <QTimer>
 
+#include "controls/ControlsAccessible.h"
 #include "controls/GDIEx.h"
 #include "platform/ThemeNotifier.h"
 
@@ -176,6 +177,7 @@ TXCustomBitBtn::TXCustomBitBtn(QWidget* Parent)
       FBgColor(clBtnFace),
       FColor(clBtnFace),
       FFontColor(clWindowText) {
+  InstallControlsAccessibility();
   // The button paints on its parent: no window of its own, every move seen
   // for the hover, and every pixel painted by the descendant.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -185,9 +187,7 @@ TXCustomBitBtn::TXCustomBitBtn(QWidget* Parent)
   if (GButtonCount++ == 0) {
     GHoverTimer = new QTimer();
     GHoverTimer->setInterval(HoverPollInterval);
-    QObject::connect(GHoverTimer, &QTimer::timeout, [] {
-      if (GHotButton != nullptr) GHotButton->HoverCheck();
-    });
+    QObject::connect(GHoverTimer, &QTimer::timeout, &TXCustomBitBtn::HoverTick);
   }
   FThemeSubscription = platform::ThemeChangeNotifier().Subscribe([this](platform::TThemeChangeKind Kind) {
     if (Kind == platform::tcPalette) ColorsChanged();
@@ -449,6 +449,10 @@ QWidget* TXCustomBitBtn::ControlAtCursor() const { return QApplication::widgetAt
 
 void TXCustomBitBtn::BeginHover() {
   if (!isEnabled() || FMouseInside) return;
+  // Every hot button is the one the timer watches: a button made hot again
+  // after its click (which let the timer go) would otherwise stay hot once
+  // the pointer left it, beside the next one hovered.
+  TrackHover();
   FMouseInside = true;
   if (FState == xsNormal) FState = xsHot;
   update();
@@ -462,6 +466,19 @@ void TXCustomBitBtn::EndHover() {
   if (FState == xsHot || (FState == xsPressed && !FInClick)) FState = RestingState(FDown, FGroupIndex);
   update();
   if (OnMouseExit) OnMouseExit(this);
+}
+
+void TXCustomBitBtn::TrackHover() {
+  if (GHotButton != this) {
+    TXCustomBitBtn* previous = GHotButton;
+    GHotButton = this;
+    if (previous != nullptr) previous->EndHover();
+  }
+  if (GHoverTimer != nullptr && !GHoverTimer->isActive()) GHoverTimer->start();
+}
+
+void TXCustomBitBtn::HoverTick() {
+  if (GHotButton != nullptr) GHotButton->HoverCheck();
 }
 
 void TXCustomBitBtn::StopHoverTracking() {
@@ -545,9 +562,7 @@ void TXCustomBitBtn::mouseMoveEvent(QMouseEvent* Event) {
   if (OnMouseMove) OnMouseMove(this, Event->modifiers(), p.x(), p.y());
   if (self == nullptr) return;
   if (GHotButton != this && ControlAtCursor() == this) {
-    if (GHotButton != nullptr) GHotButton->EndHover();
-    GHotButton = this;
-    GHoverTimer->start();
+    TrackHover();
     BeginHover();
   }
   if (FTracking) {
@@ -713,6 +728,14 @@ bool TXCustomBitBtn::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- platform hooks --------------------------------------------------------
 
+void TXCustomBitBtn::SetShortcut(const QKeySequence& Value) {
+  if (Value == FShortcut) return;
+  if (FShortcutId != 0) releaseShortcut(FShortcutId);
+  FShortcutId = 0;
+  FShortcut = Value;
+  if (!Value.isEmpty()) FShortcutId = grabShortcut(Value, Qt::WindowShortcut);
+}
+
 bool TXCustomBitBtn::MnemonicAccepted() const {
   const QWidget* parent = parentWidget();
   const bool parentCanFocus = parent == nullptr || (parent->isEnabled() && parent->isVisible());
@@ -728,13 +751,20 @@ void TXCustomBitBtn::UpdateMnemonic() {
 
 bool TXCustomBitBtn::event(QEvent* Event) {
   switch (Event->type()) {
-  case QEvent::Shortcut:
-    if (static_cast<QShortcutEvent*>(Event)->shortcutId() == FMnemonicShortcut) {
+  case QEvent::Shortcut: {
+    const int id = static_cast<QShortcutEvent*>(Event)->shortcutId();
+    if (id == FMnemonicShortcut) {
       if (!MnemonicAccepted()) return false;
       Click();
       return true;
     }
+    if (id == FShortcutId) {
+      if (!isEnabled() || !isVisible()) return false;
+      Click();
+      return true;
+    }
     break;
+  }
   case QEvent::Polish:
     if (!FPolished) {
       FPolished = true;

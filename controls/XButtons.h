@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAction>
+#include <QKeySequence>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -214,6 +215,10 @@ public:
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool Value);
 
+  // A key that clicks the button from anywhere in its window (none by default).
+  QKeySequence Shortcut() const { return FShortcut; }
+  void SetShortcut(const QKeySequence& Value);
+
   // The linked action (not owned); a click runs it unless OnClick is set.
   QAction* Action() const;
   void SetAction(QAction* Value);
@@ -235,6 +240,8 @@ public:
   void EndHover();
   void HoverCheck();
   void RecheckHover();
+  // What the shared hover timer does on each tick: HoverCheck of the hot button.
+  static void HoverTick();
   void RepeatTick();
   // The window system took the mouse away: repeating and tracking end.
   void CancelMode();
@@ -286,6 +293,9 @@ private:
   void UpdateDropdownActive();
   void ReleaseGroupSiblings();
   void StopHoverTracking();
+  // Makes this the button the hover timer watches, ending the hover of the
+  // one watched before, and runs the timer.
+  void TrackHover();
   void DropdownClick();
   void ColorsChanged();
   void EnabledChanged();
@@ -321,6 +331,8 @@ private:
   int FRounding = 0;
   int FSpacing = 4;
   int FMnemonicShortcut = 0;
+  QKeySequence FShortcut;
+  int FShortcutId = 0;
   int FThemeSubscription = 0;
   bool FAllowAllUp = false;
   bool FDown = false;

@@ -1,7 +1,9 @@
 #include "controls/XTabs.h"
 
+#include "controls/ControlsAccessible.h"
 #include "controls/GDIEx.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
@@ -269,6 +271,7 @@ constexpr int DefaultHeight = 20;
 } // namespace
 
 TXTabControl::TXTabControl(QWidget* Parent) : QWidget(Parent), FTabs(std::make_unique<TXTabs>(this)) {
+  InstallControlsAccessibility();
   // The whole strip is painted from the back buffer: no background erase.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
@@ -368,6 +371,11 @@ void TXTabControl::SetTabIndex(int Value) {
   if (Value == FTabIndex || !CanChangeTab(Value)) return;
   FTabIndex = Value;
   InvalidateLayout();
+  if (QAccessible::isActive() && Value >= 0 && Value < FTabs->Count()) {
+    QAccessibleEvent event(this, QAccessible::Selection);
+    event.setChild(Value);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void TXTabControl::SetTabPosition(TXTabPosition Value) {
@@ -502,12 +510,29 @@ void TXTabControl::mousePressEvent(QMouseEvent* Event) {
   // The strip is a window of its own: its clicks do not reach the parent.
   Event->accept();
   const QPoint p = Event->position().toPoint();
-  const int i = HitTestTab(p.x(), p.y());
-  if (i < 0 || i >= FTabs->Count() || !FTabs->Items(i).Enabled() || i == FTabIndex) return;
+  PickTab(HitTestTab(p.x(), p.y()));
+}
+
+void TXTabControl::PickTab(int Index) {
+  if (Index < 0 || Index >= FTabs->Count() || !FTabs->Items(Index).Enabled() || Index == FTabIndex) return;
   // A pick reports itself even when OnChanging kept the old tab: the owner
   // may want to know the user tried.
-  SetTabIndex(i);
+  SetTabIndex(Index);
   NotifyChange();
+}
+
+void TXTabControl::PickNeighbour(int Direction) {
+  const int count = FTabs->Count();
+  if (count == 0) return;
+  // From no selection the first step lands on the first (or last) tab.
+  int i = FTabIndex >= 0 && FTabIndex < count ? FTabIndex : (Direction > 0 ? -1 : count);
+  for (int step = 0; step < count; ++step) {
+    i = ((i + Direction) % count + count) % count;
+    if (FTabs->Items(i).Enabled()) {
+      PickTab(i);
+      return;
+    }
+  }
 }
 
 void TXTabControl::mouseMoveEvent(QMouseEvent* Event) {

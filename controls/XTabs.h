@@ -232,6 +232,13 @@ public:
   QStringList TabCaptions() const;
   void SetTabCaptions(const QStringList& Captions);
 
+  // Picks tab Index as a press on it does: an enabled tab other than the
+  // selected one is offered to OnChanging, then OnChange fires.
+  void PickTab(int Index);
+  // Picks the next enabled tab after the selected one (Direction 1) or
+  // before it (-1), round from the last to the first: the keyboard's pick.
+  void PickNeighbour(int Direction);
+
   // The tab under (X, Y), -1 for none.
   int HitTestTab(int X, int Y);
   // The laid-out rectangle of tab Index.

@@ -103,6 +103,7 @@ void TBenchHarness::RunSequence(TBenchPage Page, void (TBenchHarness::*Click)(TB
 }
 
 void TBenchHarness::RunTest(TBenchPage Page, TBenchCommand* Sender, const TMeasure& Measure) {
+  if (OnTestStart) OnTestStart(Sender);
   FPage = Page;
   const int setCount = RoundValue(CountInput(Page)->Value());
   int count = setCount;

@@ -103,6 +103,9 @@ public:
   // How often each test runs; the log shows the median rate. The window
   // keeps 1.
   int Repeats = 1;
+  // Told as a test begins, before anything of it is measured: the window
+  // shows which test it is busy with.
+  std::function<void(const TBenchCommand* Sender)> OnTestStart;
   // Told of every run of every test, before its line is logged.
   std::function<void(const TBenchResult&)> OnResult;
   // Told once a test's line (the median's, with Repeats) is in the log.

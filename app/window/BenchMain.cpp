@@ -2,15 +2,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QFileDialog>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/window/DockLayout.h"
 #include "app/window/ErrorDialog.h"
+#include "app/window/LogMemo.h"
 #include "controls/DragSpins.h"
 #include "controls/XButtons.h"
 #include "controls/XTabs.h"
@@ -28,38 +38,119 @@ namespace tesrabench {
 
 namespace {
 
+// The adapters answer from the widgets, except while a test runs on the
+// worker thread: then they answer from a copy taken on the interface thread
+// before it started, and keep what the test writes (the run-all's Blend,
+// a count set back) for the widgets once it is done. The worker never
+// touches a widget.
 class TSpinEditInput : public TBenchInput {
 public:
   explicit TSpinEditInput(controls::TDragSpinEdit* Edit) : FEdit(Edit) {}
-  long double Value() override { return FEdit->Value(); }
-  void SetValue(long double Value) override { FEdit->SetValue(Value); }
-  long double MinValue() const override { return FEdit->MinValue(); }
-  long double MaxValue() const override { return FEdit->MaxValue(); }
-  void SetMaxValue(long double Value) override { FEdit->SetMaxValue(Value); }
+  long double Value() override { return FFrozen ? FValue : FEdit->Value(); }
+  void SetValue(long double Value) override {
+    if (!FFrozen) {
+      FEdit->SetValue(Value);
+      return;
+    }
+    FValue = FMaxValue > FMinValue ? std::clamp(Value, FMinValue, FMaxValue) : Value;
+    FValueWritten = true;
+  }
+  long double MinValue() const override { return FFrozen ? FMinValue : FEdit->MinValue(); }
+  long double MaxValue() const override { return FFrozen ? FMaxValue : FEdit->MaxValue(); }
+  void SetMaxValue(long double Value) override {
+    if (!FFrozen) {
+      FEdit->SetMaxValue(Value);
+      return;
+    }
+    FMaxValue = Value;
+    FMaxWritten = true;
+  }
+
+  void Freeze() {
+    FValue = FEdit->Value();
+    FMinValue = FEdit->MinValue();
+    FMaxValue = FEdit->MaxValue();
+    FValueWritten = FMaxWritten = false;
+    FFrozen = true;
+  }
+  void Thaw() {
+    FFrozen = false;
+    if (FMaxWritten) FEdit->SetMaxValue(FMaxValue);
+    if (FValueWritten) FEdit->SetValue(FValue);
+  }
 
 private:
   controls::TDragSpinEdit* FEdit;
+  bool FFrozen = false;
+  bool FValueWritten = false;
+  bool FMaxWritten = false;
+  long double FValue = 0, FMinValue = 0, FMaxValue = 0;
 };
 
 class TCheckBoxState : public TBenchCheck {
 public:
   explicit TCheckBoxState(QCheckBox* Box) : FBox(Box) {}
-  bool Checked() const override { return FBox->isChecked(); }
-  void SetChecked(bool Value) override { FBox->setChecked(Value); }
+  bool Checked() const override { return FFrozen ? FChecked : FBox->isChecked(); }
+  void SetChecked(bool Value) override {
+    if (!FFrozen) {
+      FBox->setChecked(Value);
+      return;
+    }
+    FChecked = Value;
+    FWritten = true;
+  }
+
+  void Freeze() {
+    FChecked = FBox->isChecked();
+    FWritten = false;
+    FFrozen = true;
+  }
+  void Thaw() {
+    FFrozen = false;
+    if (FWritten) FBox->setChecked(FChecked);
+  }
 
 private:
   QCheckBox* FBox;
+  bool FFrozen = false;
+  bool FWritten = false;
+  bool FChecked = false;
 };
 
+// A button's caption and Tag do not change: they are read once, so that
+// the worker can ask for them.
 class TPushButtonCommand : public TBenchCommand {
 public:
-  explicit TPushButtonCommand(QPushButton* Button) : FButton(Button) {}
-  std::string Caption() const override { return FButton->text().toStdString(); }
-  int Tag() const override { return FButton->property("Tag").toInt(); }
+  explicit TPushButtonCommand(QPushButton* Button)
+      : FButton(Button), FCaption(Button->text().toStdString()), FTag(Button->property("Tag").toInt()) {}
+  std::string Caption() const override { return FCaption; }
+  int Tag() const override { return FTag; }
   QPushButton* Button() const { return FButton; }
 
 private:
   QPushButton* FButton;
+  std::string FCaption;
+  int FTag;
+};
+
+// Enter clicks a focused push button, as Space does: the platform the form
+// was designed for clicks on both, where Qt takes Enter only in dialogs.
+class TEnterClicks : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(Watched);
+    if (!enter || button == nullptr || !button->isEnabled() ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    button->click();
+    return true;
+  }
 };
 
 } // namespace
@@ -89,6 +180,15 @@ public:
     }
   }
 
+  void Freeze() {
+    for (auto& input : Inputs) input->Freeze();
+    for (auto& check : Checks) check->Freeze();
+  }
+  void Thaw() {
+    for (auto& input : Inputs) input->Thaw();
+    for (auto& check : Checks) check->Thaw();
+  }
+
   TBenchControls Controls;
   std::vector<std::unique_ptr<TSpinEditInput>> Inputs;
   std::vector<std::unique_ptr<TCheckBoxState>> Checks;
@@ -99,12 +199,39 @@ public:
 // The window
 // ---------------------------------------------------------------------------
 
+// Input while a test runs goes nowhere: no other command may start before
+// the running one's line is in the log. Painting, resizing, the clipboard
+// and closing the window go on.
+class TInputBlocker : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+  }
+};
+
 TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
     : QWidget(Parent), ExecuteSaveDialog(ExecutePlatformSaveDialog), FUi(std::make_unique<Ui::TForm1>()) {
   InitFormResources();
   FUi->setupUi(this);
-  // Tests run inside the click handlers and the window does not repaint
-  // meanwhile; every pixel of it is covered by the panels, so there is no
+  // Every pixel of the window is covered by the panels, so there is no
   // background to erase, which keeps it from flickering.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -121,26 +248,50 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
   FHarness = std::make_unique<TBenchHarness>(FControls->Controls, Counter);
 
   TBenchHarness& harness = *FHarness;
-  QPlainTextEdit* memo = FUi->LogMemo;
+  TLogMemo* memo = FUi->LogMemo;
+  // That text box keeps about two pixels between its frame and the text, where
+  // Qt keeps four: with four a ten-digit rate would wrap at the design width.
+  memo->document()->setDocumentMargin(2);
   // The tab stops of a multi-line text box of the platform the log was
   // designed for, so that a result's rate follows its padded name within
   // the log's width (the font's own average width is wider, and pushed the
   // rates past the edge); a line longer than the log wraps, as there.
-  memo->setTabStopDistance(DefaultTabStop(
+  memo->SetDesignTabStop(DefaultTabStop(
       memo->fontMetrics().horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))));
-  // That text box keeps about two pixels between its frame and the text, where
-  // Qt keeps four: with four a ten-digit rate would wrap at the design width.
-  memo->document()->setDocumentMargin(2);
+  memo->setAccessibleName(QStringLiteral("Results"));
+  FUi->Tabs->setAccessibleName(QStringLiteral("Pages"));
+  FUi->Tabs2->setAccessibleName(QStringLiteral("Log"));
+  // Lines come from the worker while a test runs: they reach the box
+  // through the interface thread's queue, in order, before the run's end.
   harness.LogMemo.OnLineAdded = [memo](const std::string& Line) {
-    memo->appendPlainText(QString::fromStdString(Line));
+    QMetaObject::invokeMethod(
+        memo, [memo, text = QString::fromStdString(Line)] { memo->AppendLine(text); }, Qt::AutoConnection);
+  };
+  harness.OnTestStart = [this](const TBenchCommand* Sender) {
+    QMetaObject::invokeMethod(
+        this, [this, name = QString::fromStdString(Sender->Caption())] { ShowRunning(name); }, Qt::AutoConnection);
   };
   harness.LogMemo.OnCleared = [memo] { memo->clear(); };
+
+  // The labels take the width of their text, from their left edge, as the
+  // design's labels size themselves: a font a pixel wider than the one the
+  // bounds were drawn with would clip them.
+  for (QLabel* label : findChildren<QLabel*>())
+    label->resize(label->fontMetrics().horizontalAdvance(label->text()), label->height());
+  // The notebook's pages carry the captions of their tabs for a screen reader.
+  for (int i = 0; i < FUi->Notebook1->count() && i < FUi->Tabs->Tabs().Count(); ++i)
+    FUi->Notebook1->widget(i)->setAccessibleName(FUi->Tabs->Tabs().Items(i).Caption());
+
+  auto* enterClicks = new TEnterClicks(this);
+  for (const auto& command : FControls->Commands) command->Button()->installEventFilter(enterClicks);
+  SetUpKeys();
 
   for (const auto& command : FControls->Commands) {
     const TCommandDesign& d = CommandDesigns[&command - FControls->Commands.data()];
     TBenchCommand* sender = command.get();
-    connect(command->Button(), &QPushButton::clicked, this,
-            [&harness, &d, sender] { RunGuarded([&] { harness.RunCommand(d.Page, d.RunAll, sender); }); });
+    connect(command->Button(), &QPushButton::clicked, this, [this, &harness, &d, sender] {
+      RunInBackground([&harness, &d, sender] { harness.RunCommand(d.Page, d.RunAll, sender); });
+    });
   }
   TBenchInput* size2 = FControls->Controls.Input("Size2");
   FUi->Size2->OnChange = [&harness, size2](QObject*) { RunGuarded([&] { harness.Size2Change(size2); }); };
@@ -149,29 +300,142 @@ TForm1::TForm1(QWidget* Parent, TPerformanceCounter Counter)
   FUi->Save->OnClick = [this](QObject*) { RunGuarded([this] { SaveClick(); }); };
   FUi->Copy->OnClick = [this](QObject*) { RunGuarded([this] { CopyClick(); }); };
 
+  // The caption counts the seconds of the running test, so that a long one
+  // is seen to be running rather than hung.
+  FBusyTick.setInterval(250);
+  connect(&FBusyTick, &QTimer::timeout, this, &TForm1::ShowBusyCaption);
+
   AlignControls(this);
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  // Closing the window during a test ends the program at once (closeEvent);
+  // a window destroyed by its owner waits for the test instead.
+  if (FWorker.joinable()) FWorker.join();
+  if (FBusy) EndBusy();
+  FormDestroy();
+}
+
+void TForm1::RunInBackground(std::function<void()> Run) {
+  if (FBusy) return;
+  FBusy = true;
+  // Everything the test reads of the form is read here, on this thread.
+  FControls->Freeze();
+  FTitle = windowTitle();
+  if (!FBlocker) FBlocker = std::make_unique<TInputBlocker>();
+  qApp->installEventFilter(FBlocker.get());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  FBusyTick.start();
+  FWorker = std::thread([this, Run = std::move(Run)] {
+    QString error;
+    try {
+      Run();
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, error] { TestFinished(error); }, Qt::QueuedConnection);
+  });
+}
+
+void TForm1::ShowRunning(const QString& Name) {
+  if (!FBusy) return;
+  FRunning = Name;
+  FRunningSince.start();
+  ShowBusyCaption();
+}
+
+void TForm1::ShowBusyCaption() {
+  if (!FBusy || FRunning.isEmpty()) return;
+  const qint64 seconds = FRunningSince.elapsed() / 1000;
+  QString caption = QStringLiteral("Running ") + FRunning;
+  if (seconds > 0) caption += QStringLiteral(", %1 s").arg(seconds);
+  if (caption != windowTitle()) setWindowTitle(caption);
+}
+
+void TForm1::TestFinished(const QString& Error) {
+  FWorker.join();
+  EndBusy();
+  if (!Error.isEmpty()) ShowException(Error);
+}
+
+void TForm1::EndBusy() {
+  FBusy = false;
+  FBusyTick.stop();
+  FRunning.clear();
+  qApp->removeEventFilter(FBlocker.get());
+  QApplication::restoreOverrideCursor();
+  setWindowTitle(FTitle);
+  // What the test wrote into the form (the run-all's Blend) reaches the widgets.
+  RunGuarded([this] { FControls->Thaw(); });
+}
+
+void TForm1::WaitUntilIdle() {
+  while (FBusy) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  if (!FBusy) {
+    QWidget::closeEvent(Event);
+    return;
+  }
+  // The timed loop cannot be stopped where it is, and the user asked to
+  // leave: the program ends now, without waiting for the test.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 void TForm1::FormCreate() { FHarness->FormCreate(); }
 
 void TForm1::FormDestroy() { FHarness->FormDestroy(); }
 
-void TForm1::ClearClick() { FHarness->ClearClick(); }
+void TForm1::ClearClick() {
+  if (!FBusy) FHarness->ClearClick();
+}
 
 void TForm1::CopyClick() {
+  if (FBusy) return;
   FUi->LogMemo->selectAll();
   FUi->LogMemo->copy();
 }
 
 void TForm1::SaveClick() {
+  if (FBusy) return;
   // The pressed button repaints before the dialog covers the window.
   QCoreApplication::processEvents();
   const QString fileName = ExecuteSaveDialog(this);
   if (fileName.isEmpty()) return;
-  FHarness->SaveLog(fileName.toStdString());
+  // What the box shows, the reader's own edits included.
+  TBenchLog shown;
+  for (const QString& line : FUi->LogMemo->Lines()) shown.Add(line.toStdString());
+  shown.SaveToFile(fileName.toStdString());
+}
+
+void TForm1::SetUpKeys() {
+  // The page tabs from anywhere in the window, as tabbed windows do.
+  auto pageKeys = [this](std::initializer_list<QKeySequence> Keys, int Direction) {
+    for (const QKeySequence& key : Keys)
+      connect(new QShortcut(key, this), &QShortcut::activated, this,
+              [this, Direction] { FUi->Tabs->PickNeighbour(Direction); });
+  };
+  pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+  // Shift+Tab arrives as Backtab; the shortcut map matches it to Shift+Tab.
+  pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
+  struct TToolKey {
+    controls::TXToolBtn* Button;
+    QKeySequence Key;
+    const char* Tip;
+  };
+  const TToolKey toolKeys[] = {
+      {FUi->Clear, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), "Clear the log"},
+      {FUi->Save, QKeySequence(QKeySequence::Save), "Save the log to a file"},
+      {FUi->Copy, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "Copy the whole log to the clipboard"},
+  };
+  for (const TToolKey& k : toolKeys) {
+    k.Button->SetShortcut(k.Key);
+    k.Button->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.Tip), k.Key.toString(QKeySequence::NativeText)));
+  }
 }
 
 void TForm1::TabChange() { FUi->Notebook1->setCurrentIndex(FUi->Tabs->TabIndex()); }
@@ -184,8 +448,16 @@ void TForm1::AlignControls(QWidget* Parent) {
     if (widget == nullptr || widget->isWindow()) continue;
     const TAlign align = AlignFromName(widget->property("Align").toString());
     if (align == alNone) continue;
+    // The bounds of the design, taken before the first layout: a control
+    // squeezed by a small window keeps them, and gets them back when the
+    // window grows again.
+    QVariant design = widget->property("DesignBounds");
+    if (!design.isValid()) {
+      design = widget->geometry();
+      widget->setProperty("DesignBounds", design);
+    }
     docked.push_back(widget);
-    items.push_back({align, widget->geometry()});
+    items.push_back({align, design.toRect()});
   }
   // A panel's border width keeps its docked children that far from its edges.
   const int border = Parent->property("BorderWidth").toInt();

@@ -129,6 +129,36 @@ TEST_F(XButtonEvents, HoverMovesFromButtonToButtonAndEndsOnTheTimerTick) {
   EXPECT_EQ(Log.back(), "b.exit");
 }
 
+// A click ends the hover and lets the timer go; the button turns hot again
+// at its end while the pointer is still over it. The timer must watch it
+// again, so that moving straight off it (no move event reaches it) ends
+// its hover on the next tick, and hovering another leaves one hot button.
+TEST_F(XButtonEvents, AButtonHotAgainAfterItsClickStopsBeingHotOnceThePointerLeaves) {
+  TXToolBtn *a = Buttons[0], *b = Buttons[1];
+  Hover(a);
+  QTest::mouseClick(a, Qt::LeftButton, {}, {5, 5});
+  ASSERT_EQ(Count("a.click"), 1);
+  EXPECT_EQ(a->State(), xsHot);
+  EXPECT_EQ(TXCustomBitBtn::HotButton(), a);
+  EXPECT_TRUE(TXCustomBitBtn::HoverTimer()->isActive());
+  Away();
+  // The timer's tick.
+  if (TXCustomBitBtn::HotButton() != nullptr) TXCustomBitBtn::HotButton()->HoverCheck();
+  EXPECT_EQ(a->State(), xsNormal);
+  EXPECT_FALSE(a->MouseInside());
+  EXPECT_FALSE(TXCustomBitBtn::HoverTimer()->isActive());
+
+  // Clicked again and left for the next button directly.
+  Hover(a);
+  QTest::mouseClick(a, Qt::LeftButton, {}, {5, 5});
+  Hover(b);
+  int hot = 0;
+  for (TXToolBtn* button : Buttons) hot += button->State() == xsHot ? 1 : 0;
+  EXPECT_EQ(hot, 1);
+  EXPECT_EQ(b->State(), xsHot);
+  EXPECT_EQ(a->State(), xsNormal);
+}
+
 TEST_F(XButtonEvents, RepeatingClicksAtOnceThenOnEachTickWhileInside) {
   TXToolBtn* a = Buttons[0];
   a->SetRepeating(true);

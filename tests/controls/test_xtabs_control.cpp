@@ -393,3 +393,29 @@ TEST(XTabsControl, PollAsksForTheWidgetUnderThePointer) {
 }
 
 } // namespace
+
+namespace {
+
+// The keyboard's pick: the next or previous enabled tab, round the ends,
+// asked of OnChanging and reported by OnChange as a press would be.
+TEST(XTabsKeyboard, PickNeighbourSkipsDisabledTabsAndGoesRound) {
+  Strip s;
+  s.Tabs->Tabs().Items(2).SetEnabled(false);
+  struct Step {
+    int Direction;
+    int Selected;
+  };
+  for (const Step& step : {Step{1, 1}, Step{1, 3}, Step{1, 0}, Step{-1, 3}, Step{-1, 1}, Step{-1, 0}}) {
+    s.Tabs->PickNeighbour(step.Direction);
+    EXPECT_EQ(s.Tabs->TabIndex(), step.Selected);
+  }
+  EXPECT_EQ(s.Changes, 6);
+  EXPECT_EQ(s.Asked, (std::vector<int>{1, 3, 0, 3, 1, 0}));
+  // With every other tab disabled, nothing is picked.
+  for (int i : {1, 3}) s.Tabs->Tabs().Items(i).SetEnabled(false);
+  s.Tabs->PickNeighbour(1);
+  EXPECT_EQ(s.Tabs->TabIndex(), 0);
+  EXPECT_EQ(s.Changes, 6);
+}
+
+} // namespace

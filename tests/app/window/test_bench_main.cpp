@@ -18,16 +18,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "../core/BenchTestSupport.h"
 #include "WindowTestSupport.h"
-#include "app/window/BenchMain.h"
-#include "app/window/ErrorDialog.h"
-#include "controls/DragSpins.h"
-#include "controls/XButtons.h"
-#include "controls/XTabs.h"
 
 namespace tesrabench {
 namespace {
+
+using testing::WindowTest;
 
 // The window's design at 96 dpi: every control with its kind, parent,
 // bounds and place in the tab order of its page (-1: none).
@@ -52,7 +48,7 @@ const TLayoutRow LayoutRows[] = {
     {"Clear", "controls::TXToolBtn", "Panel5", {67, 1, 52, 21}, -1, nullptr},
     {"Save", "controls::TXToolBtn", "Panel5", {119, 1, 52, 21}, -1, nullptr},
     {"Copy", "controls::TXToolBtn", "Panel5", {171, 1, 50, 21}, -1, nullptr},
-    {"LogMemo", "QPlainTextEdit", "Panel3", {0, 44, 222, 321}, -1, nullptr},
+    {"LogMemo", "tesrabench::TLogMemo", "Panel3", {0, 44, 222, 321}, -1, nullptr},
     {"Label1", "QLabel", "pPixels", {12, 18, 33, 13}, -1, "Count:"},
     {"Label2", "QLabel", "pPixels", {12, 46, 58, 13}, -1, "Bitmap Size:"},
     {"Randomize1", "QCheckBox", "pPixels", {8, 80, 137, 17}, 0, nullptr},
@@ -105,39 +101,6 @@ const TLayoutRow LayoutRows[] = {
 
 const char* const PageNames[] = {"pPixels", "pLines", "pTransfer", "pMisc"};
 
-class WindowTest : public ::testing::Test {
-protected:
-  explicit WindowTest(TPerformanceCounter Counter = testing::GrowingCounter())
-      : Form((testing::UseFormFont(), nullptr), Counter) {
-    ExceptionDialog() = [this](const QString& Text) { Errors.push_back(Text); };
-  }
-  ~WindowTest() override {
-    ExceptionDialog() = [](const QString&) {};
-  }
-
-  QWidget* Find(const char* Name) { return Form.findChild<QWidget*>(QString::fromLatin1(Name)); }
-  QPushButton* Button(const char* Name) { return Form.findChild<QPushButton*>(QString::fromLatin1(Name)); }
-  controls::TDragSpinEdit* Spin(const char* Name) {
-    return Form.findChild<controls::TDragSpinEdit*>(QString::fromLatin1(Name));
-  }
-  template <typename T>
-  T* Get(const char* Name) {
-    return Form.findChild<T*>(QString::fromLatin1(Name));
-  }
-  QPlainTextEdit* Memo() { return Get<QPlainTextEdit>("LogMemo"); }
-  controls::TXTabControl* Tabs() { return Get<controls::TXTabControl>("Tabs"); }
-  QStackedWidget* Notebook() { return Get<QStackedWidget>("Notebook1"); }
-  void ClickTool(const char* Name) {
-    auto* b = Get<controls::TXToolBtn>(Name);
-    b->OnClick(b);
-  }
-  QStringList LogLines() { return Memo()->toPlainText().split(QLatin1Char('\n')); }
-  static QString NameOf(const QString& Line) { return Line.section(QLatin1Char('\t'), 0, 0).trimmed(); }
-
-  TForm1 Form;
-  std::vector<QString> Errors;
-};
-
 TEST_F(WindowTest, TheFormHasTheControlsOfTheDesign) {
   EXPECT_EQ(Form.windowTitle(), QStringLiteral("Tesra Bench"));
   EXPECT_EQ(Form.size(), QSize(461, 367));
@@ -148,9 +111,14 @@ TEST_F(WindowTest, TheFormHasTheControlsOfTheDesign) {
     EXPECT_STREQ(w->metaObject()->className(), row.Kind);
     ASSERT_NE(w->parentWidget(), nullptr);
     EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.Parent));
-    EXPECT_EQ(w->geometry(), row.Bounds);
     if (row.Caption != nullptr) {
-      EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromLatin1(row.Caption));
+      auto* label = qobject_cast<QLabel*>(w);
+      EXPECT_EQ(label->text(), QString::fromLatin1(row.Caption));
+      // A label keeps its place and height and takes the width of its text.
+      EXPECT_EQ(w->geometry(), QRect(row.Bounds.topLeft(), QSize(label->fontMetrics().horizontalAdvance(label->text()),
+                                                                 row.Bounds.height())));
+    } else {
+      EXPECT_EQ(w->geometry(), row.Bounds);
     }
   }
   // The pages of the notebook, in the order of the tabs.
@@ -233,17 +201,11 @@ TEST_F(WindowTest, AResultLineFitsTheLogAndALongerOneWraps) {
 }
 
 TEST_F(WindowTest, EveryTestButtonAppendsOneLineWithItsCaption) {
-  Spin("Count1")->SetValue(20);
-  Spin("Count2")->SetValue(5);
-  Spin("Count3")->SetValue(1);
-  Spin("SrcSize")->SetValue(8);
-  Spin("DstSize")->SetValue(8);
-  Spin("eMiscCount")->SetValue(1);
-  Spin("eMiscSize")->SetValue(8);
+  QuickCounts();
   for (const TCommandDesign& d : CommandDesigns) {
     if (d.RunAll) continue;
     const int before = LogLines().size();
-    QTest::mouseClick(Button(d.Name), Qt::LeftButton);
+    Press(d.Name);
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), before + 1) << d.Name;
     const QString expected =
@@ -254,11 +216,7 @@ TEST_F(WindowTest, EveryTestButtonAppendsOneLineWithItsCaption) {
 }
 
 TEST_F(WindowTest, RunAllButtonsAppendTheirHeaderAndLines) {
-  Spin("Count1")->SetValue(20);
-  Spin("Count2")->SetValue(5);
-  Spin("Count3")->SetValue(1);
-  Spin("SrcSize")->SetValue(8);
-  Spin("DstSize")->SetValue(8);
+  QuickCounts();
   struct Case {
     const char* Button;
     const char* Header;
@@ -269,7 +227,7 @@ TEST_F(WindowTest, RunAllButtonsAppendTheirHeaderAndLines) {
                         {"Button3", "*** Transfer Tests ***", 5 + 2 * 5}};
   for (const Case& c : cases) {
     const int before = LogLines().size();
-    QTest::mouseClick(Button(c.Button), Qt::LeftButton);
+    Press(c.Button);
     const QStringList lines = LogLines();
     EXPECT_EQ(lines[before], QStringLiteral(" ")) << c.Button;
     EXPECT_EQ(lines[before + 1], QString::fromLatin1(c.Header));
@@ -286,27 +244,18 @@ TEST_F(WindowTest, ClearCopyAndSave) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), banner);
   EXPECT_EQ(Memo()->textCursor().selectedText().size(), banner.size());
 
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("results.txt"));
-  int asked = 0;
-  Form.ExecuteSaveDialog = [&](QWidget*) {
-    ++asked;
-    return file;
-  };
+  AnswerSaveDialog();
   ClickTool("Save");
-  EXPECT_EQ(asked, 1);
-  std::ifstream in(file.toStdString(), std::ios::binary);
-  std::stringstream saved;
-  saved << in.rdbuf();
+  EXPECT_EQ(SaveAsked, 1);
   QString expected = banner + QStringLiteral("\n");
   expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  EXPECT_EQ(saved.str(), expected.toStdString());
+  EXPECT_EQ(ReadFile(SaveFile), expected.toStdString());
 
   // Cancel writes nothing.
   Form.ExecuteSaveDialog = [&](QWidget*) { return QString(); };
-  std::remove(file.toStdString().c_str());
+  std::remove(SaveFile.toStdString().c_str());
   ClickTool("Save");
-  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(QFile::exists(SaveFile));
 
   ClickTool("Clear");
   EXPECT_TRUE(Memo()->toPlainText().isEmpty());
@@ -353,11 +302,11 @@ protected:
 TEST_F(WindowWithoutCounterTest, AZeroTimeShowsTheErrorAndWritesNothing) {
   const int before = LogLines().size();
   Spin("Count1")->SetValue(10);
-  QTest::mouseClick(Button("bSetPixel"), Qt::LeftButton);
+  Press("bSetPixel");
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0], QStringLiteral("Floating point division by zero"));
   EXPECT_EQ(LogLines().size(), before);
-  QTest::mouseClick(Button("bSetPixelS"), Qt::LeftButton);
+  Press("bSetPixelS");
   EXPECT_EQ(Errors.size(), 2u);
 }
 

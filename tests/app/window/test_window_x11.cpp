@@ -76,7 +76,8 @@ protected:
   void Click(int X, int Y) {
     Run("xdotool", {"mousemove", "--window", Window, QString::number(X), QString::number(Y), "click", "1"});
   }
-  QString Clipboard() { return Run("xclip", {"-o", "-selection", "clipboard"}); }
+  // A program that does not answer leaves the clipboard empty after 10 s.
+  QString Clipboard() { return Run("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}); }
   // Presses Copy until the clipboard holds Text (the window is busy while a test runs).
   bool CopyShows(const QString& Text) {
     return WaitFor([&] {
@@ -164,6 +165,60 @@ TEST_F(WindowX11Test, TestsRunFromTheWindowAndTheLogReachesTheClipboard) {
   };
   EXPECT_TRUE(differs(3, 37)) << "the Pixels tab looks as it did while selected";
   EXPECT_TRUE(differs(135, 168)) << "the Misc. tab looks as it did before it was selected";
+}
+
+// A test that would run for many minutes: two thousand million anti-aliased
+// lines. Meanwhile the window names the test in its caption, still answers
+// for the clipboard it owns and repaints once it is shown again.
+TEST_F(WindowX11Test, DuringALongTestTheWindowAnswersAndRepaints) {
+  ASSERT_TRUE(CopyShows("All numbers are in operations/second")) << Clipboard().toStdString();
+  ASSERT_TRUE(ShowPage(57)) << "the Lines page did not appear";
+  Click(84 + 30, 23 + 16 + 10);
+  Run("xdotool", {"type", "2000000000"});
+  Run("xdotool", {"key", "Tab"});
+  // LineAS.
+  Click(120 + 52, 23 + 184 + 12);
+  ASSERT_TRUE(WaitFor([&] {
+    return Run("xdotool", {"getwindowname", Window}).contains("Running LineAS");
+  })) << Run("xdotool", {"getwindowname", Window}).toStdString();
+
+  EXPECT_TRUE(Clipboard().contains("All numbers are in operations/second"));
+  // Unmapped and mapped again, the window draws itself anew: the log's
+  // white and the panels' face, not the black of an unpainted window.
+  Run("xdotool", {"windowunmap", Window});
+  Run("xdotool", {"windowmap", Window});
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage screen = Screenshot();
+    return !screen.isNull() && At(screen, 239 + 200, 23 + 21 + 300) == qRgb(255, 255, 255) &&
+           At(screen, 5, 360) != qRgb(0, 0, 0);
+  })) << "the window did not repaint while the test ran";
+}
+
+} // namespace
+
+namespace {
+
+// Help and version from a terminal without any display: both print and
+// end at once, instead of failing to open the window system.
+TEST(WindowProgram, HelpAndVersionNeedNoDisplay) {
+  struct Case {
+    const char* Option;
+    const char* Shows;
+  };
+  for (const Case& c : {Case{"--help", "Usage:"}, Case{"-h", "--version"}, Case{"--version", "tesrabench 1.5"}}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESRABENCH_PATH), {QString::fromLatin1(c.Option)});
+    ASSERT_TRUE(program.waitForFinished(WaitMs)) << c.Option;
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.Option;
+    EXPECT_EQ(program.exitCode(), 0) << c.Option << ": " << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String(c.Shows))) << c.Option << ": " << out.toStdString();
+  }
 }
 
 } // namespace
