@@ -198,6 +198,13 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
         record.SweepInput.empty()
             ? TOrderedJson(QJsonValue())
             : TOrderedJson::Object().Add("input", record.SweepInput).Add("value", number(record.SweepValue));
+    TOrderedJson calls = TOrderedJson::Array();
+    for (const TReportRecord::TCallTiming& call : record.Calls)
+      calls.Add(TOrderedJson::Object()
+                    .Add("call", call.Call)
+                    .Add("count", call.Count)
+                    .Add("elapsed_seconds", number(call.Seconds))
+                    .Add("rate", number(call.Rate)));
     results.Add(TOrderedJson::Object()
                     .Add("page", record.Page)
                     .Add("test", record.Test)
@@ -209,7 +216,9 @@ std::string JsonReport(const TReportFacts& Facts, const std::vector<TReportRecor
                     .Add("peer", record.Peer)
                     .Add("ratio_to_best_peer", optional(record.RatioToBestPeer))
                     .Add("sweep", std::move(sweep))
-                    .Add("pixels_per_second", optional(record.PixelsPerSecond)));
+                    .Add("pixels_per_second", optional(record.PixelsPerSecond))
+                    .Add("call", record.Call)
+                    .Add("calls", std::move(calls)));
   }
   return TOrderedJson::Object(true)
       .Add("library_version", Facts.LibraryVersion)

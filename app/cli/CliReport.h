@@ -70,6 +70,16 @@ struct TReportRecord {
   long double SweepValue = 0;
   // Transfers: destination pixels per second (0 for the other pages).
   long double PixelsPerSecond = 0;
+  // A peer's record: the call its figure comes from (the one with the best
+  // median over the rounds), and every call the peer timed in this round.
+  struct TCallTiming {
+    std::string Call;
+    int Count;
+    long double Seconds;
+    long double Rate;
+  };
+  std::string Call = "";
+  std::vector<TCallTiming> Calls = {};
 };
 
 // The identity of a measurement across runs: page, test, the page's check

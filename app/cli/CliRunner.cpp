@@ -357,7 +357,8 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
   if (!options.PlotFile.empty()) {
     try {
       if (summaries.empty()) throw EPlotError("nothing was measured, so there is nothing to plot");
-      WritePlot(options.PlotFile, PlotDataOf(summaries));
+      const bool ratios = options.Peers && !options.PlotRates && options.Sweeps.empty();
+      WritePlot(options.PlotFile, ratios ? RatioPlotDataOf(summaries) : PlotDataOf(summaries));
     } catch (const std::exception& e) {
       Err << ProgramName << ": --plot: " << e.what() << "\n";
       status = 1;

@@ -160,9 +160,10 @@ const TOptionRow OptionRows[] = {
 
     {osCompare, "--peers", nullptr, nullptr,
      "after each test, the same work in Qt's raster engine,\n"
-     "pixman and Cairo (and memcpy for the flips), round by\n"
-     "round; one line per peer with its rate and ours as a\n"
-     "multiple of it (default off)",
+     "pixman and Cairo (and memcpy for the flips and a 1:1\n"
+     "copy), each peer's every call for it, round by round;\n"
+     "one line per peer with the rate of its best call and\n"
+     "ours as a multiple of it (default off)",
      [](TCliOptions& O, const std::string&, const std::string&) { O.Peers = true; }},
     {osCompare, "--list-peers", nullptr, nullptr, "print the table of equivalent work, then exit",
      [](TCliOptions& O, const std::string&, const std::string&) { O.ListPeers = true; }},
@@ -188,13 +189,16 @@ const TOptionRow OptionRows[] = {
      "(default: none)",
      [](TCliOptions& O, const std::string&, const std::string& V) { O.Sweeps.push_back(ParseSweep(V)); }},
     {osCompare, "--plot", nullptr, "FILE",
-     "draw the rates (a bar chart, or rate against the swept\n"
-     "value) into FILE.svg or FILE.png (default: none)",
+     "draw into FILE.svg or FILE.png: with --peers our rate\n"
+     "over the best peer's per test, else the rates (a bar\n"
+     "chart, or rate against the swept value) (default: none)",
      [](TCliOptions& O, const std::string& Option, const std::string& V) {
        O.PlotFile = RequiredFile(Option, V);
        if (!EndsWith(V, ".svg") && !EndsWith(V, ".png"))
          throw ECommandLineError(Option + ": '" + V + "' ends neither in .svg nor in .png");
      }},
+    {osCompare, "--plot-rates", nullptr, nullptr, "with --peers, plot the rates of every side instead",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.PlotRates = true; }},
     {osCompare, "--baseline", nullptr, "FILE",
      "compare with an earlier --format json run (with --history:\n"
      "'last', this machine's latest run, or a run id): per test\n"

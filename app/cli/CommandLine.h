@@ -53,6 +53,8 @@ struct TCliOptions {
   // An unlogged run before each test (off: the window's protocol exactly).
   bool WarmUp = true;
   bool ListPeers = false;
+  // With --peers, --plot draws the rates instead of our rate over the peers'.
+  bool PlotRates = false;
   // Seconds one run of each test lasts at least (0: the count as set).
   long double MinTime = 0;
   // --sweep INPUT=V1,V2,...: the tests run once per value of the input.

@@ -12,11 +12,15 @@
 #include <QtCharts/QHorizontalBarSeries>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
+#include "app/cli/peers/PeerTable.h"
 #include "app/core/BenchFiles.h"
 
 namespace tesrabench {
@@ -62,6 +66,39 @@ TPlotData PlotDataOf(const std::vector<TSummary>& Summaries) {
     seriesOf(SeriesName(summary))
         .Points.emplace_back(static_cast<double>(category - data.Categories.begin()),
                              static_cast<double>(summary.Median));
+  }
+  return data;
+}
+
+TPlotData RatioPlotDataOf(const std::vector<TSummary>& Summaries) {
+  TPlotData data;
+  data.Ratios = true;
+  data.Title = "Tesra's rate as a multiple of the best peer's, per test (medians)";
+  data.YTitle = "our rate / the peer's, log scale (above 1: Tesra is faster)";
+  data.Marks = {{1.0, "level"}, {PeerGoal, "goal x" + RatioText(PeerGoal)}};
+  data.Series = {{"over the best peer", {}}, {"over memcpy", {}}};
+  struct TTest {
+    long double Ours = 0;
+    long double BestPeer = 0;
+    long double Limit = 0;
+  };
+  std::map<std::string, TTest> tests;
+  for (const TSummary& summary : Summaries) {
+    if (std::find(data.Categories.begin(), data.Categories.end(), summary.Label) == data.Categories.end())
+      data.Categories.push_back(summary.Label);
+    TTest& test = tests[summary.Label];
+    if (summary.Peer.empty())
+      test.Ours = summary.Median;
+    else if (PeerIsLimit(summary.Peer))
+      test.Limit = std::max(test.Limit, summary.Median);
+    else
+      test.BestPeer = std::max(test.BestPeer, summary.Median);
+  }
+  for (std::size_t i = 0; i < data.Categories.size(); ++i) {
+    const TTest& test = tests[data.Categories[i]];
+    if (test.Ours <= 0) continue;
+    if (test.BestPeer > 0) data.Series[0].Points.emplace_back(i, static_cast<double>(test.Ours / test.BestPeer));
+    if (test.Limit > 0) data.Series[1].Points.emplace_back(i, static_cast<double>(test.Ours / test.Limit));
   }
   return data;
 }
@@ -147,6 +184,87 @@ QChart* BarChart(const TPlotData& Data, double Low) {
   return chart;
 }
 
+// Our rate over the peers', per test: a log scale of base 2, so that twice
+// as fast and half as fast lie as far from level; each bar says its value,
+// and lines mark level and the goal.
+QChart* RatioChart(const TPlotData& Data) {
+  double low = 1, high = 1;
+  for (const auto& series : Data.Series)
+    for (const auto& point : series.Points) {
+      low = std::min(low, point.second);
+      high = std::max(high, point.second);
+    }
+  for (const auto& mark : Data.Marks) high = std::max(high, mark.first);
+  low = std::pow(2.0, std::floor(std::log2(low / 1.2)));
+  high = std::pow(2.0, std::ceil(std::log2(high * 1.2)));
+  auto* chart = new QChart;
+  auto* bars = new QHorizontalBarSeries;
+  const std::size_t count = Data.Categories.size();
+  // The first series as bars, reversed so that the tests read top to
+  // bottom in run order (a test without this ratio keeps a bar at the
+  // floor, which has no length).
+  auto* set = new QBarSet(Text(Data.Series.front().Name));
+  set->setLabelColor(Qt::black);
+  std::vector<double> values(count, low);
+  for (const auto& point : Data.Series.front().Points)
+    values[count - 1 - static_cast<std::size_t>(point.first)] = point.second;
+  for (double v : values) *set << v;
+  bars->append(set);
+  bars->setLabelsVisible(true);
+  bars->setLabelsFormat("@value");
+  bars->setLabelsPrecision(3);
+  bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  chart->addSeries(bars);
+  auto* tests = new QBarCategoryAxis;
+  QStringList categories;
+  for (auto category = Data.Categories.rbegin(); category != Data.Categories.rend(); ++category)
+    categories << Text(*category);
+  tests->append(categories);
+  auto* ratios = new QLogValueAxis;
+  ratios->setBase(2);
+  ratios->setLabelFormat("%g");
+  ratios->setTitleText(Text(Data.YTitle));
+  chart->addAxis(tests, Qt::AlignLeft);
+  chart->addAxis(ratios, Qt::AlignBottom);
+  bars->attachAxis(tests);
+  bars->attachAxis(ratios);
+  // The other series as labelled marks above their test's bar, and the
+  // marks of level and goal as lines across, on an axis of their own,
+  // hidden, that spans the categories.
+  auto* across = new QValueAxis;
+  across->setRange(-0.5, static_cast<double>(count) - 0.5);
+  across->setVisible(false);
+  chart->addAxis(across, Qt::AlignRight);
+  for (std::size_t i = 1; i < Data.Series.size(); ++i) {
+    auto* marks = new QScatterSeries;
+    marks->setName(Text(Data.Series[i].Name));
+    marks->setMarkerSize(9);
+    marks->setPointLabelsVisible(true);
+    marks->setPointLabelsFormat("@xPoint");
+    marks->setPointLabelsClipping(false);
+    for (const auto& point : Data.Series[i].Points)
+      marks->append(std::round(point.second * 100) / 100, static_cast<double>(count - 1) - point.first + 0.3);
+    chart->addSeries(marks);
+    marks->attachAxis(ratios);
+    marks->attachAxis(across);
+  }
+  for (const auto& [value, name] : Data.Marks) {
+    auto* line = new QLineSeries;
+    line->setName(Text(name));
+    QPen pen(value == 1.0 ? QColor(0x40, 0x40, 0x40) : QColor(0xd6, 0x27, 0x28));
+    pen.setWidthF(1.5);
+    pen.setStyle(value == 1.0 ? Qt::SolidLine : Qt::DashLine);
+    line->setPen(pen);
+    line->append(value, -0.5);
+    line->append(value, static_cast<double>(count) - 0.5);
+    chart->addSeries(line);
+    line->attachAxis(ratios);
+    line->attachAxis(across);
+  }
+  ratios->setRange(low, high);
+  return chart;
+}
+
 // One colour per library, whatever the test, so that a sweep's many lines
 // read as families; the tests differ by their dash pattern.
 QColor SeriesColor(const std::string& Library) {
@@ -211,11 +329,12 @@ void WritePlot(const std::string& File, const TPlotData& Data) {
   const int width = 1200;
   // A bar chart grows with its tests, so that every label keeps its line.
   // A sweep's legend keeps a line per series.
-  const int height = Data.Sweep
-                         ? std::max(800, 120 + static_cast<int>(Data.Series.size()) * 22)
-                         : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) * 9);
+  const int height =
+      Data.Sweep
+          ? std::max(800, 120 + static_cast<int>(Data.Series.size()) * 22)
+          : std::max(600, 160 + static_cast<int>(Data.Categories.size() * Data.Series.size()) * (Data.Ratios ? 14 : 9));
   QGraphicsScene scene;
-  QChart* chart = Data.Sweep ? SweepChart(Data, low) : BarChart(Data, low);
+  QChart* chart = Data.Sweep ? SweepChart(Data, low) : Data.Ratios ? RatioChart(Data) : BarChart(Data, low);
   chart->setTitle(Text(Data.Title));
   chart->legend()->setAlignment(Data.Sweep ? Qt::AlignRight : Qt::AlignTop);
   chart->setAnimationOptions(QChart::NoAnimation);

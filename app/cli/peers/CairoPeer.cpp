@@ -8,10 +8,19 @@ namespace tesrabench {
 
 namespace {
 
-cairo_surface_t* SurfaceOn(std::vector<std::uint32_t>& Pixels, int Side) {
-  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()), CAIRO_FORMAT_ARGB32, Side,
-                                             Side, Side * static_cast<int>(sizeof(std::uint32_t)));
+cairo_surface_t* SurfaceOn(tesra::TBitmap32& Bits) {
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Bits.Bits), CAIRO_FORMAT_ARGB32,
+                                             Bits.Width, Bits.Height,
+                                             Bits.Width * static_cast<int>(sizeof(std::uint32_t)));
 }
+
+// Stored work of one colour: many shapes in one path fill once the pixels
+// that each would have filled, the same pixels as one call per shape.
+// Blended work must keep one call per shape, where a pixel covered twice
+// is blended twice.
+constexpr int BatchedCall = 1;
+// An opaque colour stored or blended: the same pixels.
+constexpr int OverCall = 1;
 
 // Cairo takes straight alpha as reals and premultiplies itself.
 void SetColor(cairo_t* Cr, tesra::TColor32 C) {
@@ -41,30 +50,54 @@ void TCairoPeer::Release() {
 
 std::string TCairoPeer::Version() const { return cairo_version_string(); }
 
-void TCairoPeer::Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source) {
+std::vector<std::string> TCairoPeer::Calls(const TPeerTask& Task) const {
+  switch (Task.Shape) {
+  case psPixel:
+    if (Task.Antialias) return {"antialiased 1 x 1 rectangle, OVER"};
+    if (Task.Over) return {"1 x 1 rectangle fill, OVER, no antialias"};
+    return {"1 x 1 rectangle fill, SOURCE, no antialias", "rectangles in batches, one fill, SOURCE, no antialias"};
+  case psLine:
+    if (Task.Antialias) return {"antialiased 1-pixel stroke, OVER"};
+    if (Task.Over) return {"1-pixel stroke, OVER, no antialias"};
+    if (OpaqueColor(Task)) return {"1-pixel stroke, SOURCE, no antialias", "1-pixel stroke, OVER, no antialias"};
+    return {"1-pixel stroke, SOURCE, no antialias"};
+  case psStretch: return {"scaled pattern paint"};
+  case psFlip: return {"mirrored pattern paint, SOURCE, into a second surface"};
+  }
+  return {};
+}
+
+void TCairoPeer::Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source, const tesra::TBitmap32* Dest) {
   Release();
-  FTargetSide = Task.Size;
-  CopyPremultiplied(Source, Task.Size, FTargetPixels);
-  FTarget = SurfaceOn(FTargetPixels, Task.Size);
+  CopyPremultiplied(Source, Task.Size, FTargetBits);
+  FTarget = SurfaceOn(FTargetBits);
   FIntoDest = Task.Shape == psStretch || Task.Shape == psFlip;
-  FDestSide = Task.Shape == psStretch ? Task.DstSize : Task.Size;
   if (FIntoDest) {
-    FDestPixels.assign(static_cast<std::size_t>(FDestSide) * static_cast<std::size_t>(FDestSide), 0);
-    FDest = SurfaceOn(FDestPixels, FDestSide);
+    CopyPremultiplied(Task.Shape == psStretch ? Dest : nullptr, Task.Shape == psStretch ? Task.DstSize : Task.Size,
+                      FDestBits);
+    FDest = SurfaceOn(FDestBits);
   }
 }
 
 void TCairoPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
   TContext context(FIntoDest ? FDest : FTarget);
   cairo_t* cr = context.Cr;
-  const cairo_operator_t op = Task.Over || Task.Antialias ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE;
-  cairo_set_operator(cr, op);
+  const bool over = Task.Over || Task.Antialias || (Task.Shape == psLine && Task.Call == OverCall);
+  cairo_set_operator(cr, over ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
   switch (Task.Shape) {
   case psPixel:
     SetColor(cr, Task.Color);
     if (Task.Antialias) {
       TimeFloatPixels(Task, Timer, [&](float X, float Y) {
         cairo_rectangle(cr, X, Y, 1, 1);
+        cairo_fill(cr);
+      });
+    } else if (Task.Call == BatchedCall) {
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      const std::vector<tesra::TPoint> points = IntPoints(Task);
+      TimePixelBatches(Task, Timer, [&](int N) {
+        for (int i = 0; i < N; ++i)
+          cairo_rectangle(cr, points[static_cast<std::size_t>(i)].X, points[static_cast<std::size_t>(i)].Y, 1, 1);
         cairo_fill(cr);
       });
     } else {
@@ -118,9 +151,8 @@ void TCairoPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
 }
 
 tesra::TColor32 TCairoPeer::Pixel(int X, int Y) const {
-  const auto& pixels = FIntoDest ? FDestPixels : FTargetPixels;
-  const int side = FIntoDest ? FDestSide : FTargetSide;
-  return pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(X)];
+  const tesra::TBitmap32& bits = FIntoDest ? FDestBits : FTargetBits;
+  return bits.Bits[static_cast<std::size_t>(Y) * static_cast<std::size_t>(bits.Width) + static_cast<std::size_t>(X)];
 }
 
 } // namespace tesrabench

@@ -2,9 +2,6 @@
 // (premultiplied).
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "app/cli/peers/Peer.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -20,19 +17,18 @@ public:
 
   const char* Name() const override { return "Cairo"; }
   std::string Version() const override;
-  void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source) override;
+  std::vector<std::string> Calls(const TPeerTask& Task) const override;
+  void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source, const tesra::TBitmap32* Dest) override;
   void Time(const TPeerTask& Task, TChronograph& Timer) override;
   tesra::TColor32 Pixel(int X, int Y) const override;
 
 private:
   void Release();
 
-  std::vector<std::uint32_t> FTargetPixels;
-  std::vector<std::uint32_t> FDestPixels;
+  tesra::TBitmap32 FTargetBits;
+  tesra::TBitmap32 FDestBits;
   cairo_surface_t* FTarget = nullptr;
   cairo_surface_t* FDest = nullptr;
-  int FTargetSide = 0;
-  int FDestSide = 0;
   bool FIntoDest = false;
 };
 

@@ -38,6 +38,8 @@ struct TPeerTask {
   // Pixel tests: the table's coordinates in turn, or the fixed ones.
   bool Randomize = false;
   const TPixelTables* Tables = nullptr;
+  // Which of the peer's calls for this work (an index into its Calls).
+  int Call = 0;
 };
 
 class TPeer {
@@ -46,11 +48,16 @@ public:
   // As the log, the table and the reports name it.
   virtual const char* Name() const = 0;
   virtual std::string Version() const = 0;
+  // The calls that do Task's work, all of them giving the same pixels, so
+  // that the fastest can stand for the peer; the first is the plainest.
+  // Empty where the peer has nothing that does this work.
+  virtual std::vector<std::string> Calls(const TPeerTask& Task) const = 0;
   // Untimed: makes the surfaces for Task, their pixels those of Source
   // (premultiplied), or transparent black where Source is null or smaller.
-  virtual void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source) = 0;
-  // The test loop of Task on the prepared surfaces, timed on Timer after
-  // the same calibration loop as our test's.
+  // A stretch draws into a second surface, its pixels those of Dest.
+  virtual void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source, const tesra::TBitmap32* Dest) = 0;
+  // The test loop of Task with Task.Call on the prepared surfaces, timed on
+  // Timer after the same calibration loop as our test's.
   virtual void Time(const TPeerTask& Task, TChronograph& Timer) = 0;
   // A pixel of the surface the work wrote to, premultiplied ARGB.
   virtual tesra::TColor32 Pixel(int X, int Y) const = 0;
@@ -61,12 +68,15 @@ public:
 
 // Qt raster, pixman, Cairo, memcpy: the columns of the equivalence table.
 std::vector<std::unique_ptr<TPeer>> MakePeers();
+// Whether the peer named Name is a limit rather than a library (memcpy).
+bool PeerIsLimit(const std::string& Name);
 
 // The straight-alpha colour C premultiplied, each channel rounded to nearest.
 tesra::TColor32 Premultiply(tesra::TColor32 C);
 
-// Source's pixels premultiplied into Pixels (Side x Side, rows without
-// gaps); pixels beyond Source stay 0.
-void CopyPremultiplied(const tesra::TBitmap32* Source, int Side, std::vector<std::uint32_t>& Pixels);
+// Source's pixels premultiplied into Surface, sized Side x Side; pixels
+// beyond Source are transparent black. The peers draw into bitmaps of the
+// library's own, so that their storage is allocated and aligned as ours.
+void CopyPremultiplied(const tesra::TBitmap32* Source, int Side, tesra::TBitmap32& Surface);
 
 } // namespace tesrabench

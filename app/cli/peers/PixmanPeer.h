@@ -2,9 +2,6 @@
 // a8r8g8b8 images (premultiplied).
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "app/cli/peers/Peer.h"
 
 typedef union pixman_image pixman_image_t;
@@ -20,19 +17,20 @@ public:
 
   const char* Name() const override { return "pixman"; }
   std::string Version() const override;
-  void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source) override;
+  std::vector<std::string> Calls(const TPeerTask& Task) const override;
+  void Prepare(const TPeerTask& Task, const tesra::TBitmap32* Source, const tesra::TBitmap32* Dest) override;
   void Time(const TPeerTask& Task, TChronograph& Timer) override;
   tesra::TColor32 Pixel(int X, int Y) const override;
 
 private:
   void Release();
+  void TimePixels(const TPeerTask& Task, TChronograph& Timer);
+  void TimeStretch(const TPeerTask& Task, TChronograph& Timer);
 
-  std::vector<std::uint32_t> FTargetPixels;
-  std::vector<std::uint32_t> FDestPixels;
+  tesra::TBitmap32 FTargetBits;
+  tesra::TBitmap32 FDestBits;
   pixman_image_t* FTarget = nullptr;
   pixman_image_t* FDest = nullptr;
-  int FTargetSide = 0;
-  int FDestSide = 0;
   // Stretches and flips write into the second image.
   bool FIntoDest = false;
 };

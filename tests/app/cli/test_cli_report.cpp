@@ -47,6 +47,9 @@ std::vector<TReportRecord> Records() {
   records[1].SweepInput = "dst-size";
   records[1].SweepValue = 64;
   records[1].PixelsPerSecond = 819200;
+  // The peer's call that stands for it, and every call it timed.
+  records[1].Call = "blt";
+  records[1].Calls = {{"scaled", 50, 0.5L, 100}, {"blt", 100, 0.5L, 200}};
   return records;
 }
 
@@ -79,35 +82,38 @@ TEST(JsonReport, FactsAndOneObjectPerRecord) {
   check.Warnings = {"busy"};
   facts.Machine = check;
   const std::string json = JsonReport(facts, Records());
-  EXPECT_EQ(json,
-            "{\n"
-            "  \"library_version\": \"1.5\",\n"
-            "  \"banner\": \"Tesra v1.5, MMX-accelerated\",\n"
-            "  \"mmx_present\": true,\n"
-            "  \"blend_set\": \"mmx\",\n"
-            "  \"simd_level\": \"sse2\",\n"
-            "  \"processor\": \"Some CPU, 8 \\\"cores\\\"\",\n"
-            "  \"repeat\": 1,\n"
-            "  \"min_time\": 0.25,\n"
-            "  \"features\": \"mmx sse2\",\n"
-            "  \"compiler\": \"GNU 12.2.0\",\n"
-            "  \"compiler_flags\": \"-O2 -Wall\",\n"
-            "  \"build_type\": \"Release\",\n"
-            "  \"versions\": {\"Qt raster\": \"6.4.2\", \"pixman\": \"0.42.2\"},\n"
-            "  \"date\": \"2026-12-21T12:00:00Z\",\n"
-            "  \"machine_check\": {\"cpu\": 3, \"pinned\": true, \"online_processors\": 8, \"governor\": "
-            "\"powersave\", \"boost\": null, \"load_average\": [0.5, 0.25, 0.125], \"siblings\": [7], "
-            "\"sibling_busy\": 0.5, \"warnings\": [\"busy\"]},\n"
-            "  \"results\": [\n"
-            "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
-            "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}, \"peer\": \"\", "
-            "\"ratio_to_best_peer\": null, \"sweep\": null, \"pixels_per_second\": null},\n"
-            "    {\"page\": \"Transfer\", \"test\": \"StretchTransfer (Nearest)\", \"run\": 2, \"count\": 100, "
-            "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}, \"peer\": \"pixman\", "
-            "\"ratio_to_best_peer\": 0.5, \"sweep\": {\"input\": \"dst-size\", \"value\": 64}, "
-            "\"pixels_per_second\": 819200}\n"
-            "  ]\n"
-            "}\n");
+  EXPECT_EQ(
+      json,
+      "{\n"
+      "  \"library_version\": \"1.5\",\n"
+      "  \"banner\": \"Tesra v1.5, MMX-accelerated\",\n"
+      "  \"mmx_present\": true,\n"
+      "  \"blend_set\": \"mmx\",\n"
+      "  \"simd_level\": \"sse2\",\n"
+      "  \"processor\": \"Some CPU, 8 \\\"cores\\\"\",\n"
+      "  \"repeat\": 1,\n"
+      "  \"min_time\": 0.25,\n"
+      "  \"features\": \"mmx sse2\",\n"
+      "  \"compiler\": \"GNU 12.2.0\",\n"
+      "  \"compiler_flags\": \"-O2 -Wall\",\n"
+      "  \"build_type\": \"Release\",\n"
+      "  \"versions\": {\"Qt raster\": \"6.4.2\", \"pixman\": \"0.42.2\"},\n"
+      "  \"date\": \"2026-12-21T12:00:00Z\",\n"
+      "  \"machine_check\": {\"cpu\": 3, \"pinned\": true, \"online_processors\": 8, \"governor\": "
+      "\"powersave\", \"boost\": null, \"load_average\": [0.5, 0.25, 0.125], \"siblings\": [7], "
+      "\"sibling_busy\": 0.5, \"warnings\": [\"busy\"]},\n"
+      "  \"results\": [\n"
+      "    {\"page\": \"Pixels\", \"test\": \"SetPixel\", \"run\": 1, \"count\": 1000000, \"elapsed_seconds\": "
+      "0.0025, \"rate\": 400000000, \"settings\": {\"Count1\": 1000000, \"Randomize1\": true}, \"peer\": \"\", "
+      "\"ratio_to_best_peer\": null, \"sweep\": null, \"pixels_per_second\": null, \"call\": \"\", \"calls\": []},\n"
+      "    {\"page\": \"Transfer\", \"test\": \"StretchTransfer (Nearest)\", \"run\": 2, \"count\": 100, "
+      "\"elapsed_seconds\": 0.5, \"rate\": 200, \"settings\": {\"SrcSize\": 128}, \"peer\": \"pixman\", "
+      "\"ratio_to_best_peer\": 0.5, \"sweep\": {\"input\": \"dst-size\", \"value\": 64}, "
+      "\"pixels_per_second\": 819200, \"call\": \"blt\", \"calls\": [{\"call\": \"scaled\", \"count\": 50, "
+      "\"elapsed_seconds\": 0.5, \"rate\": 100}, {\"call\": \"blt\", \"count\": 100, \"elapsed_seconds\": 0.5, "
+      "\"rate\": 200}]}\n"
+      "  ]\n"
+      "}\n");
   const std::string empty = JsonReport(Facts(), {});
   EXPECT_EQ(empty.substr(empty.size() - 16), "\"results\": []\n}\n");
 }

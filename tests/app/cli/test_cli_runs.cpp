@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/Comparison.h"
 #include "app/cli/Plot.h"
+#include "app/cli/peers/PeerTable.h"
 
 namespace tesrabench {
 namespace {
@@ -77,6 +79,8 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
   EXPECT_EQ(options.Sweeps[0].Control, "DstSize");
   EXPECT_EQ(options.Sweeps[0].Values, (std::vector<long double>{32, 64, 128}));
   EXPECT_EQ(options.PlotFile, "p.svg");
+  EXPECT_FALSE(options.PlotRates);
+  EXPECT_TRUE(ParseCommandLine({"--plot-rates"}).PlotRates);
   EXPECT_EQ(options.BaselineFile, "old.json");
   EXPECT_EQ(options.FailAbove, 5);
   for (const std::vector<std::string>& bad :
@@ -89,7 +93,8 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
                                              {"--plot", "p.pdf"},
                                              {"--fail-above", "5"},
                                              {"--baseline", "b.json", "--fail-above", "-2"},
-                                             {"--peers=yes"}})
+                                             {"--peers=yes"},
+                                             {"--plot-rates=no"}})
     EXPECT_THROW(ParseCommandLine(bad), ECommandLineError) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
 }
 
@@ -163,6 +168,17 @@ TEST_F(CliRunTest, JsonCarriesEachPeerMeasurementWithItsRatio) {
     EXPECT_NEAR(ours["ratio_to_best_peer"].toDouble(), ours["rate"].toDouble() / best,
                 1e-9 * ours["ratio_to_best_peer"].toDouble());
     EXPECT_EQ(result(round * 5 + 4)["peer"].toString(), "memcpy");
+    EXPECT_TRUE(ours["calls"].toArray().isEmpty());
+    // Each peer's figure is one of the calls it timed in the round, all of
+    // which the json keeps; Qt has two for a flip.
+    for (int peer = 1; peer <= 4; ++peer) {
+      const QJsonObject record = result(round * 5 + peer);
+      const QJsonArray calls = record["calls"].toArray();
+      EXPECT_EQ(calls.size(), peer == 1 ? 2 : 1) << record["peer"].toString().toStdString();
+      EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const QJsonValue& Call) {
+        return Call.toObject()["call"] == record["call"] && Call.toObject()["rate"] == record["rate"];
+      })) << record["peer"].toString().toStdString();
+    }
   }
 }
 
@@ -198,8 +214,14 @@ TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
   EXPECT_EQ(content.rfind("<?xml", 0), 0u);
   EXPECT_NE(content.find("<svg"), std::string::npos);
   EXPECT_NE(content.find("</svg>"), std::string::npos);
-  for (const char* series : {"Tesra", "Qt raster", "pixman", "Cairo", "memcpy", "FlipHorz", "FlipVert"})
+  // A run with its peers plots our rate over theirs.
+  for (const char* series : {"over the best peer", "over memcpy", "level", "goal", "FlipHorz", "FlipVert"})
     EXPECT_NE(content.find(series), std::string::npos) << series;
+  const std::string rates = PathOf("rates.svg");
+  const TerminalRun rated = RunCli(With({"--page", "misc", "--peers", "--plot-rates", "--plot", rates}));
+  ASSERT_EQ(rated.Status, 0) << rated.Err;
+  for (const char* series : {"Tesra", "Qt raster", "pixman", "Cairo", "memcpy", "FlipHorz", "FlipVert"})
+    EXPECT_NE(Read(rates).find(series), std::string::npos) << series;
 
   const std::string png = PathOf("sweep.png");
   const TerminalRun sweep = RunCli(With({"--test", "FlipHorz", "--peers", "--sweep", "misc-size=8,16", "--plot", png}));
@@ -209,6 +231,28 @@ TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
   const TerminalRun unwritable = RunCli(With({"--test", "FlipHorz", "--plot", PathOf("no/such/folder/p.png")}));
   EXPECT_EQ(unwritable.Status, 1);
   EXPECT_NE(unwritable.Err.find("--plot: cannot write the plot"), std::string::npos) << unwritable.Err;
+}
+
+TEST(PlotData, RatiosAreOursOverTheBestPeerAndOverTheLimit) {
+  auto summary = [](const std::string& Label, const std::string& Peer, long double Median) {
+    TSummary s;
+    s.Label = Label;
+    s.Peer = Peer;
+    s.Median = Median;
+    return s;
+  };
+  const TPlotData data = RatioPlotDataOf({summary("FlipVert", "", 300), summary("FlipVert", "Qt raster", 150),
+                                          summary("FlipVert", "pixman", 30), summary("FlipVert", "memcpy", 400),
+                                          summary("LineT", "", 4), summary("LineT", "Cairo", 8)});
+  EXPECT_TRUE(data.Ratios);
+  EXPECT_EQ(data.Categories, (std::vector<std::string>{"FlipVert", "LineT"}));
+  ASSERT_EQ(data.Series.size(), 2u);
+  // memcpy is faster than Qt here, but as a limit never the best peer.
+  EXPECT_EQ(data.Series[0].Points, (std::vector<std::pair<double, double>>{{0, 2.0}, {1, 0.5}}));
+  EXPECT_EQ(data.Series[1].Points, (std::vector<std::pair<double, double>>{{0, 0.75}}));
+  ASSERT_EQ(data.Marks.size(), 2u);
+  EXPECT_EQ(data.Marks[0].first, 1.0);
+  EXPECT_EQ(data.Marks[1].first, PeerGoal);
 }
 
 TEST(PlotData, OneSeriesPerPeerOrPerTestAndPeer) {
