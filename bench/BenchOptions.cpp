@@ -44,7 +44,7 @@ std::vector<char*> BenchArguments(int Argc, char** Argv, std::vector<std::string
   }
   try {
     const TCliOptions options = ParseCommandLine(ours);
-    if (options.PlainBlend) tesra::SelectBlendSet(false);
+    if (options.PlainBlend) tesra::SelectBlendSet(tesra::bkPlain);
     if (options.Simd) tesra::SelectSimdLevel(*options.Simd);
   } catch (const ECommandLineError& e) {
     Refuse(Argv[0], e.what());

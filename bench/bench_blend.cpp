@@ -137,7 +137,7 @@ void RegisterSpans(const std::string& Name, TBlendSpanProc Span, TBlendSpanMaste
 }
 
 #if defined(TESRA_X86)
-#define TESRA_MMX_ROUTINE(Name) mmx::Name
+#define TESRA_MMX_ROUTINE(Name) lanes::Name
 #else
 #define TESRA_MMX_ROUTINE(Name) nullptr
 #endif
@@ -166,12 +166,12 @@ const int registered = [] {
       [](TBlendColorMasterToProc P, const Inputs& In, int I, TColor32* Dst) { P(In.F[I], Dst[I], In.W[I]); });
   RegisterSpans("plain", plain::BlendSpan, plain::BlendSpanMaster, snNothing);
 #if defined(TESRA_X86)
-  RegisterSpans(std::string("mmx(") + (MmxPresent ? mmx::SpanVariant() : "none") + ")", mmx::BlendSpan,
-                mmx::BlendSpanMaster, snMmx);
-  RegisterSpans("mmx-scalar", mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar, snMmx);
-  RegisterSpans("mmx-sse2", mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, snSse2);
-  RegisterSpans("mmx-avx2", mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, snAvx2);
-  RegisterSpans("mmx-avx512", mmx::BlendSpanAvx512, mmx::BlendSpanMasterAvx512, snAvx512);
+  RegisterSpans(std::string("mmx(") + (MmxPresent ? lanes::SpanVariant() : "none") + ")", lanes::BlendSpan,
+                lanes::BlendSpanMaster, snMmx);
+  RegisterSpans("mmx-scalar", lanes::BlendSpanScalar, lanes::BlendSpanMasterScalar, snMmx);
+  RegisterSpans("mmx-sse2", lanes::BlendSpanSse2, lanes::BlendSpanMasterSse2, snSse2);
+  RegisterSpans("mmx-avx2", lanes::BlendSpanAvx2, lanes::BlendSpanMasterAvx2, snAvx2);
+  RegisterSpans("mmx-avx512", lanes::BlendSpanAvx512, lanes::BlendSpanMasterAvx512, snAvx512);
 #endif
   return 0;
 }();

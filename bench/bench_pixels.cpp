@@ -33,7 +33,7 @@ void PixelBench(benchmark::State& State, bool Mmx, bool Randomize) {
     State.SkipWithError("the processor has no MMX");
     return;
   }
-  SelectBlendSet(Mmx);
+  SelectBlendSet(Mmx ? bkMmx : bkPlain);
   TBitmap32 bitmap;
   bitmap.SetSize(Size, Size);
   // The page's tables from the page's generator, which starts at 0 and is

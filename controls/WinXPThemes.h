@@ -2,7 +2,7 @@
 // name, its entry points looked up into a table of slots, so the program
 // runs where the library does not exist (here: always, unless a stand-in is
 // supplied through platform::SetLibraryLocation). Independent of the
-// library's own smaller binding in tesra/Tesra_System.
+// library's own smaller binding in tesra/Tesra_Theme.
 #pragma once
 
 #include <cstdint>

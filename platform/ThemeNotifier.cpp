@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/Library.h"
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Theme.h"
 
 namespace platform {
 

@@ -2,6 +2,7 @@
 
 #include "tesra/Tesra_DrawingEx.h"
 #include "tesra/Tesra_LineWalk.h"
+#include "tesra/Tesra_Target.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +18,7 @@
 #include <typeinfo>
 #include <utility>
 
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
 #include <emmintrin.h>
 #endif
 
@@ -33,7 +34,7 @@ namespace {
 // unless changed, as the x87 rounding of the extended forms does. It keeps
 // the x87 state (which nearbyintl saves and restores) out of the lines.
 inline std::int64_t RoundToInt64(double X) {
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
   return _mm_cvtsd_si64(_mm_set_sd(X));
 #else
   return std::llrint(X);
@@ -422,11 +423,12 @@ struct TCallingBlender {
 // store into a pixel can alias, stays in registers.
 template <typename TDraw>
 void WithBlender(TColor32 Value, TDraw Draw) {
-  if (BlendColorTo == plain::BlendColorTo && BlendColorMasterTo == plain::BlendColorMasterTo) {
-    Draw(plain::TColourBlender(Value));
+  const TBlendSetKind set = ActiveBlendSet().Kind;
+  if (set == bkPlain) {
+    Draw(plain::TColorBlender(Value));
 #if defined(TESRA_X86)
-  } else if (BlendColorTo == mmx::BlendColorTo && BlendColorMasterTo == mmx::BlendColorMasterTo) {
-    Draw(mmx::TColourBlender(Value));
+  } else if (set == bkMmx) {
+    Draw(lanes::TColorBlender(Value));
 #endif
   } else {
     Draw(TCallingBlender{Value, BlendColorTo, BlendColorMasterTo});
@@ -599,7 +601,7 @@ void TBitmap32::LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
       if (Blender.Alpha() == 255)
         DrawBresenham<false>(*this, X1, Y1, X2, Y2, Value, L, TStorer{Value});
 #if defined(TESRA_X86)
-      else if constexpr (std::is_same_v<TBlender, mmx::TColourBlender>)
+      else if constexpr (std::is_same_v<TBlender, lanes::TColorBlender>)
         DrawBresenham<true>(*this, X1, Y1, X2, Y2, Value, L, TMmxLineMixer(Value));
 #endif
       else
@@ -654,10 +656,11 @@ void TBitmap32::LineA(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     // The walk in one vector routine where the level has one for the set
     // the variables hold.
     TAntialiasedWalkProc walk = nullptr;
-    if (BlendColorMasterTo == plain::BlendColorMasterTo)
+    const TBlendSetKind set = ActiveBlendSet().Kind;
+    if (set == bkPlain)
       walk = AntialiasedWalkRoutine(false);
 #if defined(TESRA_X86)
-    else if (BlendColorMasterTo == mmx::BlendColorMasterTo)
+    else if (set == bkMmx)
       walk = AntialiasedWalkRoutine(true);
 #endif
     if (walk != nullptr)
@@ -704,11 +707,11 @@ constexpr std::int64_t ShortDifference = std::int64_t{1} << 26;
 template <bool Clipped>
 void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, std::int64_t Y2, TColor32 Value,
                bool L) {
-  auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Colour) {
+  auto splat = [&B](std::int64_t X, std::int64_t Y, TColor32 Color) {
     if constexpr (Clipped)
-      B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Colour);
+      B.SetPixelFixedS(static_cast<int>(X), static_cast<int>(Y), Color);
     else
-      B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Colour);
+      B.SetPixelFixed(static_cast<int>(X), static_cast<int>(Y), Color);
   };
   const std::int64_t Dx = X2 - X1, Dy = Y2 - Y1;
   const bool isShort = Dx > -ShortDifference && Dx < ShortDifference && Dy > -ShortDifference && Dy < ShortDifference;
@@ -744,9 +747,10 @@ void WalkFixed(TBitmap32& B, std::int64_t X1, std::int64_t Y1, std::int64_t X2, 
     TSplatWalkProc walk = nullptr;
     if constexpr (!Clipped) {
       if (B.Width >= 2) {
-        if (CombineColorTo == plain::CombineColorTo) walk = SplatWalkRoutine(false);
+        const TBlendSetKind set = ActiveBlendSet().Kind;
+        if (set == bkPlain) walk = SplatWalkRoutine(false);
 #if defined(TESRA_X86)
-        else if (CombineColorTo == mmx::CombineColorTo)
+        else if (set == bkMmx)
           walk = SplatWalkRoutine(true);
 #endif
       }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_System.h"
 
 namespace tesra {
 
@@ -37,7 +38,7 @@ inline TColor32 MixAll(TColor32 F, TColor32 B, TColor32 W) {
   return ScaleRedBlue(F, W) + ScaleAlphaGreen(F, W) + ScaleRedBlue(B, V) + ScaleAlphaGreen(B, V);
 }
 // The same on red, green and blue, alpha 0.
-inline TColor32 MixColour(TColor32 F, TColor32 B, TColor32 W) {
+inline TColor32 MixColor(TColor32 F, TColor32 B, TColor32 W) {
   const TColor32 V = W ^ 255u;
   return ScaleRedBlue(F, W) + ScaleGreen(F, W) + ScaleRedBlue(B, V) + ScaleGreen(B, V);
 }
@@ -56,7 +57,7 @@ void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
     B = F;
     return;
   }
-  B = MixColour(F, B, W);
+  B = MixColor(F, B, W);
 }
 
 TColor32 BlendColor(TColor32 F, TColor32 B) {
@@ -81,7 +82,7 @@ TColor32 BlendColorMaster(TColor32 F, TColor32 B, TColor32 M) {
   if (A == 0) return B;
   const TColor32 W = ((M + 1) * A) >> 8;
   if (W == 0) return B;
-  return MixColour(F, B, W);
+  return MixColor(F, B, W);
 }
 
 void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
@@ -89,7 +90,7 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
   if (A == 0) return;
   const TColor32 W = ((M + 1) * A) >> 8;
   if (W == 0) return;
-  B = MixColour(F, B, W);
+  B = MixColor(F, B, W);
 }
 
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) {
@@ -107,7 +108,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 // ===========================================================================
 
 #if defined(TESRA_X86)
-namespace mmx {
+namespace lanes {
 namespace {
 
 // A colour's four bytes widened to four 16-bit lanes.
@@ -181,7 +182,7 @@ void BlendColorMasterTo(TColor32 F, TColor32& B, TColor32 M) {
 }
 
 void BlendSpanScalar(const TColor32* Src, TColor32* Dst, int Count) {
-  for (int i = 0; i < Count; ++i) mmx::BlendColorTo(Src[i], Dst[i]);
+  for (int i = 0; i < Count; ++i) lanes::BlendColorTo(Src[i], Dst[i]);
 }
 
 void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
@@ -200,15 +201,10 @@ void BlendSpanMasterScalar(const TColor32* Src, TColor32* Dst, int Count, TColor
 // ===========================================================================
 
 namespace {
-// Filled by SelectBlendRoutines(TSimdLevel); scalar until then (and on a
-// processor without MMX, where the vector spans' alpha table does not exist).
-struct TSpanTable {
-  TBlendSpanProc Span;
-  TBlendSpanMasterProc SpanMaster;
-  const char* Variant;
-};
-constexpr TSpanTable ScalarSpans = {BlendSpanScalar, BlendSpanMasterScalar, "scalar"};
-constinit TSpanTable spans = ScalarSpans;
+// Filled by SelectBlendSpanRoutines; scalar until then (and on a processor
+// without MMX, where the vector spans' alpha table does not exist).
+constexpr TSpanRoutines ScalarSpans = {BlendSpanScalar, BlendSpanMasterScalar, "scalar"};
+constinit TSpanRoutines spans = ScalarSpans;
 } // namespace
 
 void BlendSpan(const TColor32* Src, TColor32* Dst, int Count) { spans.Span(Src, Dst, Count); }
@@ -218,13 +214,42 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 
 const char* SpanVariant() { return spans.Variant; }
 
-} // namespace mmx
+} // namespace lanes
 #endif
 
 // ===========================================================================
 // Routine variables, selection and the MMX alpha table
 // ===========================================================================
 
+constinit const TBlendSet PlainBlendSet = {
+    bkPlain,
+    "plain",
+    plain::CombineColor,
+    plain::CombineColorTo,
+    plain::BlendColor,
+    plain::BlendColorTo,
+    plain::BlendColorMaster,
+    plain::BlendColorMasterTo,
+    plain::BlendSpan,
+    plain::BlendSpanMaster,
+};
+
+#if defined(TESRA_X86)
+constinit const TBlendSet MmxBlendSet = {
+    bkMmx,
+    "mmx",
+    lanes::CombineColor,
+    lanes::CombineColorTo,
+    lanes::BlendColor,
+    lanes::BlendColorTo,
+    lanes::BlendColorMaster,
+    lanes::BlendColorMasterTo,
+    lanes::BlendSpan,
+    lanes::BlendSpanMaster,
+};
+#endif
+
+// The plain set until the start-up selection, so that they are never null.
 TCombineColorProc CombineColor = plain::CombineColor;
 TCombineColorToProc CombineColorTo = plain::CombineColorTo;
 TBlendColorProc BlendColor = plain::BlendColor;
@@ -240,53 +265,49 @@ const std::uint64_t* MmxBias = nullptr;
 
 namespace {
 void* mmxAlphaBlock = nullptr;
-bool mmxSetActive = false;
+const TBlendSet* activeSet = &PlainBlendSet;
 } // namespace
 
-void SelectBlendSet(bool UseMmx) {
+void SelectBlendSet(const TBlendSet& Set) {
+  CombineColor = Set.CombineColor;
+  CombineColorTo = Set.CombineColorTo;
+  BlendColor = Set.BlendColor;
+  BlendColorTo = Set.BlendColorTo;
+  BlendColorMaster = Set.BlendColorMaster;
+  BlendColorMasterTo = Set.BlendColorMasterTo;
+  BlendSpan = Set.BlendSpan;
+  BlendSpanMaster = Set.BlendSpanMaster;
+  activeSet = &Set;
+}
+
+void SelectBlendSet(TBlendSetKind Kind) {
 #if defined(TESRA_X86)
-  if (UseMmx && MmxPresent) {
-    CombineColor = mmx::CombineColor;
-    CombineColorTo = mmx::CombineColorTo;
-    BlendColor = mmx::BlendColor;
-    BlendColorTo = mmx::BlendColorTo;
-    BlendColorMaster = mmx::BlendColorMaster;
-    BlendColorMasterTo = mmx::BlendColorMasterTo;
-    BlendSpan = mmx::BlendSpan;
-    BlendSpanMaster = mmx::BlendSpanMaster;
-    mmxSetActive = true;
+  if (Kind == bkMmx && MmxPresent) {
+    SelectBlendSet(MmxBlendSet);
     return;
   }
 #else
-  (void)UseMmx;
+  (void)Kind;
 #endif
-  CombineColor = plain::CombineColor;
-  CombineColorTo = plain::CombineColorTo;
-  BlendColor = plain::BlendColor;
-  BlendColorTo = plain::BlendColorTo;
-  BlendColorMaster = plain::BlendColorMaster;
-  BlendColorMasterTo = plain::BlendColorMasterTo;
-  BlendSpan = plain::BlendSpan;
-  BlendSpanMaster = plain::BlendSpanMaster;
-  mmxSetActive = false;
+  SelectBlendSet(PlainBlendSet);
 }
 
-bool MmxSetActive() { return mmxSetActive; }
+const TBlendSet& ActiveBlendSet() { return *activeSet; }
 
 void SelectBlendRoutines() {
   MmxPresent = DetectMmx();
-  SelectBlendSet(MmxPresent);
+  SelectBlendSet(MmxPresent ? bkMmx : bkPlain);
 }
 
-void SelectBlendRoutines(TSimdLevel Level) {
+void SelectBlendSpanRoutines(TSimdLevel Level) {
 #if defined(TESRA_X86)
-  mmx::TSpanTable table = mmx::ScalarSpans;
+  lanes::TSpanRoutines R = lanes::ScalarSpans;
   if (MmxAlphaTable != nullptr) {
-    if (Level >= slSse2) table = {mmx::BlendSpanSse2, mmx::BlendSpanMasterSse2, "SSE2"};
-    if (Level >= slAvx2) table = {mmx::BlendSpanAvx2, mmx::BlendSpanMasterAvx2, "AVX2"};
-    if (Level >= slAvx512) table = {mmx::BlendSpanAvx512, mmx::BlendSpanMasterAvx512, "AVX-512"};
+    if (Level >= slSse2) lanes::UpgradeSpanRoutinesSse2(R);
+    if (Level >= slAvx2) lanes::UpgradeSpanRoutinesAvx2(R);
+    if (Level >= slAvx512) lanes::UpgradeSpanRoutinesAvx512(R);
   }
-  mmx::spans = table;
+  lanes::spans = R;
 #else
   (void)Level;
 #endif

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_Startup.h"
+#include "tesra/Tesra_Target.h"
 #include "tesra/Tesra_Types.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define TESRA_X86 1
+#if defined(TESRA_X86)
 #include <mmintrin.h>
 #endif
 
@@ -22,8 +23,11 @@ using TBlendColorMasterToProc = void (*)(TColor32 F, TColor32& B, TColor32 M);
 using TBlendSpanProc = void (*)(const TColor32* Src, TColor32* Dst, int Count);
 using TBlendSpanMasterProc = void (*)(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
-// The eight routine variables, pointed at one set by SelectBlendRoutines at
-// start-up. They hold the plain set before that, so they are never null.
+// The eight routine variables, copied from one set's table (TBlendSet
+// below) by SelectBlendRoutines at start-up. They hold the plain set before
+// that, so they are never null. Other routines come in as a table of their
+// own (SelectBlendSet), not by writing a variable: the lines and transfers
+// take their inline forms by the kind of the table in force.
 extern TCombineColorProc CombineColor;
 extern TCombineColorToProc CombineColorTo;
 extern TBlendColorProc BlendColor;
@@ -46,12 +50,58 @@ void SelectBlendRoutines();
 void BuildMmxAlphaTable();
 void FreeMmxAlphaTable();
 
-// Points the eight variables at the MMX set (UseMmx, allowed only while
-// MmxPresent) or at the plain set, so that the two can be compared in one
-// run. MmxPresent keeps what the processor has.
-void SelectBlendSet(bool UseMmx);
+// ---------------------------------------------------------------------------
+// Blend sets
+// ---------------------------------------------------------------------------
+
+// The blend sets by name: the plain one, the MMX one, and any other a caller
+// puts together (a test that records the calls).
+enum TBlendSetKind : int { bkPlain, bkMmx, bkCustom };
+
+// The eight routines of one set, which SelectBlendSet copies into the
+// eight variables; Name is what reports call it ("plain", "mmx").
+struct TBlendSet {
+  TBlendSetKind Kind;
+  const char* Name;
+  TCombineColorProc CombineColor;
+  TCombineColorToProc CombineColorTo;
+  TBlendColorProc BlendColor;
+  TBlendColorToProc BlendColorTo;
+  TBlendColorMasterProc BlendColorMaster;
+  TBlendColorMasterToProc BlendColorMasterTo;
+  TBlendSpanProc BlendSpan;
+  TBlendSpanMasterProc BlendSpanMaster;
+};
+
+extern const TBlendSet PlainBlendSet;
+#if defined(TESRA_X86)
+extern const TBlendSet MmxBlendSet;
+#endif
+
+// Points the eight variables at the set of that name, so that the sets can
+// be compared in one run: bkMmx only while MmxPresent (the plain set
+// otherwise), bkCustom not at all (it names no set of the library's).
+// MmxPresent keeps what the processor has.
+void SelectBlendSet(TBlendSetKind Kind);
+// Points the eight variables at Set's routines; Set must outlive its use.
+void SelectBlendSet(const TBlendSet& Set);
+// The set the eight variables hold, as the last selection left them.
+const TBlendSet& ActiveBlendSet();
 // True while the eight variables hold the MMX set.
-bool MmxSetActive();
+inline bool MmxSetActive() { return ActiveBlendSet().Kind == bkMmx; }
+
+// Selects a blend set for the scope's lifetime, then the one before it.
+class TBlendSetScope {
+public:
+  explicit TBlendSetScope(TBlendSetKind Kind) : FSaved(&ActiveBlendSet()) { SelectBlendSet(Kind); }
+  explicit TBlendSetScope(const TBlendSet& Set) : FSaved(&ActiveBlendSet()) { SelectBlendSet(Set); }
+  ~TBlendSetScope() { SelectBlendSet(*FSaved); }
+  TBlendSetScope(const TBlendSetScope&) = delete;
+  TBlendSetScope& operator=(const TBlendSetScope&) = delete;
+
+private:
+  const TBlendSet* FSaved;
+};
 
 // Ends a series of blend calls: clears the MMX state so that floating-point
 // arithmetic works again.
@@ -74,9 +124,12 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 } // namespace plain
 
 #if defined(TESRA_X86)
-// The MMX set: four 16-bit lanes per pixel. Callable only while MmxPresent
-// (the routines read MmxAlphaTable).
-namespace mmx {
+// The MMX set: four 16-bit lanes per pixel. Its namespace is named for that
+// arithmetic, not for one instruction set: the one-pixel routines are MMX
+// code, the spans run it in SSE2, AVX2 or AVX-512 as the level allows, and
+// the inline blender below in plain integers. Callable only while
+// MmxPresent (the routines read MmxAlphaTable).
+namespace lanes {
 TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W);
 void CombineColorTo(TColor32 F, TColor32& B, TColor32 W);
 TColor32 BlendColor(TColor32 F, TColor32 B);
@@ -87,7 +140,7 @@ void BlendSpan(const TColor32* Src, TColor32* Dst, int Count);
 void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M);
 
 // The span routines above run one of these, the one of the instruction-set
-// level in force (SelectBlendRoutines(TSimdLevel), Tesra_Dispatch.h); every
+// level in force (SelectBlendSpanRoutines); every
 // one gives each pixel exactly as the one-pixel routines would. The Sse2
 // forms (Tesra_Blend_sse2.cpp) need DetectedSimdLevel() >= slSse2, the Avx2
 // forms (Tesra_Blend_avx2.cpp) slAvx2, the Avx512 forms
@@ -103,7 +156,19 @@ void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor
 // "AVX-512", "AVX2", "SSE2" or "scalar": the variant BlendSpan and BlendSpanMaster run
 // now (scalar on a processor without MMX, where the alpha table is missing).
 const char* SpanVariant();
-} // namespace mmx
+
+// The table the two span routines above run through: the scalar loops,
+// upgraded by the file of each instruction set the level allows, each
+// setting what it speeds up.
+struct TSpanRoutines {
+  TBlendSpanProc Span;
+  TBlendSpanMasterProc SpanMaster;
+  const char* Variant;
+};
+void UpgradeSpanRoutinesSse2(TSpanRoutines& R);
+void UpgradeSpanRoutinesAvx2(TSpanRoutines& R);
+void UpgradeSpanRoutinesAvx512(TSpanRoutines& R);
+} // namespace lanes
 #endif
 
 // ---------------------------------------------------------------------------
@@ -118,9 +183,9 @@ const char* SpanVariant();
 // alone are worked out once.
 
 namespace plain {
-class TColourBlender {
+class TColorBlender {
 public:
-  explicit TColourBlender(TColor32 F)
+  explicit TColorBlender(TColor32 F)
       : FF(F),
         FA(F >> 24),
         FFixedPart(ScaleRedBlue(F, F >> 24) + ScaleAlphaGreen(F, F >> 24)),
@@ -163,15 +228,15 @@ private:
 };
 } // namespace plain
 
-namespace mmx {
+namespace lanes {
 // Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 with a true value within
 // 128..65408, so two channels share one 32-bit word: the arithmetic is
 // linear, a lane's negative f - b borrows from the lane above and the
 // product gives it back, and every lane's sum ends inside its 16 bits. The
 // 16-bit wrap of the lane arithmetic never shows.
-class TColourBlender {
+class TColorBlender {
 public:
-  explicit TColourBlender(TColor32 F)
+  explicit TColorBlender(TColor32 F)
       : FF(F), FRedBlue(F & 0x00FF00FFu), FAlphaGreen((F >> 8) & 0x00FF00FFu), FA(F >> 24) {}
   void Over(TColor32& B) const {
     if (FA == 0) return;
@@ -199,7 +264,10 @@ private:
   }
   TColor32 FF, FRedBlue, FAlphaGreen, FA;
 };
-} // namespace mmx
+} // namespace lanes
+
+// Refills the span table for Level (SelectSimdLevel calls it for every unit).
+void SelectBlendSpanRoutines(TSimdLevel Level);
 
 namespace detail {
 void StartBlendUnit();

@@ -4,7 +4,7 @@
 #include "tesra/Tesra_Blend_simd.h"
 
 namespace tesra {
-namespace mmx {
+namespace lanes {
 namespace {
 
 // Q on every byte of eight pixels without widening them: the even bytes
@@ -103,5 +103,7 @@ void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   BlendTailMaster(Src + i, Dst + i, Count - i, master128, bias128);
 }
 
-} // namespace mmx
+void UpgradeSpanRoutinesAvx2(TSpanRoutines& R) { R = {BlendSpanAvx2, BlendSpanMasterAvx2, "AVX2"}; }
+
+} // namespace lanes
 } // namespace tesra

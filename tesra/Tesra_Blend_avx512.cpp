@@ -6,7 +6,7 @@
 #include "tesra/Tesra_Blend_simd.h"
 
 namespace tesra {
-namespace mmx {
+namespace lanes {
 namespace {
 
 constexpr int VectorPixels = 16;
@@ -76,5 +76,7 @@ void BlendSpanMasterAvx512(const TColor32* Src, TColor32* Dst, int Count, TColor
   _mm512_mask_storeu_epi32(Dst + i, rest, BlendSixteenMaster(s, d, master));
 }
 
-} // namespace mmx
+void UpgradeSpanRoutinesAvx512(TSpanRoutines& R) { R = {BlendSpanAvx512, BlendSpanMasterAvx512, "AVX-512"}; }
+
+} // namespace lanes
 } // namespace tesra

@@ -58,7 +58,7 @@ inline __m512i MixQ(__m512i S, __m512i D, __m512i W) {
 // and red, alpha 0, as the plain set's colour-only routines mix; a pixel
 // whose W is 0 keeps its destination. Every product and sum fits a 16-bit
 // lane unsigned (255 x 255 + 128), so the shifts are logical.
-inline __m512i MixColourPlain(__m512i S, __m512i D, __m512i W) {
+inline __m512i MixColorPlain(__m512i S, __m512i D, __m512i W) {
   const __m512i even = EvenBytesMask();
   const __m512i half = _mm512_set1_epi16(128);
   const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), W);

@@ -13,7 +13,7 @@
 #include "tesra/Tesra_Blend.h"
 
 namespace tesra {
-namespace mmx {
+namespace lanes {
 
 // The one-pixel MMX arithmetic (Tesra_Blend.cpp) on four (SSE2) or eight
 // (AVX2) pixels at once. The shortcuts come out of the formula itself where it agrees with
@@ -137,5 +137,5 @@ inline void BlendTailMaster(const TColor32* Src, TColor32* Dst, int Count, __m12
 }
 
 } // namespace
-} // namespace mmx
+} // namespace lanes
 } // namespace tesra

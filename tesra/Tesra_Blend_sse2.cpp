@@ -2,7 +2,7 @@
 #include "tesra/Tesra_Blend_simd.h"
 
 namespace tesra {
-namespace mmx {
+namespace lanes {
 
 void BlendSpanSse2(const TColor32* Src, TColor32* Dst, int Count) {
   if (Count <= 0) return;
@@ -29,5 +29,7 @@ void BlendSpanMasterSse2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   BlendTailMaster(Src + i, Dst + i, Count - i, master, bias);
 }
 
-} // namespace mmx
+void UpgradeSpanRoutinesSse2(TSpanRoutines& R) { R = {BlendSpanSse2, BlendSpanMasterSse2, "SSE2"}; }
+
+} // namespace lanes
 } // namespace tesra

@@ -5,6 +5,7 @@
 #include "tesra/Tesra_Dispatch.h"
 
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Target.h"
 
 namespace tesra {
 
@@ -21,9 +22,6 @@ TSimdLevel Detect() {
   return slScalar;
 }
 
-// Scalar until the start-up selection: the tables start out scalar too.
-TSimdLevel activeLevel = slScalar;
-
 } // namespace
 
 TSimdLevel DetectedSimdLevel() {
@@ -31,22 +29,8 @@ TSimdLevel DetectedSimdLevel() {
   return detected;
 }
 
-TSimdLevel SimdLevel() { return activeLevel; }
-
-TSimdLevel SelectSimdLevel(TSimdLevel Wanted) {
-  const TSimdLevel best = DetectedSimdLevel();
-  TSimdLevel level = Wanted < slScalar ? slScalar : Wanted;
-  if (level > best) level = best;
-  // Blending first: the drawing and transfer tables may take blend routines.
-  SelectBlendRoutines(level);
-  SelectDrawingRoutines(level);
-  SelectTransformRoutines(level);
-  activeLevel = level;
-  return level;
-}
-
 void ClearUpperVectorState() {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
   // The assembler takes the instruction whatever this file's flags; it runs
   // only where the processor has the wide registers.
   if (DetectedSimdLevel() >= slAvx2) asm volatile("vzeroupper" ::: "memory");

@@ -125,15 +125,6 @@ void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
 // ===========================================================================
 
 namespace {
-struct TDrawingRoutines {
-  TReverseColorsProc Reverse;
-  TReverseCopyColorsProc ReverseCopy;
-  TSwapColorsProc Swap;
-  TSplatWalkProc SplatPlain;
-  TSplatWalkProc SplatMmx;
-  TAntialiasedWalkProc AntialiasedPlain;
-  TAntialiasedWalkProc AntialiasedMmx;
-};
 constexpr TDrawingRoutines ScalarRoutines = {
     plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors, nullptr, nullptr, nullptr, nullptr};
 // Scalar until the start-up selection.
@@ -141,31 +132,15 @@ constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
 
 void SelectDrawingRoutines(TSimdLevel Level) {
-  TDrawingRoutines table = ScalarRoutines;
-#if defined(__x86_64__) || defined(__i386__)
-  if (Level >= slSse2) {
-    table.Reverse = sse2::ReverseColors;
-    table.ReverseCopy = sse2::ReverseCopyColors;
-    table.Swap = sse2::SwapColors;
-    table.SplatPlain = sse2::SplatWalkPlain;
-    table.SplatMmx = sse2::SplatWalkMmx;
-    table.AntialiasedPlain = sse2::AntialiasedWalkPlain;
-    table.AntialiasedMmx = sse2::AntialiasedWalkMmx;
-  }
-  if (Level >= slAvx2) {
-    table.Reverse = avx2::ReverseColors;
-    table.ReverseCopy = avx2::ReverseCopyColors;
-    table.Swap = avx2::SwapColors;
-  }
-  if (Level >= slAvx512) {
-    table.Reverse = avx512::ReverseColors;
-    table.ReverseCopy = avx512::ReverseCopyColors;
-    table.Swap = avx512::SwapColors;
-  }
+  TDrawingRoutines R = ScalarRoutines;
+#if defined(TESRA_X86)
+  if (Level >= slSse2) UpgradeDrawingRoutinesSse2(R);
+  if (Level >= slAvx2) UpgradeDrawingRoutinesAvx2(R);
+  if (Level >= slAvx512) UpgradeDrawingRoutinesAvx512(R);
 #else
   (void)Level;
 #endif
-  routines = table;
+  routines = R;
 }
 
 TReverseColorsProc ReverseColorsRoutine() { return routines.Reverse; }

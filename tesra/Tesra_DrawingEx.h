@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Dispatch.h"
+#include "tesra/Tesra_Startup.h"
+#include "tesra/Tesra_Target.h"
 
 namespace tesra {
 
@@ -88,13 +90,38 @@ using TAntialiasedWalkProc = void (*)(const TAntialiasedWalk& Walk);
 // As SplatWalkRoutine, for the anti-aliased walk.
 TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules);
 
+// ---------------------------------------------------------------------------
+// The routine table
+// ---------------------------------------------------------------------------
+
+// What the routines above dispatch to: the plain routines (and no vector
+// walks), upgraded by the file of each instruction set the level allows,
+// each setting what it speeds up.
+struct TDrawingRoutines {
+  TReverseColorsProc Reverse;
+  TReverseCopyColorsProc ReverseCopy;
+  TSwapColorsProc Swap;
+  TSplatWalkProc SplatPlain;
+  TSplatWalkProc SplatMmx;
+  TAntialiasedWalkProc AntialiasedPlain;
+  TAntialiasedWalkProc AntialiasedMmx;
+};
+
+// Refills the table for Level (SelectSimdLevel calls it for every unit).
+void SelectDrawingRoutines(TSimdLevel Level);
+
+// The upgrades, in the files of their instruction sets.
+void UpgradeDrawingRoutinesSse2(TDrawingRoutines& R);
+void UpgradeDrawingRoutinesAvx2(TDrawingRoutines& R);
+void UpgradeDrawingRoutinesAvx512(TDrawingRoutines& R);
+
 namespace plain {
 void ReverseColors(std::uint32_t* Row, int Count);
 void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count);
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count);
 } // namespace plain
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
 // Four pixels per instruction (Tesra_DrawingEx_sse2.cpp); callable only
 // when DetectedSimdLevel() is slSse2 or higher.
 namespace sse2 {

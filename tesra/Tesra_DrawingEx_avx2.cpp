@@ -34,4 +34,13 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector8>(A, B, Count, plain::SwapColors); }
 
 } // namespace avx2
+
+// The splat and line walks stay SSE2's: each step touches two to four
+// pixels, which a wider vector would not take in fewer instructions.
+void UpgradeDrawingRoutinesAvx2(TDrawingRoutines& R) {
+  R.Reverse = avx2::ReverseColors;
+  R.ReverseCopy = avx2::ReverseCopyColors;
+  R.Swap = avx2::SwapColors;
+}
+
 } // namespace tesra

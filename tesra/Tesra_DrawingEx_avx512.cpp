@@ -32,4 +32,13 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector16>(A, B, Count, avx2::SwapColors); }
 
 } // namespace avx512
+
+// The splat and line walks stay SSE2's: each step touches two to four
+// pixels, which a wider vector would not take in fewer instructions.
+void UpgradeDrawingRoutinesAvx512(TDrawingRoutines& R) {
+  R.Reverse = avx512::ReverseColors;
+  R.ReverseCopy = avx512::ReverseCopyColors;
+  R.Swap = avx512::SwapColors;
+}
+
 } // namespace tesra

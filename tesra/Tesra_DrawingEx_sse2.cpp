@@ -178,4 +178,15 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector4>(A, B, Count, plain::SwapColors); }
 
 } // namespace sse2
+
+void UpgradeDrawingRoutinesSse2(TDrawingRoutines& R) {
+  R.Reverse = sse2::ReverseColors;
+  R.ReverseCopy = sse2::ReverseCopyColors;
+  R.Swap = sse2::SwapColors;
+  R.SplatPlain = sse2::SplatWalkPlain;
+  R.SplatMmx = sse2::SplatWalkMmx;
+  R.AntialiasedPlain = sse2::AntialiasedWalkPlain;
+  R.AntialiasedMmx = sse2::AntialiasedWalkMmx;
+}
+
 } // namespace tesra

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Startup.h"
+#include "tesra/Tesra_Target.h"
 #include "tesra/Tesra_Types.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
 #include <xmmintrin.h>
 #endif
 
@@ -25,7 +26,7 @@ namespace tesra {
 // Stores Value into Count consecutive words from Dest upward; nothing when Count <= 0.
 inline void FillColors(TColor32* Dest, int Count, TColor32 Value) {
   if (Count <= 0) return;
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESRA_ADDRESS_SANITIZER)
+#if defined(TESRA_X86) && !defined(TESRA_ADDRESS_SANITIZER)
   // One repeated store: the string instruction is the block fill the
   // processor optimises best, with no per-word test.
   void* d = Dest;
@@ -67,7 +68,7 @@ int MulDivRound(int A, int B, int C);
 // Round to nearest, ties to even, of a single to a 32-bit integer. The caller
 // keeps the value in range (out of range gives 0x80000000 on x86).
 inline std::int32_t RoundSingle(float X) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(TESRA_X86)
   // cvtss2si rounds by MXCSR, which is to-nearest-even unless changed.
   return _mm_cvtss_si32(_mm_set_ss(X));
 #else

@@ -170,8 +170,8 @@ void UpgradeTransformRoutinesSse2(TTransformRoutines& R);
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R);
 void UpgradeTransformRoutinesAvx512(TTransformRoutines& R);
 
-// The blend rules the vector blend loops reproduce, known by the routine
-// that BlendColorMasterTo points at.
+// The blend rules the vector blend loops reproduce, known by the blend set
+// in force (pbOther for a set of the caller's own).
 enum TPixelBlendRule { pbPlain, pbMmx, pbOther };
 TPixelBlendRule ActivePixelBlendRule();
 

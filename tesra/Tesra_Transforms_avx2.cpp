@@ -35,11 +35,11 @@ inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
     const __m256i BV = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
     return _mm256_add_epi16(FW, BV);
   };
-  const __m256i Colour =
+  const __m256i Color =
       _mm256_and_si256(_mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
                                            Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), WHi)),
                        _mm256_set1_epi32(0x00FFFFFF));
-  return _mm256_blendv_epi8(Colour, D, _mm256_cmpeq_epi32(W32, Zero));
+  return _mm256_blendv_epi8(Color, D, _mm256_cmpeq_epi32(W32, Zero));
 }
 
 inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {

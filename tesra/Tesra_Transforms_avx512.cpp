@@ -19,7 +19,7 @@ namespace {
 // The plain rule: W = ((M + 1) x A) >> 8, each colour channel
 // P(f, W) + P(b, 255 - W), alpha 0; a pixel whose W is 0 keeps its destination.
 inline __m512i BlendSixteenPlain(__m512i S, __m512i D, __m512i MPlusOne) {
-  return simd512::MixColourPlain(S, D, simd512::ScaledAlpha(S, MPlusOne));
+  return simd512::MixColorPlain(S, D, simd512::ScaledAlpha(S, MPlusOne));
 }
 
 // The MMX rule: the same W, every channel Q (which is b at W = 0).

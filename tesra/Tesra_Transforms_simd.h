@@ -76,10 +76,10 @@ inline __m128i BlendFourPlain(__m128i S, __m128i D, __m128i MPlusOne) {
     const __m128i BV = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(B, _mm_sub_epi16(Full, W)), Half), 8);
     return _mm_add_epi16(FW, BV);
   };
-  const __m128i Colour =
+  const __m128i Color =
       _mm_and_si128(_mm_packus_epi16(Mix(SLo, DLo, WLo), Mix(SHi, DHi, WHi)), _mm_set1_epi32(0x00FFFFFF));
   const __m128i Keep = _mm_cmpeq_epi32(W32, Zero);
-  return _mm_or_si128(_mm_and_si128(Keep, D), _mm_andnot_si128(Keep, Colour));
+  return _mm_or_si128(_mm_and_si128(Keep, D), _mm_andnot_si128(Keep, Color));
 }
 
 // The MMX rule: W = ((M + 1) x A) >> 8; every channel

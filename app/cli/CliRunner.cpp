@@ -42,35 +42,6 @@ constexpr long double MaxQuietSpread = 0.10L;
 // that is no report of ours.
 constexpr std::size_t MaxBaselineBytes = std::size_t{64} << 20;
 
-// Puts the blend set back as it was, so that a caller in the same process
-// (a test) does not inherit the plain set.
-class TBlendSetChoice {
-public:
-  explicit TBlendSetChoice(bool Plain) : FWasMmx(tesra::MmxSetActive()) {
-    if (Plain) tesra::SelectBlendSet(false);
-  }
-  ~TBlendSetChoice() { tesra::SelectBlendSet(FWasMmx); }
-  TBlendSetChoice(const TBlendSetChoice&) = delete;
-  TBlendSetChoice& operator=(const TBlendSetChoice&) = delete;
-
-private:
-  bool FWasMmx;
-};
-
-// The same for the instruction-set level.
-class TSimdChoice {
-public:
-  explicit TSimdChoice(std::optional<tesra::TSimdLevel> Level) : FWas(tesra::SimdLevel()) {
-    if (Level) tesra::SelectSimdLevel(*Level);
-  }
-  ~TSimdChoice() { tesra::SelectSimdLevel(FWas); }
-  TSimdChoice(const TSimdChoice&) = delete;
-  TSimdChoice& operator=(const TSimdChoice&) = delete;
-
-private:
-  tesra::TSimdLevel FWas;
-};
-
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
   std::string line = "Peers:";
@@ -248,8 +219,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     }
   }
 
-  TBlendSetChoice blendSet(options.PlainBlend);
-  TSimdChoice simdLevel(options.Simd);
+  // Both are put back afterwards, so that a caller in the same process (a
+  // test) inherits neither.
+  const tesra::TBlendSetScope blendSet(options.PlainBlend ? tesra::PlainBlendSet : tesra::ActiveBlendSet());
+  const tesra::TSimdLevelScope simdLevel(options.Simd.value_or(tesra::SimdLevel()));
   TBenchHarness harness(pages.Controls(), Counter);
   pages.Input("Size2").OnChange = [&](TValueBox* Sender) { harness.Size2Change(Sender); };
   try {

@@ -14,10 +14,6 @@ namespace {
 // choices are put back afterwards.
 class BenchOptionsTest : public ::testing::Test {
 protected:
-  ~BenchOptionsTest() override {
-    tesra::SelectBlendSet(FWasMmx);
-    tesra::SelectSimdLevel(FWasLevel);
-  }
   std::vector<std::string> Arguments(std::vector<std::string> CommandLine) {
     FStorage = std::move(CommandLine);
     FStorage.insert(FStorage.begin(), "bench");
@@ -31,8 +27,10 @@ protected:
 
 private:
   std::vector<std::string> FStorage;
-  const bool FWasMmx = tesra::MmxSetActive();
-  const tesra::TSimdLevel FWasLevel = tesra::SimdLevel();
+  // Each selects what is in force now and puts it back when the test ends,
+  // whatever the options chose meanwhile.
+  const tesra::TBlendSetScope FBlendSet{tesra::ActiveBlendSet()};
+  const tesra::TSimdLevelScope FLevel{tesra::SimdLevel()};
 };
 
 TEST_F(BenchOptionsTest, TakesOurOptionsOutAndLeavesTheRestAfterTheDefaults) {
@@ -48,7 +46,7 @@ TEST_F(BenchOptionsTest, AcceptsTheOlderBlendSetSpelling) {
             (std::vector<std::string>{"bench", "--benchmark_repetitions=9"}));
   EXPECT_FALSE(tesra::MmxSetActive());
   EXPECT_EQ(tesra::SimdLevel(), tesra::slScalar);
-  tesra::SelectBlendSet(true);
+  tesra::SelectBlendSet(tesra::bkMmx);
   const bool mmx = tesra::MmxSetActive();
   Arguments({"--blend-set=mmx"});
   EXPECT_EQ(tesra::MmxSetActive(), mmx);

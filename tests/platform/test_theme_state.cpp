@@ -8,7 +8,7 @@
 
 #include "platform/Library.h"
 #include "platform/ThemeNotifier.h"
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Theme.h"
 #include "tests/controls/FakeUxtheme.h"
 
 namespace platform {

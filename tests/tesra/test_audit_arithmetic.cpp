@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -21,48 +22,45 @@ namespace {
 struct TCall {
   int X, Y;
   TColor32 W;
-  TColor32 Colour;
-  bool operator==(const TCall& O) const { return std::tie(X, Y, W, Colour) == std::tie(O.X, O.Y, O.W, O.Colour); }
+  TColor32 Color;
+  bool operator==(const TCall& O) const { return std::tie(X, Y, W, Color) == std::tie(O.X, O.Y, O.W, O.Color); }
 };
 
 std::ostream& operator<<(std::ostream& Out, const TCall& C) {
-  return Out << "(" << C.X << ", " << C.Y << ") w " << C.W << " colour " << std::hex << C.Colour << std::dec;
+  return Out << "(" << C.X << ", " << C.Y << ") w " << C.W << " colour " << std::hex << C.Color << std::dec;
 }
 
-// Swaps CombineColorTo, BlendColorTo and BlendColorMasterTo for recorders
-// on one bitmap, and puts them back.
+// Selects a set whose CombineColorTo, BlendColorTo and BlendColorMasterTo
+// record the calls on one bitmap, and puts the set back.
 class AuditRecordedBlend : public ::testing::Test {
 protected:
   void SetUp() override {
     B.SetSize(8, 8);
     Self = this;
-    SavedCombine = CombineColorTo;
-    SavedBlend = BlendColorTo;
-    SavedMaster = BlendColorMasterTo;
-    CombineColorTo = [](TColor32 F, TColor32& D, TColor32 W) { Self->Record(D, W, F); };
-    BlendColorTo = [](TColor32 F, TColor32& D) { Self->Record(D, 256, F); };
-    BlendColorMasterTo = [](TColor32 F, TColor32& D, TColor32 M) {
+    Recorders = ActiveBlendSet();
+    Recorders.Kind = bkCustom;
+    Recorders.CombineColorTo = [](TColor32 F, TColor32& D, TColor32 W) { Self->Record(D, W, F); };
+    Recorders.BlendColorTo = [](TColor32 F, TColor32& D) { Self->Record(D, 256, F); };
+    Recorders.BlendColorMasterTo = [](TColor32 F, TColor32& D, TColor32 M) {
       // A master weight of 0 leaves the pixel as it is, called or not.
       if (M != 0) Self->Record(D, M, F);
     };
+    Scope.emplace(Recorders);
   }
   void TearDown() override {
-    CombineColorTo = SavedCombine;
-    BlendColorTo = SavedBlend;
-    BlendColorMasterTo = SavedMaster;
+    Scope.reset();
     Self = nullptr;
   }
-  void Record(TColor32& Pixel, TColor32 W, TColor32 Colour) {
+  void Record(TColor32& Pixel, TColor32 W, TColor32 Color) {
     const std::ptrdiff_t i = &Pixel - B.Bits;
-    Calls.push_back({static_cast<int>(i % B.Width), static_cast<int>(i / B.Width), W, Colour});
+    Calls.push_back({static_cast<int>(i % B.Width), static_cast<int>(i / B.Width), W, Color});
   }
 
   TBitmap32 B;
   std::vector<TCall> Calls;
   static inline AuditRecordedBlend* Self = nullptr;
-  TCombineColorToProc SavedCombine = nullptr;
-  TBlendColorToProc SavedBlend = nullptr;
-  TBlendColorMasterToProc SavedMaster = nullptr;
+  TBlendSet Recorders{};
+  std::optional<TBlendSetScope> Scope;
 };
 
 // 1.0, 1.0 to 3.5, 1.0: N = 2.5 pixels, so two whole steps and a final
@@ -199,13 +197,13 @@ TEST(AuditStretchLinear, FourByFourFromTwoByTwoByHand) {
   const Expect expected[] = {{0, 0, 200}, {1, 1, 130}, {2, 2, 148}, {3, 1, 118},
                              {1, 3, 91},  {3, 3, 255}, {3, 0, 50},  {0, 3, 10}};
   for (int s = slScalar; s <= DetectedSimdLevel(); ++s) {
-    const TSimdLevel saved = SimdLevel();
-    SelectSimdLevel(static_cast<TSimdLevel>(s));
     TBitmap32 Dst;
     Dst.SetSize(4, 4);
-    StretchTransfer(&Dst, MakeRect(0, 0, 4, 4), MakeRect(0, 0, 4, 4), &Src, MakeRect(0, 0, 2, 2), sfLinear, dmOpaque,
-                    TPixelCombineEvent{});
-    SelectSimdLevel(saved);
+    {
+      const TSimdLevelScope level(static_cast<TSimdLevel>(s));
+      StretchTransfer(&Dst, MakeRect(0, 0, 4, 4), MakeRect(0, 0, 4, 4), &Src, MakeRect(0, 0, 2, 2), sfLinear, dmOpaque,
+                      TPixelCombineEvent{});
+    }
     for (const Expect& e : expected) EXPECT_EQ(Dst.GetPixel(e.X, e.Y), grey(e.V)) << e.X << ", " << e.Y << " set " << s;
   }
 }

@@ -27,9 +27,9 @@ unsigned Channel(TColor32 C, int Shift) { return (C >> Shift) & 255u; }
 
 // P(F.c, W) + P(B.c, 255 - W) per channel, P(c, W) = (c W + 128) >> 8; the
 // colour-only form leaves alpha 0.
-TColor32 RefMixP(TColor32 F, TColor32 B, unsigned W, bool ColourOnly) {
+TColor32 RefMixP(TColor32 F, TColor32 B, unsigned W, bool ColorOnly) {
   TColor32 result = 0;
-  for (int shift = 0; shift < (ColourOnly ? 24 : 32); shift += 8) {
+  for (int shift = 0; shift < (ColorOnly ? 24 : 32); shift += 8) {
     const unsigned c = ((Channel(F, shift) * W + 128) >> 8) + ((Channel(B, shift) * (255 - W) + 128) >> 8);
     result |= c << shift;
   }
@@ -82,7 +82,7 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
 }
 } // namespace ref_plain
 
-namespace ref_mmx {
+namespace ref_lanes {
 TColor32 CombineColor(TColor32 X, TColor32 Y, TColor32 W) { return RefMixQ(X, Y, W); }
 void CombineColorTo(TColor32 F, TColor32& B, TColor32 W) {
   if ((W & 0xFFFFu) == 0) return;
@@ -113,22 +113,14 @@ void BlendSpanMaster(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) 
     if (W != 0) Dst[i] = RefMixQ(Src[i], Dst[i], W);
   }
 }
-} // namespace ref_mmx
+} // namespace ref_lanes
 
 // ---------------------------------------------------------------------------
 // The sets under test
 // ---------------------------------------------------------------------------
 
-struct Routines {
-  TCombineColorProc CombineColor;
-  TCombineColorToProc CombineColorTo;
-  TBlendColorProc BlendColor;
-  TBlendColorToProc BlendColorTo;
-  TBlendColorMasterProc BlendColorMaster;
-  TBlendColorMasterToProc BlendColorMasterTo;
-  TBlendSpanProc BlendSpan;
-  TBlendSpanMasterProc BlendSpanMaster;
-};
+// The library's own tables, and the reference sets in the same form.
+using Routines = TBlendSet;
 
 // A span routine and the instruction-set level it runs at.
 struct SpanVariant {
@@ -151,26 +143,24 @@ void PrintTo(const BlendSetCase& Case, std::ostream* Os) { *Os << Case.Name; }
 
 std::vector<BlendSetCase> BlendSets() {
   std::vector<BlendSetCase> sets;
-  sets.push_back(
-      {"Plain",
-       false,
-       {plain::CombineColor, plain::CombineColorTo, plain::BlendColor, plain::BlendColorTo, plain::BlendColorMaster,
-        plain::BlendColorMasterTo, plain::BlendSpan, plain::BlendSpanMaster},
-       {ref_plain::CombineColor, ref_plain::CombineColorTo, ref_plain::BlendColor, ref_plain::BlendColorTo,
-        ref_plain::BlendColorMaster, ref_plain::BlendColorMasterTo, ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
-       {}});
+  sets.push_back({"Plain",
+                  false,
+                  PlainBlendSet,
+                  {bkCustom, "plain reference", ref_plain::CombineColor, ref_plain::CombineColorTo,
+                   ref_plain::BlendColor, ref_plain::BlendColorTo, ref_plain::BlendColorMaster,
+                   ref_plain::BlendColorMasterTo, ref_plain::BlendSpan, ref_plain::BlendSpanMaster},
+                  {}});
   for (TSimdLevel level : simdtest::AvailableLevels())
     sets.back().Spans.push_back(
         {std::string("plain at ") + SimdLevelName(level), level, plain::BlendSpan, plain::BlendSpanMaster});
 #if defined(TESRA_X86)
   BlendSetCase mmxSet{"Mmx",
                       true,
-                      {mmx::CombineColor, mmx::CombineColorTo, mmx::BlendColor, mmx::BlendColorTo,
-                       mmx::BlendColorMaster, mmx::BlendColorMasterTo, mmx::BlendSpan, mmx::BlendSpanMaster},
-                      {ref_mmx::CombineColor, ref_mmx::CombineColorTo, ref_mmx::BlendColor, ref_mmx::BlendColorTo,
-                       ref_mmx::BlendColorMaster, ref_mmx::BlendColorMasterTo, ref_mmx::BlendSpan,
-                       ref_mmx::BlendSpanMaster},
-                      {{"scalar loop", slScalar, mmx::BlendSpanScalar, mmx::BlendSpanMasterScalar}}};
+                      MmxBlendSet,
+                      {bkCustom, "mmx reference", ref_lanes::CombineColor, ref_lanes::CombineColorTo,
+                       ref_lanes::BlendColor, ref_lanes::BlendColorTo, ref_lanes::BlendColorMaster,
+                       ref_lanes::BlendColorMasterTo, ref_lanes::BlendSpan, ref_lanes::BlendSpanMaster},
+                      {{"scalar loop", slScalar, lanes::BlendSpanScalar, lanes::BlendSpanMasterScalar}}};
   // The dispatched spans at each level: MmxSpanLevels below.
   sets.push_back(mmxSet);
 #endif
@@ -189,7 +179,7 @@ public:
   }
   // Each byte is 0 or 255 a quarter of the time each: the channel values
   // where the rounding of the two sets parts.
-  TColor32 Colour() {
+  TColor32 Color() {
     TColor32 c = 0;
     for (int shift = 0; shift < 32; shift += 8) {
       const std::uint32_t r = Next();
@@ -250,7 +240,7 @@ struct Sweep {
   const char* Name;
   const char* NameTo;
   // The foreground of pair K at weight W.
-  TColor32 (*Foreground)(TColor32 Colour, TColor32 W, int K);
+  TColor32 (*Foreground)(TColor32 Color, TColor32 W, int K);
   TColor32 (*Call)(const Routines& R, TColor32 F, TColor32 B, TColor32 W);
   void (*CallTo)(const Routines& R, TColor32 F, TColor32& B, TColor32 W);
 };
@@ -269,14 +259,14 @@ const Sweep Sweeps[] = {
      [](const Routines& R, TColor32 F, TColor32& B, TColor32 M) { R.BlendColorMasterTo(F, B, M); }},
 };
 
-TEST_P(BlendSetTest, SingleColourRoutinesMatchTheFormulaAtEveryWeight) {
+TEST_P(BlendSetTest, SingleColorRoutinesMatchTheFormulaAtEveryWeight) {
   std::uint64_t seed = 1;
   for (const Sweep& sweep : Sweeps) {
     Random random(seed++);
     Mismatches value(sweep.Name), valueTo(sweep.NameTo);
     for (TColor32 W = 0; W < 256; ++W) {
       for (int k = 0; k < PairsPerWeight; ++k) {
-        const TColor32 F = sweep.Foreground(random.Colour(), W, k), B = random.Colour();
+        const TColor32 F = sweep.Foreground(random.Color(), W, k), B = random.Color();
         value.Check(sweep.Call(GetParam().Actual, F, B, W), sweep.Call(GetParam().Reference, F, B, W), F, B, W);
         TColor32 actualB = B, expectedB = B;
         sweep.CallTo(GetParam().Actual, F, actualB, W);
@@ -311,7 +301,7 @@ std::vector<TColor32> SourcePixels(Random& R, int Count, AlphaPattern Pattern) {
   std::vector<TColor32> pixels(static_cast<std::size_t>(Count));
   unsigned runAlpha = 0;
   for (int i = 0; i < Count; ++i) {
-    const TColor32 c = R.Colour();
+    const TColor32 c = R.Color();
     switch (Pattern) {
     case apMixed: pixels[i] = c; break;
     case apRuns:
@@ -340,7 +330,7 @@ void CheckSpan(Random& R, int Count, int So, int Do, AlphaPattern Pattern, const
   for (int i = 0; i < So; ++i) src[i] = Guard;
   std::copy(pixels.begin(), pixels.end(), src.begin() + So);
   std::vector<TColor32> dst(static_cast<std::size_t>(Do + Count + BackGuard), Guard);
-  for (int i = 0; i < Count; ++i) dst[Do + i] = R.Colour();
+  for (int i = 0; i < Count; ++i) dst[Do + i] = R.Color();
   std::vector<TColor32> expected = dst;
   const std::vector<TColor32> srcBefore = src;
   RunRef(src.data() + So, expected.data() + Do, Count);
@@ -391,7 +381,7 @@ void ExpectOverlapsKeepTheAscendingOrder(const SpanVariant& Variant, const Routi
   for (int shift = -Margin + 1; shift < Margin; ++shift) {
     SCOPED_TRACE(Variant.Name + ", destination at source + " + std::to_string(shift));
     std::vector<TColor32> buffer(Count + 2 * Margin);
-    for (TColor32& c : buffer) c = R.Colour();
+    for (TColor32& c : buffer) c = R.Color();
     std::vector<TColor32> expected = buffer;
     const TColor32 M = 1 + R.Next() % 255;
     Ref.BlendSpan(expected.data() + Margin, expected.data() + Margin + shift, Count);
@@ -406,7 +396,7 @@ void ExpectOverlapsKeepTheAscendingOrder(const SpanVariant& Variant, const Routi
 TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
   Random random(4);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectSpansMatch(variant, GetParam().Reference, random);
   }
 }
@@ -414,7 +404,7 @@ TEST_P(BlendSetTest, SpansMatchThePixelFormulaAtEveryLengthAndAlignment) {
 TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
   Random random(6);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectMasterSpansMatch(variant, GetParam().Reference, random);
   }
 }
@@ -422,7 +412,7 @@ TEST_P(BlendSetTest, MasterSpansMatchThePixelFormulaAtEveryMaster) {
 TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
   Random random(7);
   for (const SpanVariant& variant : GetParam().Spans) {
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     ExpectOverlapsKeepTheAscendingOrder(variant, GetParam().Reference, random);
   }
 }
@@ -430,7 +420,7 @@ TEST_P(BlendSetTest, OverlappingSpansKeepTheAscendingPixelOrder) {
 TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
   for (const SpanVariant& variant : GetParam().Spans) {
     SCOPED_TRACE(variant.Name);
-    simdtest::LevelScope level(variant.Level);
+    tesra::TSimdLevelScope level(variant.Level);
     const TColor32 src[4] = {0xFF123456u, 0x80FFFFFFu, 0xFF000000u, 0x7F7F7F7Fu};
     for (int count : {0, -1, -4, INT32_MIN}) {
       TColor32 dst[4] = {1, 2, 3, 4};
@@ -449,21 +439,21 @@ TEST_P(BlendSetTest, SpansOfNoPixelsWriteNothing) {
 // The inline forms the lines use, against the set's own routines: every
 // alpha with every master, over backgrounds whose channels are often 0 or 255.
 template <typename TBlender>
-void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
+void CheckColorBlender(const Routines& Set, std::uint64_t Seed) {
   Random random(Seed);
   int failures = 0;
   for (TColor32 alpha = 0; alpha < 256; ++alpha) {
-    const TColor32 F = (alpha << 24) | (random.Colour() & 0x00FFFFFFu);
+    const TColor32 F = (alpha << 24) | (random.Color() & 0x00FFFFFFu);
     const TBlender blender(F);
     for (int k = 0; k < 64; ++k) {
-      const TColor32 B = random.Colour();
+      const TColor32 B = random.Color();
       TColor32 want = B, got = B;
       Set.BlendColorTo(F, want);
       blender.Over(got);
       if (got != want && failures++ < 5) ADD_FAILURE() << std::hex << "Over F " << F << " B " << B;
     }
     for (TColor32 M = 0; M < 256; ++M) {
-      const TColor32 B = random.Colour();
+      const TColor32 B = random.Color();
       TColor32 want = B, got = B;
       Set.BlendColorMasterTo(F, want, M);
       blender.Master(got, M);
@@ -474,14 +464,14 @@ void CheckColourBlender(const Routines& Set, std::uint64_t Seed) {
   EXPECT_EQ(failures, 0);
 }
 
-TEST_P(BlendSetTest, ColourBlendersGiveTheRoutinesBits) {
+TEST_P(BlendSetTest, ColorBlendersGiveTheRoutinesBits) {
   if (GetParam().UsesMmx) {
 #if defined(TESRA_X86)
     if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-    CheckColourBlender<mmx::TColourBlender>(GetParam().Actual, 11);
+    CheckColorBlender<lanes::TColorBlender>(GetParam().Actual, 11);
 #endif
   } else {
-    CheckColourBlender<plain::TColourBlender>(GetParam().Actual, 12);
+    CheckColorBlender<plain::TColorBlender>(GetParam().Actual, 12);
   }
 }
 
@@ -506,7 +496,7 @@ TEST_P(BlendSetTest, TransparentForegroundReturnsTheBackground) {
   const Routines& act = GetParam().Actual;
   Random random(8);
   for (int k = 0; k < 1000; ++k) {
-    const TColor32 F = WithAlpha(random.Colour(), 0), B = random.Colour();
+    const TColor32 F = WithAlpha(random.Color(), 0), B = random.Color();
     ASSERT_EQ(act.BlendColor(F, B), B) << Hex(F) << " over " << Hex(B);
   }
 }
@@ -593,7 +583,7 @@ protected:
     simdtest::LevelTest::TearDown();
   }
   SpanVariant Selected() const {
-    return {std::string("selected at ") + SimdLevelName(Level()), Level(), mmx::BlendSpan, mmx::BlendSpanMaster};
+    return {std::string("selected at ") + SimdLevelName(Level()), Level(), lanes::BlendSpan, lanes::BlendSpanMaster};
   }
   static const Routines& Reference() {
     static const Routines reference = BlendSets()[1].Reference;
@@ -604,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, MmxSpanLevels, simdtest::LevelValues(), simdtes
 
 TEST_P(MmxSpanLevels, RunTheVariantOfTheLevel) {
   const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
-  EXPECT_STREQ(mmx::SpanVariant(), names[Level()]);
+  EXPECT_STREQ(lanes::SpanVariant(), names[Level()]);
 }
 
 TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryLengthAndAlignment) {
@@ -655,12 +645,39 @@ TEST_F(BlendSelectionTest, SelectionFollowsTheProcessor) {
 }
 
 TEST_F(BlendSelectionTest, EitherSetCanBeForced) {
-  SelectBlendSet(false);
+  SelectBlendSet(bkPlain);
   EXPECT_FALSE(MmxSetActive());
   ExpectVariablesHold(BlendSets()[0].Actual);
-  SelectBlendSet(true);
+  SelectBlendSet(bkMmx);
   EXPECT_EQ(MmxSetActive(), MmxPresent);
   ExpectVariablesHold(BlendSets()[MmxPresent ? 1 : 0].Actual);
+}
+
+// A set of the caller's own reaches the variables as it is and is known as
+// custom; the scopes put back the set before them, the custom one too.
+TEST_F(BlendSelectionTest, AScopeSelectsASetAndPutsTheOneBeforeBack) {
+  TBlendSet recording = PlainBlendSet;
+  recording.Kind = bkCustom;
+  recording.BlendColorTo = [](TColor32, TColor32& B) { B = 0x12345678u; };
+  SelectBlendSet(bkPlain);
+  {
+    const TBlendSetScope custom(recording);
+    EXPECT_EQ(ActiveBlendSet().Kind, bkCustom);
+    EXPECT_EQ(BlendColorTo, recording.BlendColorTo);
+    EXPECT_EQ(BlendColorMasterTo, PlainBlendSet.BlendColorMasterTo);
+    {
+      const TBlendSetScope mmx(bkMmx);
+      EXPECT_EQ(MmxSetActive(), MmxPresent);
+      EXPECT_STREQ(ActiveBlendSet().Name, MmxPresent ? "mmx" : "plain");
+    }
+    EXPECT_EQ(&ActiveBlendSet(), &recording);
+    EXPECT_EQ(BlendColorTo, recording.BlendColorTo);
+  }
+  EXPECT_EQ(&ActiveBlendSet(), &PlainBlendSet);
+  ExpectVariablesHold(BlendSets()[0].Actual);
+  // A custom set is selected by its table, never by the name alone.
+  SelectBlendSet(bkCustom);
+  EXPECT_EQ(&ActiveBlendSet(), &PlainBlendSet);
 }
 
 TEST(BlendAlphaTable, HoldsFourCopiesOfEachIndexOnAnEightByteBoundary) {
@@ -679,7 +696,7 @@ TEST(BlendAlphaTable, StartUpSelectsTheSpansOfTheBestLevel) {
   if (!MmxPresent) GTEST_SKIP() << "the processor has no MMX";
   const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
   EXPECT_EQ(SimdLevel(), DetectedSimdLevel()) << "start-up selects the best level";
-  EXPECT_STREQ(mmx::SpanVariant(), names[DetectedSimdLevel()]);
+  EXPECT_STREQ(lanes::SpanVariant(), names[DetectedSimdLevel()]);
 }
 #endif
 

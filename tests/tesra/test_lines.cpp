@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -63,17 +64,17 @@ TEST_F(LineTest, RunsCoverExactlyTheirInclusiveRange) {
     struct Run {
       void (TBitmap32::*Draw)(int, int, int, TColor32);
       bool Vertical;
-      TColor32 Colour;
+      TColor32 Color;
     };
     for (const Run& r : {Run{&TBitmap32::HorzLine, false, opaque}, Run{&TBitmap32::HorzLineT, false, half},
                          Run{&TBitmap32::VertLine, true, opaque}, Run{&TBitmap32::VertLineT, true, half}}) {
       FillBackground(B);
-      (B.*r.Draw)(1, 1, n, r.Colour);
+      (B.*r.Draw)(1, 1, n, r.Color);
       PixelSet expected;
       for (int i = 1; i <= n; ++i) expected.insert(r.Vertical ? std::pair{1, i} : std::pair{i, 1});
       ASSERT_EQ(ChangedPixels(B), expected);
       // An opaque blend stores the colour, like the plain runs.
-      for (const auto& [x, y] : expected) EXPECT_EQ(B.GetPixel(x, y), Blended(r.Colour, Background(x, y)));
+      for (const auto& [x, y] : expected) EXPECT_EQ(B.GetPixel(x, y), Blended(r.Color, Background(x, y)));
     }
   }
 }
@@ -120,7 +121,7 @@ TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
   struct Writer {
     const char* Name;
     void (TBitmap32::*Draw)(int, int, int, int, TColor32, bool);
-    TColor32 Colour;
+    TColor32 Color;
   };
   for (const Writer& w : {Writer{"Line", &TBitmap32::Line, 0xFF00FF00}, Writer{"LineT", &TBitmap32::LineT, 0x80FF4000}})
     for (const LineCase& c : LineCases) {
@@ -128,10 +129,10 @@ TEST_F(LineTest, LineAndLineTSetTheBresenhamPixels) {
                                       << ") L " << c.L);
       FillBackground(B);
       ChangeCounter changes(B);
-      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Colour, c.L);
+      (B.*w.Draw)(c.X1, c.Y1, c.X2, c.Y2, w.Color, c.L);
       EXPECT_EQ(ChangedPixels(B), c.Pixels);
       // An opaque blend stores the colour, so one expectation serves both.
-      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Colour, Background(x, y)));
+      for (const auto& [x, y] : c.Pixels) EXPECT_EQ(B.GetPixel(x, y), Blended(w.Color, Background(x, y)));
       EXPECT_EQ(changes.Count, 1);
     }
 }
@@ -271,26 +272,21 @@ struct BlendFailure : std::runtime_error {
   BlendFailure() : std::runtime_error("blend failed") {}
 };
 
-// Swaps the blend routines for ones that throw, and puts them back.
+// Selects blend routines that throw for the test, and puts the set back.
 class FailingBlendTest : public LineTest {
 protected:
   void SetUp() override {
     LineTest::SetUp();
-    FSavedBlend = BlendColorTo;
-    FSavedMaster = BlendColorMasterTo;
-    FSavedCombine = CombineColorTo;
-    BlendColorTo = [](TColor32, TColor32&) { throw BlendFailure(); };
-    BlendColorMasterTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
-    CombineColorTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FFailing = ActiveBlendSet();
+    FFailing.Kind = bkCustom;
+    FFailing.BlendColorTo = [](TColor32, TColor32&) { throw BlendFailure(); };
+    FFailing.BlendColorMasterTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FFailing.CombineColorTo = [](TColor32, TColor32&, TColor32) { throw BlendFailure(); };
+    FScope.emplace(FFailing);
   }
-  void TearDown() override {
-    BlendColorTo = FSavedBlend;
-    BlendColorMasterTo = FSavedMaster;
-    CombineColorTo = FSavedCombine;
-  }
-  TBlendColorToProc FSavedBlend;
-  TBlendColorMasterToProc FSavedMaster;
-  TCombineColorToProc FSavedCombine;
+  void TearDown() override { FScope.reset(); }
+  TBlendSet FFailing{};
+  std::optional<TBlendSetScope> FScope;
 };
 
 TEST_F(FailingBlendTest, EveryLineStillNotifiesOnce) {
@@ -328,7 +324,7 @@ TEST_F(FailingBlendTest, AFailingHandlerDuringTheFailureIsSilenced) {
 // The pen
 // ---------------------------------------------------------------------------
 
-TEST_F(LineTest, LineToSDrawsFromThePenInPenColourWithoutTheEndPoint) {
+TEST_F(LineTest, LineToSDrawsFromThePenInPenColorWithoutTheEndPoint) {
   EXPECT_EQ(B.PenPos, (TPoint{0, 0}));
   ChangeCounter changes(B);
   B.LineToS(3, 0);
@@ -374,7 +370,7 @@ struct Segment {
   int Kind;
   int X1, Y1, X2, Y2;
   float FX1, FY1, FX2, FY2;
-  TColor32 Colour;
+  TColor32 Color;
   bool L;
 };
 
@@ -408,27 +404,26 @@ std::vector<Segment> RandomSegments(int W, int H, unsigned Seed) {
 void Draw(TBitmap32& B, const std::vector<Segment>& Segments) {
   for (const Segment& s : Segments) {
     switch (s.Kind) {
-    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Colour, s.L); break;
-    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
-    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Colour, s.L); break;
+    case 0: B.LineT(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 1: B.LineTS(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 2: B.LineA(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 3: B.LineAS(s.X1, s.Y1, s.X2, s.Y2, s.Color, s.L); break;
+    case 4: B.LineF(s.FX1, s.FY1, s.FX2, s.FY2, s.Color, s.L); break;
+    case 5: B.LineFS(s.FX1, s.FY1, s.FX2, s.FY2, s.Color, s.L); break;
     case 6:
-      B.HorzLineT(s.X1, s.Y1, s.X2, s.Colour);
-      B.VertLineT(s.X2, s.Y1, s.Y2, s.Colour);
+      B.HorzLineT(s.X1, s.Y1, s.X2, s.Color);
+      B.VertLineT(s.X2, s.Y1, s.Y2, s.Color);
       break;
     }
   }
 }
 
 TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
-  const bool wasMmx = MmxSetActive();
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     for (TSimdLevel level : simdtest::AvailableLevels()) {
-      simdtest::LevelScope scope(level);
+      tesra::TSimdLevelScope scope(level);
       for (const auto& [w, h] : {std::pair{40, 30}, std::pair{2, 9}, std::pair{9, 2}}) {
         SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level) << ", " << w
                                         << " x " << h);
@@ -443,16 +438,19 @@ TEST(FastLines, GiveTheBitsOfTheRoutineVariablesWithEitherSetAtEveryLevel) {
         forwardOver = BlendColorTo;
         forwardMaster = BlendColorMasterTo;
         forwardCombine = CombineColorTo;
-        BlendColorTo = ForwardOver;
-        BlendColorMasterTo = ForwardMaster;
-        CombineColorTo = ForwardCombine;
-        Draw(reference, segments);
-        SelectBlendSet(mmxSet);
+        TBlendSet forwarding = ActiveBlendSet();
+        forwarding.Kind = bkCustom;
+        forwarding.BlendColorTo = ForwardOver;
+        forwarding.BlendColorMasterTo = ForwardMaster;
+        forwarding.CombineColorTo = ForwardCombine;
+        {
+          const TBlendSetScope calling(forwarding);
+          Draw(reference, segments);
+        }
         EXPECT_TRUE(fast.EqualTo(reference));
       }
     }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 
@@ -528,7 +526,7 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
   auto coordinate = [&] { return static_cast<TFixed16>(rng() % static_cast<std::uint32_t>((Side - 2) * 65536)); };
   struct Line {
     TFixed16 X1, Y1, X2, Y2;
-    TColor32 Colour;
+    TColor32 Color;
     bool L;
   };
   std::vector<Line> lines;
@@ -547,24 +545,22 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
     }
     lines.push_back(l);
   }
-  const bool wasMmx = MmxSetActive();
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     for (TSimdLevel level : simdtest::AvailableLevels()) {
-      simdtest::LevelScope scope(level);
+      tesra::TSimdLevelScope scope(level);
       SCOPED_TRACE(testing::Message() << (mmxSet ? "mmx" : "plain") << " set, " << SimdLevelName(level));
       TBitmap32 fast, reference;
       fast.SetSize(Side, Side);
       reference.SetSize(Side, Side);
       for (const Line& l : lines) {
-        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
-        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Colour, l.L);
+        fast.LineFixed(l.X1, l.Y1, l.X2, l.Y2, l.Color, l.L);
+        ReferenceLineFixed(reference, l.X1, l.Y1, l.X2, l.Y2, l.Color, l.L);
       }
       EXPECT_TRUE(fast.EqualTo(reference));
     }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 
@@ -573,11 +569,10 @@ TEST(FastLines, LineFixedGivesTheExtendedPrecisionWalk) {
 // backgrounds, each pixel of a diagonal line is what the set's own
 // BlendColorTo makes of it.
 TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
-  const bool wasMmx = MmxSetActive();
   std::mt19937 rng(21);
   for (bool mmxSet : {false, true}) {
     if (mmxSet && !MmxPresent) continue;
-    SelectBlendSet(mmxSet);
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
     TBitmap32 b;
     b.SetSize(16, 16);
     for (TColor32 alpha = 1; alpha <= 254; ++alpha)
@@ -595,7 +590,6 @@ TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
           ASSERT_EQ(b.Bits[i * 16 + i], expected[i]) << (mmxSet ? "mmx" : "plain") << " colour " << std::hex << colour;
       }
   }
-  SelectBlendSet(wasMmx);
   BlendFinish();
 }
 

@@ -131,22 +131,22 @@ struct Case {
   Variant Kind;
   std::int32_t X1, Y1, X2, Y2;
   float F[4];
-  TColor32 Colour;
+  TColor32 Color;
   bool L;
 };
 
 void DrawClipped(TBitmap32& B, const Case& c) {
   switch (c.Kind) {
-  case vLineS: B.LineS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-  case vLineTS: B.LineTS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-  case vLineAS: B.LineAS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
+  case vLineS: B.LineS(c.X1, c.Y1, c.X2, c.Y2, c.Color, c.L); break;
+  case vLineTS: B.LineTS(c.X1, c.Y1, c.X2, c.Y2, c.Color, c.L); break;
+  case vLineAS: B.LineAS(c.X1, c.Y1, c.X2, c.Y2, c.Color, c.L); break;
   case vLineToS:
-    B.PenColor = c.Colour;
+    B.PenColor = c.Color;
     B.MoveTo(c.X1, c.Y1);
     B.LineToS(c.X2, c.Y2);
     break;
-  case vLineFixedS: B.LineFixedS(c.X1, c.Y1, c.X2, c.Y2, c.Colour, c.L); break;
-  case vLineFS: B.LineFS(c.F[0], c.F[1], c.F[2], c.F[3], c.Colour, c.L); break;
+  case vLineFixedS: B.LineFixedS(c.X1, c.Y1, c.X2, c.Y2, c.Color, c.L); break;
+  case vLineFS: B.LineFS(c.F[0], c.F[1], c.F[2], c.F[3], c.Color, c.L); break;
   }
 }
 
@@ -166,7 +166,7 @@ bool DrawReference(TBitmap32& Large, const Case& c) {
   if (IsFixed(c.Kind)) {
     if (!ClipLine(x1, y1, x2, y2, -65536, -65536, Side * 65536, Side * 65536)) return false;
     const int shift = Margin * 65536;
-    Large.LineFixed(x1 + shift, y1 + shift, x2 + shift, y2 + shift, c.Colour, c.L || x2 != endX || y2 != endY);
+    Large.LineFixed(x1 + shift, y1 + shift, x2 + shift, y2 + shift, c.Color, c.L || x2 != endX || y2 != endY);
     return true;
   }
   if (!ClipLine(x1, y1, x2, y2, 0, 0, Side - 1, Side - 1)) return false;
@@ -176,10 +176,10 @@ bool DrawReference(TBitmap32& Large, const Case& c) {
   x2 += Margin;
   y2 += Margin;
   switch (c.Kind) {
-  case vLineS: Large.Line(x1, y1, x2, y2, c.Colour, c.L); break;
-  case vLineTS: Large.LineT(x1, y1, x2, y2, c.Colour, c.L || moved); break;
-  case vLineAS: Large.LineA(x1, y1, x2, y2, c.Colour, c.L); break;
-  case vLineToS: Large.Line(x1, y1, x2, y2, c.Colour, false); break;
+  case vLineS: Large.Line(x1, y1, x2, y2, c.Color, c.L); break;
+  case vLineTS: Large.LineT(x1, y1, x2, y2, c.Color, c.L || moved); break;
+  case vLineAS: Large.LineA(x1, y1, x2, y2, c.Color, c.L); break;
+  case vLineToS: Large.Line(x1, y1, x2, y2, c.Color, false); break;
   default: break;
   }
   return true;
@@ -212,7 +212,7 @@ bool WithinReach(long double X1, long double Y1, long double X2, long double Y2,
 void ExpectClippedEqualsReference(const Case& c, TBitmap32& Small, TBitmap32& Large) {
   SCOPED_TRACE(testing::Message() << VariantNames[c.Kind] << " (" << c.X1 << ", " << c.Y1 << ")-(" << c.X2 << ", "
                                   << c.Y2 << ") F (" << c.F[0] << ", " << c.F[1] << ")-(" << c.F[2] << ", " << c.F[3]
-                                  << ") colour " << std::hex << c.Colour << " L " << c.L);
+                                  << ") colour " << std::hex << c.Color << " L " << c.L);
   FillBackground(Small);
   FillBackground(Large, Margin, Margin);
   ChangeCounter changes(Small);
@@ -261,7 +261,7 @@ protected:
   }
   // Colours with alpha 0, 255 and in between, so that every shortcut of
   // the blend routines runs.
-  TColor32 RandomColour() {
+  TColor32 RandomColor() {
     const TColor32 c = static_cast<TColor32>(Rng());
     switch (Rng() % 4) {
     case 0: return c | 0xFF000000u;
@@ -293,7 +293,7 @@ TEST_F(ClippedAgainstUnclipped, RandomSegmentsAroundTheBitmap) {
     }
     if (c.Kind == vLineFS)
       for (float& f : c.F) f = wholly ? inside(Rng) + (Rng() % 64) / 64.0f : sixtyfourths(Rng) / 64.0f;
-    c.Colour = RandomColour();
+    c.Color = RandomColor();
     c.L = Rng() % 2 != 0;
     ExpectClippedEqualsReference(c, Small, Large);
     if (HasFatalFailure()) return;
@@ -326,7 +326,7 @@ TEST_F(ClippedAgainstUnclipped, RandomSegmentsOverThe32BitRange) {
       c.X1 = near(Rng) * 65536;
       c.Y1 = near(Rng) * 65536;
     }
-    c.Colour = RandomColour();
+    c.Color = RandomColor();
     c.L = Rng() % 2 != 0;
     ExpectClippedEqualsReference(c, Small, Large);
     if (HasFatalFailure()) return;
@@ -355,7 +355,7 @@ TEST_F(ClippedAgainstUnclipped, LineFSWithFloatsOfAnySize) {
     SCOPED_TRACE(testing::Message() << "(" << f[0] << ", " << f[1] << ")-(" << f[2] << ", " << f[3] << ")");
     FillBackground(Small);
     ChangeCounter changes(Small);
-    Small.LineFS(f[0], f[1], f[2], f[3], RandomColour(), Rng() % 2 != 0);
+    Small.LineFS(f[0], f[1], f[2], f[3], RandomColor(), Rng() % 2 != 0);
     ASSERT_LE(changes.Count, 1);
     if (!std::all_of(std::begin(f), std::end(f), [](float v) { return std::fabs(v) <= 1.0e7f; })) continue;
     for (int y = 0; y < Side; ++y)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ class PixelTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     if (GetParam() && !MmxPresent) GTEST_SKIP() << "the processor has no MMX";
-    SelectBlendSet(GetParam());
+    SelectBlendSet(GetParam() ? bkMmx : bkPlain);
     Bitmap.SetSize(7, 5);
     Fill(Bitmap);
   }
@@ -93,7 +94,7 @@ TEST_P(PixelTest, ClippedFormsIgnoreCoordinatesOutside) {
   EXPECT_EQ(Pixels(Bitmap), before);
 }
 
-TEST_P(PixelTest, SetPixelTBlendsByTheColoursAlpha) {
+TEST_P(PixelTest, SetPixelTBlendsByTheColorsAlpha) {
   std::vector<TColor32> expected = Pixels(Bitmap);
   Bitmap.SetPixelT(1, 1, 0x00FFFFFFu);
   Bitmap.SetPixelT(2, 1, 0xFF102030u);
@@ -249,25 +250,23 @@ const TColor32* recordedBits = nullptr;
 void RecordCombine(TColor32 F, TColor32& B, TColor32 W) { calls.push_back({&B - recordedBits, F, W}); }
 void RecordBlend(TColor32 F, TColor32& B) { calls.push_back({&B - recordedBits, F, 0}); }
 
-// Puts recorders into the routine variables for the length of one test.
+// Selects a set with recorders for the length of one test.
 class PixelCallsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Bitmap.SetSize(6, 4);
     recordedBits = Bitmap.Bits;
     calls.clear();
-    savedCombine = CombineColorTo;
-    savedBlend = BlendColorTo;
-    CombineColorTo = RecordCombine;
-    BlendColorTo = RecordBlend;
+    recorders = ActiveBlendSet();
+    recorders.Kind = bkCustom;
+    recorders.CombineColorTo = RecordCombine;
+    recorders.BlendColorTo = RecordBlend;
+    scope.emplace(recorders);
   }
-  void TearDown() override {
-    CombineColorTo = savedCombine;
-    BlendColorTo = savedBlend;
-  }
+  void TearDown() override { scope.reset(); }
   TBitmap32 Bitmap;
-  TCombineColorToProc savedCombine = nullptr;
-  TBlendColorToProc savedBlend = nullptr;
+  TBlendSet recorders{};
+  std::optional<TBlendSetScope> scope;
 };
 
 TEST_F(PixelCallsTest, SplatWritesItsFourPixelsInOrderWithGammaWeights) {

@@ -37,18 +37,6 @@ inline std::string MissingLevelText(tesra::TSimdLevel Level) {
   return text + ": its routines were not run here";
 }
 
-// Selects Level for the scope and puts back the level in force before.
-class LevelScope {
-public:
-  explicit LevelScope(tesra::TSimdLevel Level) : FSaved(tesra::SimdLevel()) { tesra::SelectSimdLevel(Level); }
-  ~LevelScope() { tesra::SelectSimdLevel(FSaved); }
-  LevelScope(const LevelScope&) = delete;
-  LevelScope& operator=(const LevelScope&) = delete;
-
-private:
-  tesra::TSimdLevel FSaved;
-};
-
 // A test run once per level of AllLevels() (instantiate it with
 // INSTANTIATE_TEST_SUITE_P(Levels, Fixture, LevelValues(), LevelParamName)),
 // with its level selected, or skipped with MissingLevelText.
@@ -63,7 +51,7 @@ protected:
   tesra::TSimdLevel Level() const { return GetParam(); }
 
 private:
-  std::optional<LevelScope> FScope;
+  std::optional<tesra::TSimdLevelScope> FScope;
 };
 
 inline auto LevelValues() { return ::testing::ValuesIn(AllLevels()); }

@@ -10,6 +10,7 @@
 
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Target.h"
 
 namespace tesra {
 namespace {
@@ -69,7 +70,7 @@ TEST(DetectMmx, NeedsTheIdentificationInstructionFamilyFiveAndBit23) {
 }
 
 TEST(DetectMmx, ReadsThisProcessor) {
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
   // Every x86-64 processor identifies itself, is family 6 or 15 in the low
   // family bits, and has MMX and SSE2.
   EXPECT_TRUE(CpuidPresent());
@@ -78,7 +79,7 @@ TEST(DetectMmx, ReadsThisProcessor) {
   EXPECT_NE(ProcessorFeatureFlags() & (1u << 23), 0u);
   EXPECT_TRUE(DetectMmx());
   EXPECT_TRUE(CpuHasSse2());
-#elif !defined(__i386__)
+#elif !defined(TESRA_X86)
   EXPECT_FALSE(CpuidPresent());
   EXPECT_EQ(ProcessorSignature(), 0u);
   EXPECT_EQ(ProcessorFeatureFlags(), 0u);
@@ -96,14 +97,14 @@ TEST(DetectMmx, ReadsThisProcessor) {
 
 TEST(SimdLevel, StartUpSelectsTheDetectedLevel) {
   EXPECT_EQ(SimdLevel(), DetectedSimdLevel());
-#if defined(__x86_64__)
+#if defined(TESRA_X86_64)
   EXPECT_GE(DetectedSimdLevel(), slSse2) << "every x86-64 processor has SSE2";
 #endif
   EXPECT_EQ(DetectedSimdLevel() >= slAvx2, CpuHasAvx2());
   EXPECT_EQ(DetectedSimdLevel() == slAvx512, CpuHasAvx2() && CpuHasAvx512());
 }
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__linux__) && defined(TESRA_X86)
 // The kernel lists a processor flag only where it also saves the state the
 // extension needs, which makes its list a second opinion on the detection.
 TEST(SimdLevel, Avx512DetectionAgreesWithTheKernelsFlags) {
@@ -171,6 +172,21 @@ TEST(SimdLevel, SelectionIsLoweredToWhatTheProcessorHas) {
   }
   SelectSimdLevel(detected);
   EXPECT_EQ(SimdLevel(), detected);
+}
+
+// Nested scopes, each putting back the level of the one outside it.
+TEST(SimdLevel, AScopeSelectsALevelAndPutsTheOneBeforeBack) {
+  const TSimdLevel before = SimdLevel();
+  {
+    const TSimdLevelScope outer(slScalar);
+    EXPECT_EQ(SimdLevel(), slScalar);
+    {
+      const TSimdLevelScope inner(DetectedSimdLevel());
+      EXPECT_EQ(SimdLevel(), DetectedSimdLevel());
+    }
+    EXPECT_EQ(SimdLevel(), slScalar);
+  }
+  EXPECT_EQ(SimdLevel(), before);
 }
 
 TEST(SimdLevel, Names) {

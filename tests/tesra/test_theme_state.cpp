@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "tesra/Tesra_System.h"
+#include "tesra/Tesra_Theme.h"
 
 namespace tesra {
 namespace {

@@ -67,22 +67,11 @@ void Transfer(TBitmap32* Dst, TRect DstRect, TBitmap32* Src, TRect SrcRect, TStr
 // Every level the processor has, from the plain routines up, and a scope
 // that runs a block at one of them.
 std::vector<TSimdLevel> AvailableSets() { return simdtest::AvailableLevels(); }
-using SimdScope = simdtest::LevelScope;
+using SimdScope = tesra::TSimdLevelScope;
 
 // Both blend sets the processor has; the tests that depend on the blend
 // routines run with each.
 std::vector<bool> BlendSets() { return MmxPresent ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
-
-class BlendSetScope {
-public:
-  explicit BlendSetScope(bool UseMmx) : Saved(MmxSetActive()) { SelectBlendSet(UseMmx); }
-  ~BlendSetScope() { SelectBlendSet(Saved); }
-  BlendSetScope(const BlendSetScope&) = delete;
-  BlendSetScope& operator=(const BlendSetScope&) = delete;
-
-private:
-  bool Saved;
-};
 
 // ---------------------------------------------------------------------------
 // Argument checks and silent returns
@@ -331,7 +320,7 @@ TEST(StretchTransferEdges, ColumnMapPastSinglePrecisionIsAnAssertion) {
 // the transfer's floating-point tables must not suffer from it.
 TEST(StretchTransferCombine, ClearsTheBlendStateBeforeItsTables) {
   if (!MmxPresent) GTEST_SKIP() << "no MMX set";
-  BlendSetScope Set(true);
+  TBlendSetScope Set(bkMmx);
   Bitmap Src = RandomBitmap(3, 4, 27);
   for (TStretchFilter F : AllFilters) {
     Bitmap Clean = MakeBitmap(7, 5);
@@ -425,7 +414,7 @@ TEST(StretchTransferCombine, BlendedPathsFollowTheirRule) {
                         {"wide spline reduction", sfSpline, 300, 6, 131, 3, false},
                         {"wide nearest", sfNearest, 50, 4, 203, 3, true}};
   for (bool Mmx : BlendSets()) {
-    BlendSetScope Scope(Mmx);
+    TBlendSetScope Scope(Mmx ? bkMmx : bkPlain);
     for (const Path& P : Paths) {
       for (std::uint32_t Master : {255u, 254u, 128u, 2u, 1u, 256u, 70000u}) {
         SCOPED_TRACE(std::string(P.Name) + " MasterAlpha " + std::to_string(Master) + " mmx " + std::to_string(Mmx));
@@ -633,31 +622,31 @@ TEST(StretchTransferProperties, UniformSourceStaysUniform) {
   for (std::uint32_t Seed = 0; Seed < PropertyCases; ++Seed) {
     const TransferCase C = RandomCase(Seed);
     SCOPED_TRACE(C.Describe());
-    const TColor32 SrcColour = 0x9F3C7A21, DstColour = 0x40E01288;
-    Bitmap Src = UniformBitmap(C.SrcWidth, C.SrcHeight, SrcColour);
+    const TColor32 SrcColor = 0x9F3C7A21, DstColor = 0x40E01288;
+    Bitmap Src = UniformBitmap(C.SrcWidth, C.SrcHeight, SrcColor);
     Src->SetMasterAlpha(C.Master);
-    Bitmap Dst = UniformBitmap(C.DstWidth, C.DstHeight, DstColour);
+    Bitmap Dst = UniformBitmap(C.DstWidth, C.DstHeight, DstColor);
     RunCase(C, Dst.get(), Src.get());
 
     const bool RowRule =
         C.Filter == sfNearest || (C.DstRect.Right - C.DstRect.Left == C.SrcRect.Right - C.SrcRect.Left &&
                                   C.DstRect.Bottom - C.DstRect.Top == C.SrcRect.Bottom - C.SrcRect.Top);
-    TColor32 Expected = DstColour;
-    if (C.Mode == dmOpaque) Expected = SrcColour;
-    if (C.Mode == dmCustom) CustomCombine(SrcColour, Expected, C.Master);
+    TColor32 Expected = DstColor;
+    if (C.Mode == dmOpaque) Expected = SrcColor;
+    if (C.Mode == dmCustom) CustomCombine(SrcColor, Expected, C.Master);
     if (C.Mode == dmBlend && RowRule) {
       if (C.Master >= 255)
-        BlendSpan(&SrcColour, &Expected, 1);
+        BlendSpan(&SrcColor, &Expected, 1);
       else
-        BlendSpanMaster(&SrcColour, &Expected, 1, C.Master);
+        BlendSpanMaster(&SrcColor, &Expected, 1, C.Master);
     }
-    if (C.Mode == dmBlend && !RowRule) BlendColorMasterTo(SrcColour, Expected, std::min(C.Master, 255u));
+    if (C.Mode == dmBlend && !RowRule) BlendColorMasterTo(SrcColor, Expected, std::min(C.Master, 255u));
     BlendFinish();
 
     const TRect V = VisibleRect(C);
     for (int y = 0; y < C.DstHeight; ++y)
       for (int x = 0; x < C.DstWidth; ++x)
-        ASSERT_EQ(Dst->GetPixel(x, y), Inside(V, x, y) ? Expected : DstColour) << x << "," << y;
+        ASSERT_EQ(Dst->GetPixel(x, y), Inside(V, x, y) ? Expected : DstColor) << x << "," << y;
   }
 }
 
@@ -754,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, StretchLevels, simdtest::LevelValues(), simdtes
 
 TEST_P(StretchLevels, VectorPathsEqualTheScalarOne) {
   for (bool Mmx : BlendSets()) {
-    BlendSetScope BlendScope(Mmx);
+    TBlendSetScope BlendScope(Mmx ? bkMmx : bkPlain);
     for (std::uint32_t Seed = 0; Seed < PropertyCases; ++Seed) {
       TransferCase C = RandomCase(Seed + 7000);
       // Wider rows than the other properties use, so that every vector loop
@@ -861,7 +850,7 @@ std::uint64_t HashOfManyTransfers() {
 
 TEST(StretchTransferStored, EveryLevelAndBlendSetGivesTheStoredPixels) {
   for (const bool UseMmx : BlendSets()) {
-    BlendSetScope Blend(UseMmx);
+    TBlendSetScope Blend(UseMmx ? bkMmx : bkPlain);
     for (TSimdLevel Set : AvailableSets()) {
       SimdScope Scope(Set);
       EXPECT_EQ(HashOfManyTransfers(), UseMmx ? 0xE53E83FE3EAA8D62ull : 0xA28DA63049BABE5Full)

@@ -197,7 +197,7 @@ TEST(Flip, EmptyBitmapsChangeNothingAndStillNotify) {
 // ---------------------------------------------------------------------------
 
 // Pixel counts through the unrolled block and every tail length.
-TEST(ResetAlpha, MakesEveryPixelOpaqueKeepingItsColour) {
+TEST(ResetAlpha, MakesEveryPixelOpaqueKeepingItsColor) {
   for (int n = 1; n <= 9; ++n) {
     TBitmap32 b;
     b.SetSize(n, 1);

@@ -1,0 +1,912 @@
+// The kernel resampler: the reconstruction kernels, the per-axis mapping
+// tables built from them, and the two passes that apply the tables to a
+// transfer.
+#include "tesra/Tesra_Resampler.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "tesra/Tesra_Transforms_Routines.h"
+#include "tesra/Tesra_Transforms_Shared.h"
+
+namespace tesra {
+
+// ===========================================================================
+// Reconstruction kernels
+// ===========================================================================
+
+namespace {
+// Held in extended precision; each kernel rounds only its result to single.
+constexpr long double Pi = 3.14159265358979323846264338327950288L;
+constexpr long double TwoThirds = 2.0L / 3.0L;
+constexpr long double OneSixth = 1.0L / 6.0L;
+constexpr long double SevenThirds = 7.0L / 3.0L;
+constexpr long double SixteenThirds = 16.0L / 3.0L;
+constexpr long double ThirtyTwoThirds = 32.0L / 3.0L;
+} // namespace
+
+float BoxFilter(float X) { return (X > -0.5f && X <= 0.5f) ? 1.0f : 0.0f; }
+
+float LinearFilter(float X) {
+  if (X < -1.0f) return 0.0f;
+  if (X < 0.0f) return 1.0f + X;
+  if (X < 1.0f) return 1.0f - X;
+  return 0.0f;
+}
+
+float SplineFilter(float X) {
+  const float A = std::fabs(X);
+  if (A < 1.0f) {
+    const float S = A * A;
+    return static_cast<float>(0.5L * S * A - S + TwoThirds);
+  }
+  if (A < 2.0f) {
+    const float T = 2.0f - A;
+    return static_cast<float>(static_cast<long double>(T) * T * OneSixth * T);
+  }
+  return 0.0f;
+}
+
+float SincPi(float X) {
+  if (X == 0.0f) return 1.0f;
+  const float P = static_cast<float>(Pi * X);
+  return static_cast<float>(std::sin(static_cast<long double>(P)) / P);
+}
+
+float LanczosFilter(float X) {
+  const float A = std::fabs(X);
+  if (A >= 3.0f) return 0.0f;
+  return SincPi(A) * SincPi(static_cast<float>(A / 3.0L));
+}
+
+float MitchellFilter(float X) {
+  const float A = std::fabs(X);
+  const float S = A * A;
+  const float C = S * A;
+  if (A < 1.0f) return static_cast<float>((7.0L * C - 12.0L * S + SixteenThirds) / 6.0L);
+  if (A < 2.0f) return static_cast<float>((-SevenThirds * C + 12.0L * S - 20.0L * A + ThirtyTwoThirds) / 6.0L);
+  return 0.0f;
+}
+
+const TFilterProc FilterKernels[5] = {BoxFilter, LinearFilter, SplineFilter, LanczosFilter, MitchellFilter};
+const float FilterRadii[5] = {1.0f, 1.0f, 2.0f, 3.0f, 2.0f};
+
+namespace {
+
+std::int64_t CeilInt(long double V) {
+  const std::int64_t R = RoundInt(V);
+  return static_cast<long double>(R) < V ? R + 1 : R;
+}
+
+// Lo <= Hi.
+std::int32_t ClampToRange(std::int64_t V, std::int32_t Lo, std::int32_t Hi) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(V, Lo, Hi));
+}
+
+// Acc + W x V modulo 2^32: the sums are 32-bit registers in every path, and
+// wrapping keeps the scalar and the vector arithmetic equal even where a
+// pathological table would overflow them.
+inline std::int32_t MulAdd(std::int32_t Acc, std::int32_t W, std::int32_t V) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Acc) +
+                                   static_cast<std::uint32_t>(W) * static_cast<std::uint32_t>(V));
+}
+
+} // namespace
+
+// ===========================================================================
+// Mapping tables
+// ===========================================================================
+
+namespace {
+
+// All clusters of a table in one block: cluster k is Entries[First[k]] up to
+// Entries[First[k + 1]]. The resampler works on this form, which costs two
+// allocations per axis instead of one per destination pixel.
+struct TFlatMapping {
+  std::vector<TClusterEntry> Entries;
+  std::vector<std::int32_t> First;
+  // The taps whose weights were computed: what building the table cost.
+  std::int64_t Visited = 0;
+  std::int32_t Count() const { return static_cast<std::int32_t>(First.size()) - 1; }
+};
+
+// What every table of a call shares: the ranges, the scale and the kernel's
+// reach, computed once as the reference below computes them.
+struct TTableSetup {
+  std::int64_t SrcW, DstW, ClipW;
+  float Scale, Step, Radius;
+  bool Reduce;
+  long double WeightScale;
+};
+
+TTableSetup SetUpTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                       std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  TTableSetup S{};
+  S.SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
+  S.DstW = static_cast<std::int64_t>(DstHi) - DstLo;
+  S.ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
+  if (S.SrcW <= 1 || S.ClipW <= 0) return S;
+  S.Scale = SingleRatio(S.DstW - 1, S.SrcW - 1);
+  if (S.Scale == 0.0f) return S;
+  S.Reduce = S.Scale < 1.0f;
+  S.Step = static_cast<float>(1.0L / S.Scale);
+  S.Radius =
+      S.Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(S.Step)) : FilterRadii[Filter];
+  S.WeightScale = S.Reduce ? static_cast<long double>(S.Scale) : 1.0L;
+  return S;
+}
+
+// The small tables, the empty and the one-pixel ones, as the reference
+// builds them; false when the table needs the kernel.
+bool BuildTrivialMapping(const TTableSetup& S, std::int32_t SrcLo, std::int32_t SrcHi, TFlatMapping& Map) {
+  Map.First.assign(1, 0);
+  if (S.SrcW <= 0 || S.ClipW <= 0) return true;
+  if (S.SrcW == 1) {
+    Map.Entries.assign(static_cast<std::size_t>(S.ClipW), TClusterEntry{SrcLo, 256});
+    Map.First.resize(static_cast<std::size_t>(S.ClipW) + 1);
+    for (std::int64_t k = 0; k <= S.ClipW; ++k) Map.First[k] = static_cast<std::int32_t>(k);
+    return true;
+  }
+  if (S.Scale == 0.0f) {
+    if (S.ClipW != 1) AssertionFailure();
+    Map.Entries.push_back({static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
+    Map.First.push_back(1);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// The largest |x| at which a kernel's value can reach Threshold in
+// magnitude, or a negative value when it never does; never more than the
+// kernel's radius. Each bound is a plain inequality on the kernel's real
+// function (below), taken with a margin far above the rounding of its
+// single-precision form. A tap further out than this rounds to weight 0.
+//   Box: 1 on |x| <= 0.5.
+//   Linear: 1 - |x|.
+//   Spline: at most 1/6 on [1, 2); below 2/3 - a^2 / 2 on [0, 1), as
+//     a^3 / 2 <= a^2 / 2 there; (2 - a)^3 / 6 on [1, 2).
+//   Lanczos: at most 1 / pi beyond 1, as |sinc(a)| <= 1 / (pi a); on [0, 1]
+//     at most sinc(a) <= 1 - (pi a)^2 / 6 + (pi a)^4 / 120 <= 1 - (pi a)^2 / 12.
+//   Mitchell: at most 1/18 on [1, 2) (its value at 1, the lobe beyond is
+//     shallower); below (16/3 - 5 a^2) / 6 on [0, 1), as 7 a^3 <= 7 a^2 there.
+double detail::KernelReach(TStretchFilter Filter, double Threshold) {
+  const double T = Threshold - 1e-3;
+  const double Radius = FilterRadii[Filter];
+  if (T <= 0.0) return Radius;
+  double Reach = Radius;
+  switch (Filter) {
+  case sfNearest: Reach = T > 1.0 ? -1.0 : 0.5; break;
+  case sfLinear: Reach = 1.0 - T; break;
+  case sfSpline:
+    if (T > 2.0 / 3.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 6.0)
+      Reach = std::sqrt(2.0 * (2.0 / 3.0 - T));
+    else
+      Reach = 2.0 - std::cbrt(6.0 * T);
+    break;
+  case sfLanczos:
+    if (T > 1.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 3.1)
+      Reach = std::sqrt(12.0 * (1.0 - T)) / 3.14159265358979;
+    break;
+  case sfMitchell:
+    if (T > 8.0 / 9.0)
+      Reach = -1.0;
+    else if (T > 1.0 / 17.0)
+      Reach = std::sqrt((16.0 / 3.0 - 6.0 * T) / 5.0);
+    break;
+  }
+  if (Reach < 0.0) return -1.0;
+  return std::min(Radius, Reach * (1.0 + 1e-3) + 1e-3);
+}
+
+namespace {
+
+// The source pixels a reduction's cluster must visit: those within the
+// kernel's reach of its centre (in source pixels, plus one for the rounding
+// of the centre and the product), at most those within Radius. Beyond them
+// every weight is 0, so the table is the same while its cost follows the
+// taps that carry weight, however strong the reduction.
+struct TTapWindow {
+  double Reach; // in source pixels; negative: no tap carries weight
+};
+
+TTapWindow ReductionWindow(const TTableSetup& S, TStretchFilter Filter) {
+  if (!S.Reduce) return {-2.0};
+  const double Threshold = 0.5 / (256.0 * static_cast<double>(S.Scale));
+  const double Reach = detail::KernelReach(Filter, Threshold);
+  if (Reach < 0.0) return {-1.0};
+  return {Reach * static_cast<double>(S.Step) + 1.0};
+}
+
+// Whether the centres of a table are exact in double: n x Step + SrcLo with
+// n below 2^29 is a sum of multiples of Step's last bit, which double holds
+// exactly while it stays below 2^53 of them (the extended form, with its
+// 64 bits, then holds it exactly too, so both round it once to single).
+bool CentresExactInDouble(const TTableSetup& S, std::int32_t ClipLo, std::int32_t ClipHi, std::int32_t DstLo,
+                          std::int32_t SrcLo) {
+  const std::int64_t NLo = static_cast<std::int64_t>(ClipLo) - DstLo;
+  const std::int64_t NHi = static_cast<std::int64_t>(ClipHi) - 1 - DstLo;
+  const std::int64_t NMax = std::max(NLo < 0 ? -NLo : NLo, NHi < 0 ? -NHi : NHi);
+  if (NMax >= (std::int64_t{1} << 29)) return false;
+  const int LastBit = std::ilogb(S.Step) - 23;
+  const double Magnitude = static_cast<double>(NMax) * static_cast<double>(S.Step) + std::fabs(double(SrcLo));
+  return Magnitude * 2.0 < std::ldexp(1.0, 53 + std::min(LastBit, 0));
+}
+
+// Whether a cluster's arithmetic is exact in double, so that it equals the
+// extended form's: C - R and C + R, and every C - J (|C - J| <= R + 1) with
+// at most 28 bits, so that its product by Scale is exact too. With |C| at
+// least (R + 2) / 16, C - J is a multiple of C's last bit below 2^28 of
+// them; a centre of 0 leaves integers below 2^28.
+inline bool ClusterExactInDouble(float C, float R) {
+  const float A = std::fabs(C);
+  if (!(R < 268435456.0f)) return false;
+  return A == 0.0f || (A < 67108864.0f && R + 2.0f < 16.0f * A);
+}
+
+// One cluster in the extended arithmetic of the reference, but visiting only
+// the taps within Window of the centre: for the clusters whose values double
+// cannot be shown to hold.
+void AppendClusterExtended(TFlatMapping& Map, const TTableSetup& S, TFilterProc Kernel, float Center, TTapWindow Window,
+                           std::int32_t SrcLo, std::int32_t SrcHi) {
+  const std::size_t First = Map.Entries.size();
+  std::int32_t Sum = -256;
+  std::int64_t JLo = FloorInt(static_cast<long double>(Center) - S.Radius);
+  std::int64_t JHi = CeilInt(static_cast<long double>(Center) + S.Radius);
+  if (Window.Reach >= -1.0) {
+    const std::int64_t WLo = FloorInt(static_cast<long double>(Center) - Window.Reach);
+    const std::int64_t WHi = CeilInt(static_cast<long double>(Center) + Window.Reach);
+    JLo = std::max(JLo, WLo);
+    JHi = std::min(JHi, Window.Reach < 0.0 ? JLo - 1 : WHi);
+  }
+  Map.Visited += std::max<std::int64_t>(0, JHi - JLo + 1);
+  for (std::int64_t J = JLo; J <= JHi; ++J) {
+    const float X = static_cast<float>((static_cast<long double>(Center) - J) * S.WeightScale);
+    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(S.WeightScale));
+    if (W != 0) {
+      Sum += W;
+      Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
+    }
+  }
+  if (Map.Entries.size() == First) {
+    Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+  } else if (Sum != 0) {
+    const std::size_t Last = Map.Entries.size() - 1 - First;
+    Map.Entries[First + Last / 2].Weight -= Sum;
+  }
+}
+
+// What the exact clusters of a table share.
+struct TExactTaps {
+  double Radius, Scale, WeightFactor;
+  TTapWindow Window;
+  std::int64_t* Visited;
+};
+
+// One cluster in double, for a centre where ClusterExactInDouble holds,
+// its entries written from Entries[Used] on and their positions clamped to
+// ClampLo..ClampHi; returns the new count of entries used.
+template <float (*Kernel)(float)>
+std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
+                               std::int32_t ClampLo, std::int32_t ClampHi) {
+  const double C = Center;
+  double Lo = std::floor(C - T.Radius), Hi = std::ceil(C + T.Radius);
+  if (T.Window.Reach >= -1.0) {
+    Lo = std::max(Lo, std::floor(C - T.Window.Reach));
+    Hi = T.Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + T.Window.Reach));
+  }
+  const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
+  const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
+  *T.Visited += static_cast<std::int64_t>(Span);
+  if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
+  // Every tap written, and kept by counting it only when its weight is
+  // not 0: no branch on the weights, which follow no pattern.
+  TClusterEntry* const First = Map.Entries.data() + Used;
+  TClusterEntry* Out = First;
+  std::int32_t Sum = -256;
+  for (std::int32_t J = JLo; J <= JHi; ++J) {
+    const float X = static_cast<float>((C - J) * T.Scale);
+    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
+    *Out = {std::clamp(J, ClampLo, ClampHi), W};
+    Out += W != 0;
+    Sum += W;
+  }
+  const std::size_t Kept = static_cast<std::size_t>(Out - First);
+  if (Kept == 0) {
+    *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
+    return Used + 1;
+  }
+  if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
+  return Used + Kept;
+}
+
+// A whole number of source pixels per destination pixel, every centre a
+// whole number below 2^24 (so exact in single, and every cluster exact in
+// double): each cluster's taps lie at the same distances from its centre,
+// so it is the first one's moved by Step, its positions clamped anew.
+template <float (*Kernel)(float)>
+bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps& T, std::int64_t N0, std::int32_t SrcLo,
+                      std::int32_t SrcHi) {
+  const double Step = S.Step;
+  const double C0 = static_cast<double>(N0) * Step + SrcLo;
+  const double CLast = C0 + static_cast<double>(S.ClipW - 1) * Step;
+  constexpr double Single = 16777216.0;
+  if (!(Step >= 1.0 && Step == std::floor(Step) && T.Radius < Single && std::fabs(C0) < Single &&
+        std::fabs(CLast) < Single))
+    return false;
+  // The first cluster unclamped; cluster k's taps are its own moved by k x Step.
+  TFlatMapping Pattern;
+  const std::size_t Count = AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, INT32_MIN, INT32_MAX);
+  const auto Stride = static_cast<std::int32_t>(Step);
+  const std::int32_t SrcLast = SrcHi - 1;
+  Map.Entries.resize(static_cast<std::size_t>(S.ClipW) * Count);
+  TClusterEntry* Out = Map.Entries.data();
+  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+    const std::int32_t Shift = static_cast<std::int32_t>(k) * Stride;
+    for (std::size_t e = 0; e < Count; ++e)
+      *Out++ = {std::clamp(Pattern.Entries[e].Pos + Shift, SrcLo, SrcLast), Pattern.Entries[e].Weight};
+    Map.First.push_back(static_cast<std::int32_t>((k + 1) * static_cast<std::int64_t>(Count)));
+  }
+  return true;
+}
+
+// The clusters of a table, each in double where it is exact (the centre,
+// its bounds and every tap's argument, see above) and with the kernel
+// inlined, else in the extended arithmetic.
+template <float (*Kernel)(float)>
+void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filter, std::int32_t DstLo,
+                    std::int32_t ClipLo, std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi) {
+  const TTapWindow Window = ReductionWindow(S, Filter);
+  const bool Exact = CentresExactInDouble(S, ClipLo, ClipHi, DstLo, SrcLo);
+  const double Step = S.Step, Scale = static_cast<double>(S.WeightScale);
+  const TExactTaps Taps{S.Radius, Scale, 256.0 * Scale, Window, &Map.Visited};
+  const std::int32_t SrcLast = SrcHi - 1;
+  // Below half a unit for every weight: each cluster is its nearest pixel,
+  // and the support, which grows with the reduction, need not be visited.
+  const bool NoWeights = 256.0L * S.WeightScale < 0.5L * (1.0L - 1e-6L);
+  if (Exact && !NoWeights &&
+      AppendWholeRatio<Kernel>(Map, S, Taps, static_cast<std::int64_t>(ClipLo) - DstLo, SrcLo, SrcHi))
+    return;
+  // The entries are written through an index into storage sized ahead (the
+  // reserve of the caller first), cut to the entries used at the end.
+  std::size_t Used = Map.Entries.size();
+  Map.Entries.resize(std::max(Map.Entries.capacity(), Used));
+  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+    const std::int64_t n = k + ClipLo - DstLo;
+    const float Center = Exact ? static_cast<float>(static_cast<double>(n) * Step + SrcLo)
+                               : static_cast<float>(static_cast<long double>(n) * S.Step + SrcLo);
+    if (NoWeights) {
+      if (Used == Map.Entries.size()) Map.Entries.resize(std::max<std::size_t>(2 * Used, 16));
+      Map.Entries[Used++] = {ClampToRange(FloorInt(Center), SrcLo, SrcLast), 256};
+    } else if (!Exact || !ClusterExactInDouble(Center, S.Radius)) {
+      Map.Entries.resize(Used);
+      AppendClusterExtended(Map, S, Kernel, Center, Window, SrcLo, SrcHi);
+      Used = Map.Entries.size();
+    } else {
+      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, SrcLo, SrcLast);
+    }
+    Map.First.push_back(static_cast<std::int32_t>(Used));
+  }
+  Map.Entries.resize(Used);
+}
+
+TFlatMapping BuildFlatMapping(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                              std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  const TTableSetup S = SetUpTable(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+  TFlatMapping Map;
+  if (BuildTrivialMapping(S, SrcLo, SrcHi, Map)) return Map;
+  Map.First.reserve(static_cast<std::size_t>(S.ClipW) + 1);
+  // Only a capacity hint: the taps within the window of a cluster, and two
+  // for the rounding of its bounds; 64 a cluster where that is large, and
+  // the vector grows as a table needs.
+  const TTapWindow Window = ReductionWindow(S, Filter);
+  const double Span = 2.0 * (Window.Reach >= -1.0 ? std::min<double>(Window.Reach, S.Radius) : S.Radius) + 3.0;
+  const std::int64_t Taps = Span < 64.0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(Span)) : 64;
+  Map.Entries.reserve(static_cast<std::size_t>(S.ClipW * Taps));
+  switch (Filter) {
+  case sfNearest: AppendClusters<BoxFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfLinear: AppendClusters<LinearFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfSpline: AppendClusters<SplineFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfLanczos: AppendClusters<LanczosFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  case sfMitchell: AppendClusters<MitchellFilter>(Map, S, Filter, DstLo, ClipLo, ClipHi, SrcLo, SrcHi); break;
+  }
+  return Map;
+}
+
+// The table as it was first built: every tap of the support, each in
+// extended precision through the kernel table. Kept as the twin that the
+// tests compare the builder above with.
+TFlatMapping BuildFlatMappingReference(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                       std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  const std::int64_t SrcW = static_cast<std::int64_t>(SrcHi) - SrcLo;
+  const std::int64_t DstW = static_cast<std::int64_t>(DstHi) - DstLo;
+  const std::int64_t ClipW = static_cast<std::int64_t>(ClipHi) - ClipLo;
+  TFlatMapping Map;
+  Map.First.push_back(0);
+  if (SrcW <= 0 || ClipW <= 0) return Map;
+
+  auto CloseCluster = [&Map] { Map.First.push_back(static_cast<std::int32_t>(Map.Entries.size())); };
+
+  if (SrcW == 1) {
+    for (std::int64_t k = 0; k < ClipW; ++k) {
+      Map.Entries.push_back({SrcLo, 256});
+      CloseCluster();
+    }
+    return Map;
+  }
+
+  const float Scale = SingleRatio(DstW - 1, SrcW - 1);
+  if (Scale == 0.0f) {
+    // A one-pixel destination: it can only ever have one cluster.
+    if (ClipW != 1) AssertionFailure();
+    Map.Entries.push_back({static_cast<std::int32_t>((static_cast<std::int64_t>(SrcLo) + SrcHi) / 2), 256});
+    CloseCluster();
+    return Map;
+  }
+
+  const TFilterProc Kernel = FilterKernels[Filter];
+  // On reduction the kernel is stretched over Step source pixels and its
+  // weights shrink by Scale, so that a cluster still sums to about 256.
+  const bool Reduce = Scale < 1.0f;
+  const float Step = static_cast<float>(1.0L / Scale);
+  const float Radius =
+      Reduce ? static_cast<float>(FilterRadii[Filter] * static_cast<long double>(Step)) : FilterRadii[Filter];
+  const long double WeightScale = Reduce ? static_cast<long double>(Scale) : 1.0L;
+
+  Map.First.reserve(static_cast<std::size_t>(ClipW) + 1);
+  // Only a capacity hint. A cluster covers the source pixels within Radius
+  // of its centre: at most 2 x Radius + 1, and one more at either end for
+  // the rounding of its bounds. Past a radius of 30 (strong reductions)
+  // reserving that for every cluster up front costs more than it saves, so
+  // 64 a cluster start the vector and it grows as a table needs.
+  const std::int64_t Taps = Radius < 30.0f ? 2 * static_cast<std::int64_t>(Radius) + 3 : 64;
+  Map.Entries.reserve(static_cast<std::size_t>(ClipW * Taps));
+
+  // No kernel exceeds 1 in magnitude, so below this every weight rounds to
+  // 0 and each cluster is its nearest pixel: the support, which grows with
+  // the reduction, need not be visited at all. (Above it the support spans
+  // at most 2 x 3 x 512 taps, since weights reach 0.5 only while
+  // 256 x Scale does.) The margin keeps rounding of the kernels' values
+  // from ever deciding.
+  const bool NoWeights = 256.0L * WeightScale < 0.5L * (1.0L - 1e-6L);
+
+  for (std::int64_t k = 0; k < ClipW; ++k) {
+    const float Center = static_cast<float>(static_cast<long double>(k + ClipLo - DstLo) * Step + SrcLo);
+    if (NoWeights) {
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+      CloseCluster();
+      continue;
+    }
+    const std::size_t First = Map.Entries.size();
+    std::int32_t Sum = -256;
+    const std::int64_t JLo = FloorInt(static_cast<long double>(Center) - Radius);
+    const std::int64_t JHi = CeilInt(static_cast<long double>(Center) + Radius);
+    Map.Visited += std::max<std::int64_t>(0, JHi - JLo + 1);
+    for (std::int64_t J = JLo; J <= JHi; ++J) {
+      const float X = static_cast<float>((static_cast<long double>(Center) - J) * WeightScale);
+      // Kernel(X) x 256 x Scale multiplies two singles and a power of two:
+      // exact in double as in extended precision, so the rounding is the same.
+      const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * 256.0 * static_cast<double>(WeightScale));
+      if (W != 0) {
+        Sum += W;
+        Map.Entries.push_back({ClampToRange(J, SrcLo, SrcHi - 1), W});
+      }
+    }
+    if (Map.Entries.size() == First) {
+      // Every weight rounded to 0 (a strong reduction): the nearest pixel
+      // stands for the whole cluster. Clamped like the taps, so that the
+      // single-precision centre of a huge range cannot land outside it.
+      Map.Entries.push_back({ClampToRange(FloorInt(Center), SrcLo, SrcHi - 1), 256});
+    } else if (Sum != 0) {
+      // The rounding error goes to the middle entry (the left one of two),
+      // where it disturbs the image least.
+      const std::size_t Last = Map.Entries.size() - 1 - First;
+      Map.Entries[First + Last / 2].Weight -= Sum;
+    }
+    CloseCluster();
+  }
+  return Map;
+}
+
+} // namespace
+
+namespace {
+TMappingTable Unflatten(const TFlatMapping& Flat) {
+  TMappingTable Table(static_cast<std::size_t>(Flat.Count()));
+  for (std::int32_t k = 0; k < Flat.Count(); ++k)
+    Table[k].assign(Flat.Entries.begin() + Flat.First[k], Flat.Entries.begin() + Flat.First[k + 1]);
+  return Table;
+}
+} // namespace
+
+TMappingTable BuildMappingTable(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo, std::int32_t ClipHi,
+                                std::int32_t SrcLo, std::int32_t SrcHi, TStretchFilter Filter) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  return Unflatten(BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter));
+}
+
+TMappingTable detail::BuildMappingTableReference(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                                 std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                                 TStretchFilter Filter) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  return Unflatten(BuildFlatMappingReference(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter));
+}
+
+detail::TMappingCost detail::MappingTableCost(std::int32_t DstLo, std::int32_t DstHi, std::int32_t ClipLo,
+                                              std::int32_t ClipHi, std::int32_t SrcLo, std::int32_t SrcHi,
+                                              TStretchFilter Filter, bool Reference) {
+  if (!StretchFilterValid(Filter)) throw ETransformError(InvalidStretchFilterText);
+  const TFlatMapping Flat = Reference ? BuildFlatMappingReference(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter)
+                                      : BuildFlatMapping(DstLo, DstHi, ClipLo, ClipHi, SrcLo, SrcHi, Filter);
+  return {Flat.Visited, static_cast<std::int64_t>(Flat.Entries.size())};
+}
+
+// ===========================================================================
+// The kernel resampler
+// ===========================================================================
+
+namespace {
+
+// Four 32-bit sums per source column, in the byte order of a pixel in
+// memory (blue, green, red, alpha), so that a pixel unpacks straight onto
+// its record.
+constexpr int SumLanes = 4;
+
+struct TResampleJob {
+  TBitmap32* Dst;
+  const TRect* DstClip;
+  TBitmap32* Src;
+  const TFlatMapping* MapX;
+  const TFlatMapping* MapY;
+  std::int32_t XLo;
+  int Columns; // XHi - XLo + 1
+  bool Clamp;
+  const TCombine* C;
+};
+
+// The colour from four sums in units of 1/65536: each channel is its sum
+// shifted down by 16, clamped to a byte for the kernels with negative lobes
+// and otherwise cut to its low byte.
+inline TColor32 ComposeColor(const std::int32_t* S, bool Clamp) {
+  TColor32 Color = 0;
+  for (int Lane = 0; Lane < SumLanes; ++Lane) {
+    std::int32_t V = S[Lane];
+    TColor32 Channel;
+    if (Clamp)
+      Channel = V > 0x00FF0000 ? 255u : V < 0 ? 0u : static_cast<TColor32>(V & 0x00FF0000) >> 16;
+    else
+      Channel = (static_cast<TColor32>(V) & 0x00FF0000u) >> 16;
+    Color |= Channel << (8 * Lane);
+  }
+  return Color;
+}
+
+void VerticalPassScalar(const TResampleJob& Job, std::int32_t Cluster, std::int32_t* Sums) {
+  std::fill(Sums, Sums + SumLanes * Job.Columns, 0);
+  const TFlatMapping& MapY = *Job.MapY;
+  for (std::int32_t e = MapY.First[Cluster]; e < MapY.First[Cluster + 1]; ++e) {
+    const TClusterEntry& E = MapY.Entries[e];
+    const TColor32* S = Job.Src->RowPtr(E.Pos) + Job.XLo;
+    for (int x = 0; x < Job.Columns; ++x) {
+      const TColor32 Pixel = S[x];
+      std::int32_t* R = Sums + SumLanes * x;
+      R[0] = MulAdd(R[0], E.Weight, static_cast<std::int32_t>(Pixel & 0x000000FFu));
+      R[1] = MulAdd(R[1], E.Weight, static_cast<std::int32_t>((Pixel & 0x0000FF00u) >> 8));
+      R[2] = MulAdd(R[2], E.Weight, static_cast<std::int32_t>((Pixel & 0x00FF0000u) >> 16));
+      R[3] = MulAdd(R[3], E.Weight, static_cast<std::int32_t>(Pixel >> 24));
+    }
+  }
+}
+
+void HorizontalPassScalar(const TResampleJob& Job, const std::int32_t* Sums, TColor32* Line) {
+  const TFlatMapping& MapX = *Job.MapX;
+  for (std::int32_t i = 0; i < MapX.Count(); ++i) {
+    std::int32_t Acc[SumLanes] = {0, 0, 0, 0};
+    for (std::int32_t e = MapX.First[i]; e < MapX.First[i + 1]; ++e) {
+      const TClusterEntry& E = MapX.Entries[e];
+      const std::int32_t* R = Sums + SumLanes * (E.Pos - Job.XLo);
+      for (int Lane = 0; Lane < SumLanes; ++Lane) Acc[Lane] = MulAdd(Acc[Lane], E.Weight, R[Lane]);
+    }
+    Line[i] = ComposeColor(Acc, Job.Clamp);
+  }
+}
+
+// The vector passes work on 16-bit lanes with multiply-adds.
+//
+// Vertical: the entries of a row cluster are taken two at a time, the bytes
+// of the two source rows interleaved, so that one multiply-add per channel
+// gives a x W0 + b x W1 (a padded odd entry repeats the row with weight 0).
+// Each column's four sums v are then kept as v >> 8 and v and 255 (so
+// v = 256 x high + low exactly): [high b, g, r, a, low b, g, r, a].
+//
+// Horizontal: a cluster is made dense (one weight per position from its
+// smallest to its largest; entries at one position add up, gaps get 0) and
+// cut into pairs of neighbouring columns. The split sums of columns x and
+// x + 1 are stored interleaved, so that a pair costs two multiply-adds:
+// W x v = 256 x (W x high) + W x low. All sums are taken modulo 2^32, as in
+// the scalar passes, so regrouping them changes nothing.
+//
+// That needs the weights of a cluster to add up to at most 32767 in
+// absolute value (then every weight, merged or not, fits 16 bits signed and
+// every vertical sum fits 24 bits); any real table does, and
+// FitsVectorPasses checks it.
+using transforms::PairedLanes;
+using transforms::SplitLanes;
+using transforms::TRowPair;
+
+bool FitsVectorPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int64_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Total += std::abs(static_cast<std::int64_t>(Map.Entries[e].Weight));
+    if (Total > 32767) return false;
+  }
+  return true;
+}
+
+// Two weights in one 32-bit word, W0 in the low half: the operand of a
+// multiply-add over interleaved pairs.
+inline std::int32_t WeightPair(std::int32_t W0, std::int32_t W1) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(W1) << 16) | (static_cast<std::uint32_t>(W0) & 0xFFFFu));
+}
+
+void PairRows(const TResampleJob& Job, std::int32_t Cluster, std::vector<TRowPair>& Pairs) {
+  const TFlatMapping& MapY = *Job.MapY;
+  Pairs.clear();
+  for (std::int32_t e = MapY.First[Cluster]; e < MapY.First[Cluster + 1]; e += 2) {
+    const TClusterEntry& A = MapY.Entries[e];
+    const bool Single = e + 1 == MapY.First[Cluster + 1];
+    const TClusterEntry& B = Single ? A : MapY.Entries[e + 1];
+    Pairs.push_back({Job.Src->RowPtr(A.Pos) + Job.XLo, Job.Src->RowPtr(B.Pos) + Job.XLo,
+                     WeightPair(A.Weight, Single ? 0 : B.Weight)});
+  }
+}
+
+} // namespace
+
+void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns,
+                                      std::int16_t* Split) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int p = 0; p < PairCount; ++p) {
+      const TRowPair& P = Pairs[p];
+      const std::int32_t W0 = static_cast<std::int16_t>(P.Weights & 0xFFFF);
+      const std::int32_t W1 = static_cast<std::int16_t>(static_cast<std::uint32_t>(P.Weights) >> 16);
+      const TColor32 A = P.Row0[x], B = P.Row1[x];
+      for (int Lane = 0; Lane < SumLanes; ++Lane) {
+        R[Lane] = MulAdd(R[Lane], W0, static_cast<std::int32_t>((A >> (8 * Lane)) & 255u));
+        R[Lane] = MulAdd(R[Lane], W1, static_cast<std::int32_t>((B >> (8 * Lane)) & 255u));
+      }
+    }
+    std::int16_t* C = Split + SplitLanes * x;
+    for (int Lane = 0; Lane < SumLanes; ++Lane) {
+      C[Lane] = static_cast<std::int16_t>(R[Lane] >> 8);
+      C[SumLanes + Lane] = static_cast<std::int16_t>(R[Lane] & 255);
+    }
+  }
+}
+
+void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
+                                         std::int16_t* Records) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int t = 0; t < TapCount; ++t) {
+      const TColor32 P = Taps[t].Row[x];
+      for (int Lane = 0; Lane < SumLanes; ++Lane)
+        R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+    }
+    std::int16_t* C = Records + transforms::RecordLanes * (x / 2) + (x & 1);
+    for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+  }
+}
+
+namespace {
+
+// The 16-bit passes' condition: no negative weight, and at most 257 in all
+// per cluster (then 255 x 257 = 65535 bounds every vertical sum).
+bool FitsUnsignedPasses(const TFlatMapping& Map) {
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      if (Map.Entries[e].Weight < 0) return false;
+      Total += Map.Entries[e].Weight;
+      if (Total > 257) return false;
+    }
+  }
+  return true;
+}
+
+struct TPackedMapping {
+  std::vector<std::int32_t> Record, Weights, Bias;
+  int Pairs = 0;
+  transforms::TPackedColumns View() const { return {Record.data(), Weights.data(), Bias.data(), Pairs}; }
+};
+
+TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  const std::int32_t Count = Map.Count();
+  TPackedMapping P;
+  P.Record.resize(static_cast<std::size_t>(Count));
+  std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos - XLo);
+      Hi = std::max(Hi, Map.Entries[e].Pos - XLo);
+    }
+    Start[k] = Lo & ~1;
+    P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
+    P.Pairs = std::max(P.Pairs, (Hi - Start[k]) / 2 + 1);
+  }
+  const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
+  P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
+  P.Bias.assign(Slots * 4, 0);
+  // A cluster made dense first: entries at one position add up (modulo
+  // 2^16, as their half of a word keeps them), gaps get 0.
+  std::vector<std::int32_t> Dense(static_cast<std::size_t>(2 * P.Pairs));
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
+    std::fill(Dense.begin(), Dense.end(), 0);
+    std::int32_t Total = 0;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo - Start[k])] += Map.Entries[e].Weight;
+      Total += Map.Entries[e].Weight;
+    }
+    // Each record's weight word four times, the even column's in the low half.
+    for (int q = 0; q < P.Pairs; ++q) {
+      const std::int32_t Word = WeightPair(Dense[2 * q], Dense[2 * q + 1]);
+      for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
+    }
+    std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
+    for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
+  }
+  return P;
+}
+
+void ResampleRowsU16(const TResampleJob& Job) {
+  const TFlatMapping& MapY = *Job.MapY;
+  const TCombine& C = *Job.C;
+  const TTransformRoutines& R = *C.R;
+  const int ClipW = Job.MapX->Count();
+  const TPackedMapping MapX = PackColumns(*Job.MapX, Job.XLo);
+  const transforms::TPackedColumns View = MapX.View();
+  // Room for the padded records a cluster near the right end reads (with weight 0).
+  std::vector<std::int16_t> Records(
+      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + 1) / 2 + MapX.Pairs), 0);
+  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
+  std::int32_t Longest = 0;
+  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+
+  for (std::int32_t j = 0; j < MapY.Count(); ++j) {
+    int TapCount = 0;
+    for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
+      Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
+    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, Records.data());
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
+    R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);
+    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+  }
+}
+
+// Per destination pixel: the offset of its first pair in Paired, and its
+// pairs' weights, each pair as four copies of its WeightPair.
+struct TPairedMapping {
+  std::vector<std::int32_t> Offset;
+  std::vector<std::int32_t> First; // pairs of pixel i: First[i] .. First[i + 1] - 1
+  std::vector<std::int32_t> Weights;
+  transforms::TPairedView View() const { return {Offset.data(), First.data(), Weights.data()}; }
+};
+
+TPairedMapping PairColumns(const TFlatMapping& Map, std::int32_t XLo) {
+  TPairedMapping P;
+  P.Offset.reserve(static_cast<std::size_t>(Map.Count()));
+  P.First.reserve(static_cast<std::size_t>(Map.Count()) + 1);
+  P.First.push_back(0);
+  std::vector<std::int32_t> Dense;
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos);
+      Hi = std::max(Hi, Map.Entries[e].Pos);
+    }
+    // Padded to an even length; the extra position is the zero column or
+    // a real one with weight 0.
+    Dense.assign(static_cast<std::size_t>(Hi - Lo + 2), 0);
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+      Dense[Map.Entries[e].Pos - Lo] += Map.Entries[e].Weight;
+    P.Offset.push_back(PairedLanes * (Lo - XLo));
+    for (std::size_t q = 0; q + 1 < Dense.size(); q += 2)
+      P.Weights.insert(P.Weights.end(), 4, WeightPair(Dense[q], Dense[q + 1]));
+    P.First.push_back(static_cast<std::int32_t>(P.Weights.size() / 4));
+  }
+  return P;
+}
+
+void ResampleRowsVector(const TResampleJob& Job) {
+  const TFlatMapping& MapY = *Job.MapY;
+  const TCombine& C = *Job.C;
+  const TTransformRoutines& R = *C.R;
+  const int ClipW = Job.MapX->Count();
+  const TPairedMapping MapX = PairColumns(*Job.MapX, Job.XLo);
+  const transforms::TPairedView View = MapX.View();
+  const auto Horizontal = R.ResampleHorizontal[Job.Clamp ? 1 : 0];
+  std::vector<std::int16_t> Split(static_cast<std::size_t>(SplitLanes) * (Job.Columns + 1), 0);
+  std::vector<std::int16_t> Paired(static_cast<std::size_t>(PairedLanes) * Job.Columns);
+  std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
+  std::vector<TRowPair> Pairs;
+  std::int32_t Longest = 0;
+  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
+  Pairs.reserve(static_cast<std::size_t>(Longest / 2 + 1));
+
+  for (std::int32_t j = 0; j < MapY.Count(); ++j) {
+    PairRows(Job, j, Pairs);
+    R.ResampleVertical(Pairs.data(), static_cast<int>(Pairs.size()), Job.Columns, Split.data());
+    R.ResamplePairUp(Split.data(), Job.Columns, Paired.data());
+    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
+    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
+    Horizontal(View, Paired.data(), Out, ClipW);
+    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+  }
+}
+
+void ResampleRowsScalar(const TResampleJob& Job) {
+  const int ClipW = Job.MapX->Count();
+  std::vector<std::int32_t> Sums(static_cast<std::size_t>(SumLanes) * Job.Columns);
+  std::vector<TColor32> Line(static_cast<std::size_t>(ClipW));
+  for (std::int32_t j = 0; j < Job.MapY->Count(); ++j) {
+    VerticalPassScalar(Job, j, Sums.data());
+    HorizontalPassScalar(Job, Sums.data(), Line.data());
+    // The whole row was read before this point, so writing it now equals
+    // writing each pixel as it is made.
+    CombinePixels(*Job.C, Line.data(), Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left, ClipW);
+  }
+}
+
+} // namespace
+
+[[gnu::noinline]] void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
+                                      const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {
+  const TFlatMapping MapX =
+      BuildFlatMapping(DstRect.Left, DstRect.Right, DstClip.Left, DstClip.Right, SrcRect.Left, SrcRect.Right, Filter);
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const TFlatMapping RowMap = Alike ? TFlatMapping{}
+                                    : BuildFlatMapping(DstRect.Top, DstRect.Bottom, DstClip.Top, DstClip.Bottom,
+                                                       SrcRect.Top, SrcRect.Bottom, Filter);
+  const TFlatMapping& MapY = Alike ? MapX : RowMap;
+  const bool Clamp = Filter == sfLanczos || Filter == sfMitchell;
+  if (MapX.Count() == 0 || MapY.Count() == 0) return;
+
+  // Not simply the first and last entries: a kernel with zeros at whole
+  // distances can leave a position out of the first cluster that a later one uses.
+  std::int32_t XLo = INT32_MAX, XHi = INT32_MIN;
+  for (const TClusterEntry& E : MapX.Entries) {
+    XLo = std::min(XLo, E.Pos);
+    XHi = std::max(XHi, E.Pos);
+  }
+  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
+  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
+      (Alike || FitsUnsignedPasses(MapY))) {
+    ResampleRowsU16(Job);
+    return;
+  }
+  if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
+    ResampleRowsVector(Job);
+    return;
+  }
+  ResampleRowsScalar(Job);
+}
+
+} // namespace tesra
