@@ -698,7 +698,7 @@ void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int 
   }
 }
 
-void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns,
+void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, int Shift,
                                          std::int16_t* Records) {
   for (int x = From; x < Columns; ++x) {
     std::int32_t R[SumLanes] = {0, 0, 0, 0};
@@ -707,7 +707,8 @@ void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int 
       for (int Lane = 0; Lane < SumLanes; ++Lane)
         R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
     }
-    std::int16_t* C = Records + transforms::RecordLanes * (x / 2) + (x & 1);
+    const int v = x + Shift;
+    std::int16_t* C = Records + transforms::RecordLanes * (v / 2) + (v & 1);
     for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
   }
 }
@@ -731,6 +732,9 @@ bool FitsUnsignedPasses(const TFlatMapping& Map) {
 struct TPackedMapping {
   std::vector<std::int32_t> Record, Weights, Bias;
   int Pairs = 0;
+  // Where column XLo lies in the records: 0, or 1 where the clusters need
+  // fewer records paired from the odd columns on.
+  int Shift = 0;
   transforms::TPackedColumns View() const { return {Record.data(), Weights.data(), Bias.data(), Pairs}; }
 };
 
@@ -738,16 +742,29 @@ TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
   const std::int32_t Count = Map.Count();
   TPackedMapping P;
   P.Record.resize(static_cast<std::size_t>(Count));
+  std::vector<std::int32_t> Lo(static_cast<std::size_t>(Count)), Hi(static_cast<std::size_t>(Count));
+  for (std::int32_t k = 0; k < Count; ++k) {
+    Lo[k] = INT32_MAX;
+    Hi[k] = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo[k] = std::min(Lo[k], Map.Entries[e].Pos - XLo);
+      Hi[k] = std::max(Hi[k], Map.Entries[e].Pos - XLo);
+    }
+  }
+  // A reduction near 2:1 whose clusters start on odd columns needs a third
+  // fewer records a pixel when the records pair each odd column with the
+  // next one; its pixels then also start one record apart, which the AVX2
+  // pass takes two at a time.
+  int PairsOf[2] = {0, 0};
+  for (int Shift = 0; Shift < 2; ++Shift)
+    for (std::int32_t k = 0; k < Count; ++k)
+      PairsOf[Shift] = std::max(PairsOf[Shift], (Hi[k] + Shift - ((Lo[k] + Shift) & ~1)) / 2 + 1);
+  P.Shift = PairsOf[1] < PairsOf[0] ? 1 : 0;
+  P.Pairs = PairsOf[P.Shift];
   std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
   for (std::int32_t k = 0; k < Count; ++k) {
-    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Lo = std::min(Lo, Map.Entries[e].Pos - XLo);
-      Hi = std::max(Hi, Map.Entries[e].Pos - XLo);
-    }
-    Start[k] = Lo & ~1;
+    Start[k] = (Lo[k] + P.Shift) & ~1;
     P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
-    P.Pairs = std::max(P.Pairs, (Hi - Start[k]) / 2 + 1);
   }
   const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
   P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
@@ -760,7 +777,7 @@ TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
     std::fill(Dense.begin(), Dense.end(), 0);
     std::int32_t Total = 0;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo - Start[k])] += Map.Entries[e].Weight;
+      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo + P.Shift - Start[k])] += Map.Entries[e].Weight;
       Total += Map.Entries[e].Weight;
     }
     // Each record's weight word four times, the even column's in the low half.
@@ -783,7 +800,7 @@ void ResampleRowsU16(const TResampleJob& Job) {
   const transforms::TPackedColumns View = MapX.View();
   // Room for the padded records a cluster near the right end reads (with weight 0).
   std::vector<std::int16_t> Records(
-      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + 1) / 2 + MapX.Pairs), 0);
+      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs), 0);
   std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
   std::int32_t Longest = 0;
   for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
@@ -793,7 +810,7 @@ void ResampleRowsU16(const TResampleJob& Job) {
     int TapCount = 0;
     for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
       Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
-    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, Records.data());
+    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, MapX.Shift, Records.data());
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line.data();
     R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);

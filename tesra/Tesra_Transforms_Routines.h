@@ -63,10 +63,12 @@ struct TRowTap {
   std::int32_t Weight;
 };
 // The vertical sums are stored in records of two neighbouring columns c, c + 1
-// (c - XLo even), channel by channel: [b c, b c+1, g c, g c+1, r .., a ..], each
+// (c - XLo + Shift even), channel by channel: [b c, b c+1, g c, g c+1, r .., a ..], each
 // as v - 32768 (v xor 0x8000), so that a signed multiply-add takes them; the
 // horizontal pass adds 32768 x (its weights' sum) back.
 constexpr int RecordLanes = 8;
+// The records may start one column early (Shift 1), so that they pair each
+// odd column with the next one: see PackColumns.
 // Horizontal: every cluster made dense from an even column on and padded to
 // the same number of records, Pairs; the weights of a record as four
 // copies of their weight word. Pixels i and i + 1 (i even) are laid out side
@@ -109,7 +111,8 @@ TColor32 LinearVerticalPixel(TColor32 C0, TColor32 C1, TColor32 W);
 TColor32 LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W);
 // Columns From .. Columns - 1 of the vertical pass.
 void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns, std::int16_t* Split);
-void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, std::int16_t* Records);
+void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, int Shift,
+                             std::int16_t* Records);
 
 // Bilinear enlargement in blocks of eight pixels, where each block's left
 // and right neighbours lie among eight neighbouring entries of V: block b
@@ -156,7 +159,9 @@ struct TTransformRoutines {
   // Indexed by whether the kernel clamps its channels (negative lobes).
   void (*ResampleHorizontal[2])(const TPairedView& Map, const std::int16_t* Paired, TColor32* Line, int Count);
 
-  void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records);
+  // Column x of the rows into record slot x + Shift (Shift 0 or 1; with 1,
+  // slot 0 of the first record is left as it is).
+  void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
 };
 

@@ -10,6 +10,7 @@
 
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Transforms_nearest.h"
+#include "tesra/Tesra_Transforms_packed_avx2.h"
 #include "tesra/Tesra_Transforms_simd.h"
 
 namespace tesra {
@@ -236,38 +237,72 @@ void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, 
 // clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
 constexpr int HeldTaps = 32;
 
-void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records) {
+void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records) {
+  // Too narrow for a whole step: no load may pass the row's end.
+  if (Columns < 8) {
+    ResampleVerticalU16Tail(Taps, TapCount, 0, Columns, Shift, Records);
+    return;
+  }
   const __m256i Zero = _mm256_setzero_si256();
   const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
   __m256i Held[HeldTaps];
   const bool Hold = TapCount <= HeldTaps;
   if (Hold)
     for (int t = 0; t < TapCount; ++t) Held[t] = _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
-  // Stores the sums of eight columns from x on: Lo holds columns 0, 1 | 4, 5
+  // The records' columns v = 0 .. N - 1: column v - Shift of the rows, v =
+  // 0 unused where Shift is 1. Steps start at even v, so that their records
+  // are whole.
+  const int N = Columns + Shift;
+  // Stores the sums of eight columns from v on: Lo holds columns 0, 1 | 4, 5
   // and Hi 2, 3 | 6, 7 (unpacking works within 128-bit halves).
-  auto Store = [Records, Flip](int x, __m256i Lo, __m256i Hi) {
+  auto Store = [Records, Flip](int v, __m256i Lo, __m256i Hi) {
     Lo = _mm256_xor_si256(_mm256_unpacklo_epi16(Lo, _mm256_srli_si256(Lo, 8)), Flip);
     Hi = _mm256_xor_si256(_mm256_unpacklo_epi16(Hi, _mm256_srli_si256(Hi, 8)), Flip);
-    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
     _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
     _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
   };
-  int x = 0;
+  // Eight columns from v on, their pixels from Load(row of tap t).
+  auto Eight = [&](int v, auto Load) {
+    __m256i Lo = Zero, Hi = Zero;
+    for (int t = 0; t < TapCount; ++t) {
+      const __m256i W = Hold ? Held[t] : _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
+      const __m256i A = Load(Taps[t].Row);
+      Lo = _mm256_add_epi16(Lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
+      Hi = _mm256_add_epi16(Hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
+    }
+    Store(v, Lo, Hi);
+  };
+  auto Plain = [Shift](int v) {
+    return [Offset = v - Shift](const TColor32* Row) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Offset));
+    };
+  };
+  int v = 0;
+  if (Shift != 0) {
+    // Columns 0 .. 6 of the row one lane up, the unused column 0.
+    const __m256i Up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    Eight(0, [Up, Zero](const TColor32* Row) {
+      return _mm256_blend_epi32(
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row)), Up), Zero, 0x01);
+    });
+    v = 8;
+  }
   // Sixteen columns a step where the weights are held: each load widens
   // four pixels to sixteen lanes (two in each half), which leaves every
   // half one record apart from the interleaving of its two pixels.
   if (Hold)
-    for (; x + 16 <= Columns; x += 16) {
+    for (; v + 16 <= N; v += 16) {
       __m256i S0 = Zero, S1 = Zero, S2 = Zero, S3 = Zero;
       for (int t = 0; t < TapCount; ++t) {
         const __m256i W = Held[t];
-        const __m128i* Row = reinterpret_cast<const __m128i*>(Taps[t].Row + x);
+        const __m128i* Row = reinterpret_cast<const __m128i*>(Taps[t].Row + v - Shift);
         S0 = _mm256_add_epi16(S0, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row)), W));
         S1 = _mm256_add_epi16(S1, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 1)), W));
         S2 = _mm256_add_epi16(S2, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 2)), W));
         S3 = _mm256_add_epi16(S3, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(Row + 3)), W));
       }
-      __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (x / 2));
+      __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
       auto Records4 = [Flip](__m256i S) {
         return _mm256_xor_si256(_mm256_unpacklo_epi16(S, _mm256_srli_si256(S, 8)), Flip);
       };
@@ -276,17 +311,23 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, std
       _mm256_storeu_si256(P + 2, Records4(S2));
       _mm256_storeu_si256(P + 3, Records4(S3));
     }
-  for (; x + 8 <= Columns; x += 8) {
-    __m256i Lo = Zero, Hi = Zero;
-    for (int t = 0; t < TapCount; ++t) {
-      const __m256i W = Hold ? Held[t] : _mm256_set1_epi16(static_cast<short>(Taps[t].Weight));
-      const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Taps[t].Row + x));
-      Lo = _mm256_add_epi16(Lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(A, Zero), W));
-      Hi = _mm256_add_epi16(Hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(A, Zero), W));
+  for (; v + 8 <= N; v += 8) Eight(v, Plain(v));
+  // The last columns by a step that overlaps the one before: it writes what
+  // that step wrote. For an odd N it starts at N - 7 and takes the row's
+  // last eight pixels one lane down; its last column is the unused one
+  // after the row.
+  if (v < N) {
+    if (N % 2 == 0) {
+      Eight(N - 8, Plain(N - 8));
+    } else {
+      const __m256i Down = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+      Eight(N - 7, [Down, Zero, Columns](const TColor32* Row) {
+        return _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Columns - 8)), Down),
+            Zero, 0x80);
+      });
     }
-    Store(x, Lo, Hi);
   }
-  ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
 }
 
 // Pixels i and i + 1 (i even) in the two halves; W and Bias are the pair's
@@ -320,19 +361,33 @@ inline __m128i PackedSumOne(const TPackedColumns& Map, const std::int16_t* Recor
 template <int FixedPairs>
 void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count) {
   const int Pairs = FixedPairs > 0 ? FixedPairs : Map.Pairs;
+  const int WeightStep = 8 * Pairs;
   const std::int32_t* Record = Map.Record;
   const std::int32_t* W = Map.Weights;
   const std::int32_t* Bias = Map.Bias;
   // Four pixels a step: two pairs of the table's layout.
-  const int WeightStep = 8 * Pairs;
-  int i = 0;
-  for (; i + 4 <= Count; i += 4, Record += 4, W += 2 * WeightStep, Bias += 16) {
+  auto Four = [&](int i) {
     const __m256i A = PackedSumTwo<FixedPairs>(Pairs, Records + Record[0], Records + Record[1], W, Bias);
     const __m256i B =
         PackedSumTwo<FixedPairs>(Pairs, Records + Record[2], Records + Record[3], W + WeightStep, Bias + 8);
     PackSums<false>(_mm256_castsi256_si128(A), _mm256_extracti128_si256(A, 1), _mm256_castsi256_si128(B),
                     _mm256_extracti128_si256(B, 1), Line + i);
-  }
+    Record += 4;
+    W += 2 * WeightStep;
+    Bias += 16;
+  };
+  int i = 0;
+  for (; i + 8 <= Count; i += 8)
+    if (ConsecutivePairs(Record)) {
+      ConsecutiveEight<FixedPairs>(Pairs, Records, Record, W, Bias, Line + i);
+      Record += 8;
+      W += 4 * WeightStep;
+      Bias += 32;
+    } else {
+      Four(i);
+      Four(i + 4);
+    }
+  for (; i + 4 <= Count; i += 4) Four(i);
   for (; i < Count; ++i) Line[i] = PackSums<false>(PackedSumOne(Map, Records, i));
 }
 

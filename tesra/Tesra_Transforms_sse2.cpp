@@ -159,19 +159,28 @@ void ResampleHorizontalSse2(const TPairedView& Map, const std::int16_t* Paired, 
 // clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
 constexpr int HeldTaps = 32;
 
-void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, std::int16_t* Records) {
+void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records) {
+  // Too narrow for a whole step: no load may pass the row's end.
+  if (Columns < 4) {
+    ResampleVerticalU16Tail(Taps, TapCount, 0, Columns, Shift, Records);
+    return;
+  }
   const __m128i Zero = _mm_setzero_si128();
   const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
   __m128i Held[HeldTaps];
   const bool Hold = TapCount <= HeldTaps;
   if (Hold)
     for (int t = 0; t < TapCount; ++t) Held[t] = _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
-  int x = 0;
-  for (; x + 4 <= Columns; x += 4) {
-    __m128i Lo = Zero, Hi = Zero; // columns x, x + 1 and x + 2, x + 3
+  // The records' columns v = 0 .. N - 1: column v - Shift of the rows, v =
+  // 0 unused where Shift is 1. Steps start at even v, so that their records
+  // are whole.
+  const int N = Columns + Shift;
+  // Four columns from v on, their pixels from Load(row of tap t).
+  auto Four = [&](int v, auto Load) {
+    __m128i Lo = Zero, Hi = Zero; // columns v, v + 1 and v + 2, v + 3
     for (int t = 0; t < TapCount; ++t) {
       const __m128i W = Hold ? Held[t] : _mm_set1_epi16(static_cast<short>(Taps[t].Weight));
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Taps[t].Row + x));
+      const __m128i A = Load(Taps[t].Row);
       // Products and their sum stay within 16 bits unsigned (the table's
       // condition), so the wrapping adds are exact.
       Lo = _mm_add_epi16(Lo, _mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W));
@@ -180,11 +189,35 @@ void ResampleVerticalU16Sse2(const TRowTap* Taps, int TapCount, int Columns, std
     // [b0 g0 r0 a0 b1 g1 r1 a1] to the record's [b0 b1 g0 g1 r0 r1 a0 a1].
     Lo = _mm_unpacklo_epi16(Lo, _mm_srli_si128(Lo, 8));
     Hi = _mm_unpacklo_epi16(Hi, _mm_srli_si128(Hi, 8));
-    __m128i* P = reinterpret_cast<__m128i*>(Records + RecordLanes * (x / 2));
+    __m128i* P = reinterpret_cast<__m128i*>(Records + RecordLanes * (v / 2));
     _mm_storeu_si128(P, _mm_xor_si128(Lo, Flip));
     _mm_storeu_si128(P + 1, _mm_xor_si128(Hi, Flip));
+  };
+  auto Plain = [Shift](int v) {
+    return [Offset = v - Shift](const TColor32* Row) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + Offset));
+    };
+  };
+  int v = 0;
+  // Columns 0 .. 2 of the row one pixel up, the unused column 0.
+  if (Shift != 0) {
+    Four(0,
+         [](const TColor32* Row) { return _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row)), 4); });
+    v = 4;
   }
-  ResampleVerticalU16Tail(Taps, TapCount, x, Columns, Records);
+  for (; v + 4 <= N; v += 4) Four(v, Plain(v));
+  // The last columns by a step that overlaps the one before: it writes what
+  // that step wrote. For an odd N it starts at N - 3 and takes the row's
+  // last four pixels one pixel down; its last column is the unused one
+  // after the row.
+  if (v < N) {
+    if (N % 2 == 0)
+      Four(N - 4, Plain(N - 4));
+    else
+      Four(N - 3, [Columns](const TColor32* Row) {
+        return _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + Columns - 4)), 4);
+      });
+  }
 }
 
 template <int FixedPairs>

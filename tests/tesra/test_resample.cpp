@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tesra/Tesra_Transforms.h"
+#include "tesra/Tesra_Transforms_Routines.h"
+#include "test_simd_support.h"
 
 namespace tesra {
 namespace {
@@ -400,6 +403,55 @@ TEST(BuildMappingTable, TheTwinComputesTheWholeSupport) {
   const detail::TMappingCost Cost = detail::MappingTableCost(0, 256, 0, 256, 0, 511 * 255 + 1, sfLanczos, true);
   EXPECT_GT(Cost.TapsComputed, 256 * 6 * 500);
   EXPECT_LT(Cost.Entries, 256 * 100);
+}
+
+} // namespace
+} // namespace tesra
+
+namespace tesra {
+namespace {
+
+// The 16-bit vertical pass of each level against the plain column loop, for
+// every width up to 80 and both shifts of the records (so that every vector
+// step, the steps at either end of a row that take its pixels a lane up or
+// down, the last one that overlaps the step before and the plain loop of
+// narrow rows all run), on random rows and random weights within the
+// pass's condition (none negative, at most 257 in all). Only the slots of
+// the row's columns are compared: the others hold no column.
+class VerticalU16Levels : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, VerticalU16Levels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(VerticalU16Levels, EqualsThePlainColumnsAtEveryWidthAndShift) {
+  using tesra::transforms::RecordLanes;
+  const auto Pass = tesra::transforms::TransformRoutines.ResampleVerticalU16;
+  if (Pass == nullptr) GTEST_SKIP() << "the plain routines have no 16-bit vertical pass";
+  std::mt19937 Rng(1234);
+  for (int Shift = 0; Shift < 2; ++Shift)
+    for (int Columns = 1; Columns <= 80; ++Columns)
+      for (int Trial = 0; Trial < 8; ++Trial) {
+        const int TapCount = 1 + static_cast<int>(Rng() % 6);
+        std::vector<std::vector<TColor32>> Rows(static_cast<std::size_t>(TapCount));
+        std::vector<tesra::transforms::TRowTap> Taps;
+        int Left = 257;
+        for (auto& Row : Rows) {
+          Row.resize(static_cast<std::size_t>(Columns));
+          for (TColor32& P : Row) P = static_cast<TColor32>(Rng());
+          const int Weight = static_cast<int>(Rng() % static_cast<unsigned>(Left + 1));
+          Left -= Weight;
+          Taps.push_back({Row.data(), Weight});
+        }
+        const std::size_t Lanes = RecordLanes * static_cast<std::size_t>((Columns + Shift) / 2 + 1);
+        std::vector<std::int16_t> Expected(Lanes, 0x1234), Actual(Lanes, 0x1234);
+        tesra::transforms::ResampleVerticalU16Tail(Taps.data(), TapCount, 0, Columns, Shift, Expected.data());
+        Pass(Taps.data(), TapCount, Columns, Shift, Actual.data());
+        for (int x = 0; x < Columns; ++x)
+          for (int Lane = 0; Lane < 4; ++Lane) {
+            const std::size_t Slot =
+                RecordLanes * static_cast<std::size_t>((x + Shift) / 2) + (x + Shift) % 2 + 2 * Lane;
+            ASSERT_EQ(Actual[Slot], Expected[Slot])
+                << Columns << " columns, shift " << Shift << ", " << TapCount << " taps, column " << x;
+          }
+      }
 }
 
 } // namespace

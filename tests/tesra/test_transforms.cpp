@@ -768,6 +768,45 @@ TEST_P(StretchLevels, VectorPathsEqualTheScalarOne) {
   }
 }
 
+// Reductions between 3:2 and 3:1 in width, where the 16-bit passes pair
+// the records from the odd columns and take eight pixels a step on
+// consecutive records: each level against the plain routines, for every
+// kernel, both blend sets, opaque and blended, on random sizes, origins
+// and clips (clips that start on odd and even columns and end anywhere).
+TEST_P(StretchLevels, ReductionsNearTwoToOneEqualTheScalarOne) {
+  std::mt19937 Rng(77);
+  for (bool Mmx : BlendSets()) {
+    TBlendSetScope BlendScope(Mmx ? bkMmx : bkPlain);
+    for (int Case = 0; Case < 150; ++Case) {
+      const int SrcW = 16 + static_cast<int>(Rng() % 200), SrcH = 2 + static_cast<int>(Rng() % 40);
+      const int DstW = std::max(2, static_cast<int>(SrcW / (1.5 + (Rng() % 1000) / 666.0)));
+      const int DstH = 1 + static_cast<int>(Rng() % 24);
+      const TRect SrcRect = MakeRect(static_cast<int>(Rng() % 3), static_cast<int>(Rng() % 3), 0, 0);
+      const TRect Src = MakeRect(SrcRect.Left, SrcRect.Top, SrcRect.Left + SrcW, SrcRect.Top + SrcH);
+      const int OffX = static_cast<int>(Rng() % 5) - 2, OffY = static_cast<int>(Rng() % 3);
+      const TRect DstRect = MakeRect(OffX, OffY, OffX + DstW, OffY + DstH);
+      const TRect Clip = Case % 3 == 0 ? DstRect
+                                       : MakeRect(OffX + static_cast<int>(Rng() % 7), OffY,
+                                                  OffX + DstW - static_cast<int>(Rng() % 7), OffY + DstH);
+      const TStretchFilter Filter = AllFilters[1 + Case % 4];
+      const TDrawMode Mode = Case % 2 == 0 ? dmOpaque : dmBlend;
+      SCOPED_TRACE(std::to_string(SrcW) + "x" + std::to_string(SrcH) + " -> " + std::to_string(DstW) + "x" +
+                   std::to_string(DstH) + ", filter " + std::to_string(Filter) + (Mode == dmBlend ? ", blended" : "") +
+                   (Mmx ? ", mmx set" : ", plain set"));
+      Bitmap SrcBitmap = RandomBitmap(Src.Right + 2, Src.Bottom + 1, static_cast<std::uint32_t>(Case) + 40);
+      SrcBitmap->SetMasterAlpha(Case % 4 == 1 ? 200 : 255);
+      Bitmap Dst = RandomBitmap(DstW + 6, DstH + 4, static_cast<std::uint32_t>(Case) + 41);
+      Bitmap Scalar = CopyOf(*Dst);
+      {
+        SimdScope Scope(slScalar);
+        StretchTransfer(Scalar.get(), DstRect, Clip, SrcBitmap.get(), Src, Filter, Mode, NoCallBack);
+      }
+      StretchTransfer(Dst.get(), DstRect, Clip, SrcBitmap.get(), Src, Filter, Mode, NoCallBack);
+      ASSERT_EQ(Pixels(*Dst), Pixels(*Scalar));
+    }
+  }
+}
+
 // Within one bitmap every set takes the plain routines, whose reading order
 // is the defined one.
 TEST(StretchTransferProperties, StretchWithinOneBitmapIgnoresTheSet) {
