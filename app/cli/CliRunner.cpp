@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -24,6 +22,7 @@
 #include "app/cli/RunSummary.h"
 #include "app/cli/Trend.h"
 #include "app/cli/peers/PeerTable.h"
+#include "app/core/BenchFiles.h"
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
@@ -40,6 +39,9 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // Runs that spread wider than this (max - min over the median) make the
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
+// A report of the longest sweep is a few megabytes; a baseline far beyond
+// that is no report of ours.
+constexpr std::size_t MaxBaselineBytes = std::size_t{64} << 20;
 
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
@@ -109,9 +111,12 @@ std::vector<TSummary> ReadBaseline(const TCliOptions& Options, const THistory* H
     Name = "run " + std::to_string(id) + " of " + Options.HistoryFile;
     return Summarize(History->Samples(id));
   }
-  std::ifstream in(Options.BaselineFile, std::ios::binary);
-  if (!in) throw EJsonError("cannot read " + Options.BaselineFile);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text = ReadFileText(Options.BaselineFile, MaxBaselineBytes);
+  } catch (const EFileError& e) {
+    throw EJsonError("cannot read " + Options.BaselineFile + ": " + e.what());
+  }
   return Summarize(ReadReportRecords(text));
 }
 
