@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -24,9 +22,11 @@
 #include "app/cli/RunSummary.h"
 #include "app/cli/Trend.h"
 #include "app/cli/peers/PeerTable.h"
+#include "app/core/BenchFiles.h"
 #include "app/core/BenchFormat.h"
 #include "app/core/BenchHarness.h"
 #include "app/core/BenchPages.h"
+#include "tesra/Tesra.h"
 #include "tesra/Tesra_Blend.h"
 #include "tesra/Tesra_Dispatch.h"
 #include "tesra/Tesra_System.h"
@@ -39,6 +39,9 @@ constexpr const char* ProgramName = "tesrabench-cli";
 // Runs that spread wider than this (max - min over the median) make the
 // median too loose to compare; the runner warns.
 constexpr long double MaxQuietSpread = 0.10L;
+// A report of the longest sweep is a few megabytes; a baseline far beyond
+// that is no report of ours.
+constexpr std::size_t MaxBaselineBytes = std::size_t{64} << 20;
 
 // The peers' versions and the sense of their lines, once below the banner.
 std::string PeersLine(const TPeerRounds& Rounds) {
@@ -48,18 +51,18 @@ std::string PeersLine(const TPeerRounds& Rounds) {
   return line + "; beside each test their rate and ours as a multiple of it";
 }
 
-// The spread of a test's runs, below its line; a warning where the runs
-// disagree by more than the noise a comparison can bear.
-void ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done, std::ostream& Err) {
-  if (Done.Rates.size() < 2) return;
+// The spread of a test's runs, below its line. Returns a warning where the
+// runs disagree by more than the noise a comparison can bear, else "".
+std::string ReportSpread(TBenchHarness& Harness, const TBenchTestDone& Done) {
+  if (Done.Rates.size() < 2) return "";
   const auto [low, high] = std::minmax_element(Done.Rates.begin(), Done.Rates.end());
   const long double median = Median(Done.Rates);
   const long double spread = median > 0 ? (*high - *low) / median : 0;
   Harness.LogMemo.Add(PadName("  spread") + "\t" + FormatRate(*low, Harness.ThousandSeparator) + " to " +
                       FormatRate(*high, Harness.ThousandSeparator) + ", " + PercentText(spread) + " %");
-  if (spread > MaxQuietSpread)
-    Err << ProgramName << ": warning: " << Done.Name << ": the " << Done.Rates.size() << " runs spread over "
-        << PercentText(spread) << " % of their median\n";
+  if (spread <= MaxQuietSpread) return "";
+  return std::string(ProgramName) + ": warning: " + Done.Name + ": the " + std::to_string(Done.Rates.size()) +
+         " runs spread over " + PercentText(spread) + " % of their median\n";
 }
 
 // How many tests the run list runs: a page's sequence runs each of its
@@ -108,9 +111,12 @@ std::vector<TSummary> ReadBaseline(const TCliOptions& Options, const THistory* H
     Name = "run " + std::to_string(id) + " of " + Options.HistoryFile;
     return Summarize(History->Samples(id));
   }
-  std::ifstream in(Options.BaselineFile, std::ios::binary);
-  if (!in) throw EJsonError("cannot read " + Options.BaselineFile);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text = ReadFileText(Options.BaselineFile, MaxBaselineBytes);
+  } catch (const EFileError& e) {
+    throw EJsonError("cannot read " + Options.BaselineFile + ": " + e.what());
+  }
   return Summarize(ReadReportRecords(text));
 }
 
@@ -173,6 +179,10 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     options = ParseCommandLine(Arguments);
     if (options.Help) {
       Out << HelpText(pages);
+      return 0;
+    }
+    if (options.Version) {
+      Out << ProgramName << " " << tesra::LibraryVersion << "\n";
       return 0;
     }
     if (options.List) {
@@ -266,8 +276,15 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     if (peers) peers->RunRound(Result);
     progress.RunDone(Result.Name, Result.Run);
   };
+  // A message during the run starts a line of its own, not one behind the
+  // progress line.
+  auto warn = [&](const std::string& Text) {
+    progress.Clear();
+    Err << Text;
+  };
   harness.OnTestDone = [&](const TBenchTestDone& Done) {
-    ReportSpread(harness, Done, Err);
+    const std::string warning = ReportSpread(harness, Done);
+    if (!warning.empty()) warn(warning);
     if (peers) peers->LogPeers(Done);
     progress.TestDone();
   };
@@ -282,7 +299,7 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
         harness.RunCommand(item.Page, item.RunAll, item.Command);
       } catch (const std::exception& e) {
         // As in the window: the test (and its sequence) ends, the program goes on.
-        Err << ProgramName << ": " << item.Command->Caption() << ": " << e.what() << "\n";
+        warn(std::string(ProgramName) + ": " + item.Command->Caption() + ": " + e.what() + "\n");
         status = 1;
       }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -260,6 +261,8 @@ const TOptionRow OptionRows[] = {
      }},
     {osKeep, "--help", "-h", nullptr, "show this text and exit",
      [](TCliOptions& O, const std::string&, const std::string&) { O.Help = true; }},
+    {osKeep, "--version", "-v", nullptr, "show the version and exit",
+     [](TCliOptions& O, const std::string&, const std::string&) { O.Version = true; }},
 };
 
 struct TPageName {
@@ -473,9 +476,16 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
   if (options.FailAbove >= 0 && options.BaselineFile.empty()) throw ECommandLineError("--fail-above needs --baseline");
   if (options.Sweeps.size() > 1) throw ECommandLineError("--sweep: one input at a time");
   if (!options.TrendFile.empty() && options.HistoryFile.empty()) throw ECommandLineError("--trend needs --history");
+  if (options.PlotRates && options.PlotFile.empty()) throw ECommandLineError("--plot-rates needs --plot");
+  // 'last' alone would be read as a json file of that name; a user who
+  // wrote it meant a history's run.
+  if (options.HistoryFile.empty() && options.BaselineFile == "last" && !std::filesystem::exists("last"))
+    throw ECommandLineError("--baseline: 'last' needs --history (or is a file that does not exist)");
   if (!options.HistoryFile.empty() && !options.BaselineFile.empty()) {
     const std::string& run = options.BaselineFile;
-    if (run != "last" && (run.find_first_not_of("0123456789") != std::string::npos || run.size() > 18))
+    // Run ids count from 1.
+    if (run != "last" && (run.find_first_not_of("0123456789") != std::string::npos || run.size() > 18 ||
+                          run.find_first_not_of('0') == std::string::npos))
       throw ECommandLineError("--baseline: with --history, '" + run + "' is neither 'last' nor a run id");
   }
   return options;

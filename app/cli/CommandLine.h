@@ -47,6 +47,7 @@ struct TCliOptions {
   // The instruction-set level to run at; empty: the one start-up chose.
   std::optional<tesra::TSimdLevel> Simd;
   bool Help = false;
+  bool Version = false;
   bool List = false;
   // The same work in Qt, pixman and Cairo after each test, round by round.
   bool Peers = false;

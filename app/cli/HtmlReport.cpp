@@ -75,9 +75,10 @@ std::string FactsSection(const THtmlReportInput& Input) {
   std::vector<std::pair<std::string, std::string>> rows = {
       {"Date (UTC)", f.Date},
       {"Library", f.Banner + " (version " + f.LibraryVersion + ")"},
-      {"Instruction sets", f.SimdLevel},
       {"Processor", f.Processor},
-      {"Processor features", f.Features},
+      // Named as the log's machine line names them.
+      {"Instruction sets", f.Features},
+      {"SIMD level", f.SimdLevel},
       {"Compiler", f.Compiler},
       {"Compiler flags", f.CompilerFlags},
       {"Build type", f.BuildType},

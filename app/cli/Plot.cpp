@@ -1,7 +1,7 @@
 #include "app/cli/Plot.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/cli/peers/PeerTable.h"
+#include "app/core/BenchFiles.h"
 
 namespace tesrabench {
 
@@ -341,28 +342,36 @@ void WritePlot(const std::string& File, const TPlotData& Data) {
   chart->setGeometry(0, 0, width, height);
   const QRectF area(0, 0, width, height);
 
-  const QString file = Text(File);
+  // The image is made in memory and written by the same writer as the
+  // log's Save: Qt's own file output drops the errors of a full disk, and
+  // would wait for ever on a pipe with no reader.
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
   if (EndsWith(File, ".svg")) {
     QSvgGenerator svg;
-    svg.setFileName(file);
+    svg.setOutputDevice(&bytes);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
     svg.setTitle(Text(Data.Title));
     QPainter painter;
-    if (!painter.begin(&svg)) throw EPlotError("cannot write the plot to " + File);
+    if (!painter.begin(&svg)) throw EPlotError("cannot draw the plot for " + File);
     scene.render(&painter, area, area);
     painter.end();
-    if (!QFile::exists(file) || QFile(file).size() == 0) throw EPlotError("cannot write the plot to " + File);
-    return;
+  } else {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      scene.render(&painter, area, area);
+    }
+    if (!image.save(&bytes, "PNG")) throw EPlotError("cannot encode the plot for " + File);
   }
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, area, area);
+  try {
+    WriteFileSafely(File, bytes.data().toStdString());
+  } catch (const EFileError& e) {
+    throw EPlotError("cannot write the plot to " + File + ": " + e.what());
   }
-  if (!image.save(file, "PNG")) throw EPlotError("cannot write the plot to " + File);
 }
 
 } // namespace tesrabench

@@ -1,12 +1,10 @@
 #include "app/cli/Trend.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 
 #include "app/cli/RunSummary.h"
+#include "app/core/BenchFiles.h"
 
 namespace tesrabench {
 
@@ -82,11 +80,14 @@ void WriteTrend(const std::string& File, const std::vector<TLineChart>& Charts) 
                           "\" height=\"" + std::to_string(static_cast<int>(y)) + "\">\n" + body + "</svg>\n");
 }
 
+// The writer of the log's Save: a full disk keeps the old page, a pipe
+// without a reader is refused rather than waited for.
 void WriteTextFile(const std::string& File, const std::string& Text) {
-  std::ofstream out(File, std::ios::binary | std::ios::trunc);
-  if (out) out << Text;
-  if (out) out.close();
-  if (!out) throw std::runtime_error("cannot write " + File + ": " + std::strerror(errno != 0 ? errno : EIO));
+  try {
+    WriteFileSafely(File, Text);
+  } catch (const EFileError& e) {
+    throw std::runtime_error("cannot write " + File + ": " + e.what());
+  }
 }
 
 } // namespace tesrabench

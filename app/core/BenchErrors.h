@@ -14,10 +14,12 @@ using tesra::EInvalidOp;
 using tesra::EMathError;
 using tesra::EZeroDivide;
 
-// A results file that could not be written.
+// A results file that could not be written, with the system's reason
+// ("Cannot create file /x/y.txt: No such file or directory").
 class EFCreateError : public tesra::Exception {
 public:
-  explicit EFCreateError(const std::string& FileName) : tesra::Exception("Cannot create file " + FileName) {}
+  EFCreateError(const std::string& FileName, const std::string& Reason)
+      : tesra::Exception("Cannot create file " + FileName + ": " + Reason) {}
 };
 
 // Test bitmaps larger than the machine's memory, refused before any is allocated.

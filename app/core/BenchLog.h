@@ -22,9 +22,9 @@ public:
   std::string Text() const;
 
   // Writes every line ended by carriage return and line feed, converted from
-  // UTF-8 to Codeset (characters it lacks become '?'), replacing FileName.
-  // The file is written beside the target and renamed over it, so a failure
-  // leaves the old file (or none) in place; it raises EFCreateError.
+  // UTF-8 to Codeset (characters it lacks become '?'), replacing FileName
+  // so that a failure leaves the old file (or none) in place (see
+  // WriteFileSafely); it raises EFCreateError with the system's reason.
   void SaveToFile(const std::string& FileName, const std::string& Codeset = LocaleCodeset()) const;
 
   std::function<void(const std::string& Line)> OnLineAdded;

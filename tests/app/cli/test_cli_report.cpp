@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../../support/TempFolder.h"
+#include "CliTestSupport.h"
 #include "app/cli/CliReport.h"
 #include "app/cli/CliRunner.h"
 #include "tesra/Tesra_Dispatch.h"
@@ -15,15 +16,7 @@
 namespace tesrabench {
 namespace {
 
-// The error stream without the machine check's warnings, which depend on
-// the load of the machine the tests run on.
-std::string WithoutWarnings(const std::string& Err) {
-  std::istringstream in(Err);
-  std::string kept;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("tesrabench-cli: warning: ", 0) != 0) kept += line + "\n";
-  return kept;
-}
+using testing::WithoutWarnings;
 
 TReportFacts Facts() {
   TReportFacts facts{"1.5", "Tesra v1.5, MMX-accelerated", true, true, "sse2", "Some CPU, 8 \"cores\"", 1};
@@ -222,7 +215,8 @@ TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
   const int status = RunTerminal(
       {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(WithoutWarnings(err.str()), "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt\n");
+  EXPECT_EQ(WithoutWarnings(err.str()),
+            "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt: No such file or directory\n");
 }
 
 } // namespace

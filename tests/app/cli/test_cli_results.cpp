@@ -136,37 +136,80 @@ TEST(CliResults, PinnedRunSaysSoInTheReport) {
       << foreign.Err;
 }
 
-// The program itself with its standard error on a terminal (a pseudo
-// terminal the test holds) and its standard output in a file: the progress
-// line reaches the terminal and never the output.
-TEST(CliResults, ProgressOnTheTerminalOnly) {
-  tesratest::TempFolder folder;
-  const std::string out = folder.File("out.txt");
+// Runs Child in a process whose standard error is a pseudo terminal the
+// test holds; returns what reached the terminal, and in Status the child's
+// exit status (-1 where it did not exit).
+template <typename TChild>
+std::string OnATerminal(TChild Child, int& Status) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
-    execl(TESRABENCH_CLI_PATH, TESRABENCH_CLI_PATH, "--test", "FlipHorz", "--repeat", "3", "--misc-count", "1",
-          "--misc-size", "16", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (child < 0) return "forkpty failed";
+  if (child == 0) _exit(Child());
   std::string terminal;
   char buffer[4096];
   for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
     terminal.append(buffer, static_cast<std::size_t>(got));
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  Status = waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return terminal;
+}
+
+// The program itself with its standard error on a terminal and its
+// standard output in a file: the progress line reaches the terminal and
+// never the output.
+TEST(CliResults, ProgressOnTheTerminalOnly) {
+  tesratest::TempFolder folder;
+  const std::string out = folder.File("out.txt");
+  int status = -1;
+  const std::string terminal = OnATerminal(
+      [&] {
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0 || dup2(file, STDOUT_FILENO) < 0) return 126;
+        execl(TESRABENCH_CLI_PATH, TESRABENCH_CLI_PATH, "--test", "FlipHorz", "--repeat", "3", "--misc-count", "1",
+              "--misc-size", "16", static_cast<char*>(nullptr));
+        return 127;
+      },
+      status);
+  EXPECT_EQ(status, 0);
   EXPECT_NE(terminal.find("\r\033[Ktest 1 of 1: FlipHorz, run 3 of 3, "), std::string::npos) << terminal;
   // The line is taken away before the program ends.
   EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");
   const std::string output = Read(out);
   EXPECT_NE(output.find("FlipHorz"), std::string::npos);
   EXPECT_EQ(output.find_first_of("\r\033"), std::string::npos);
+}
+
+// A warning written while a test runs starts a line of its own: the
+// progress line is taken away first, not left in front of the warning.
+TEST(CliResults, AWarningDuringTheRunTakesTheProgressLineAwayFirst) {
+  // Each run lasts longer than the one before it (the calibration's
+  // reading and the test's grow as the cube of the reads, their difference
+  // with the reads), so three runs spread far beyond what the runner lets
+  // pass without a warning.
+  static const TPerformanceCounter slowing = {[]() -> std::int64_t { return 1000000000; },
+                                              []() -> std::int64_t {
+                                                static std::int64_t reads = 0;
+                                                ++reads;
+                                                return reads * reads * reads * MinResolvedTicks;
+                                              }};
+  int status = -1;
+  const std::string terminal = OnATerminal(
+      [] {
+        std::ostringstream out;
+        return RunTerminal({"--test", "FlipHorz", "--repeat", "3", "--misc-count", "1", "--misc-size", "16"}, out,
+                           std::cerr, slowing);
+      },
+      status);
+  EXPECT_EQ(status, 0);
+  const std::size_t warning = terminal.find("tesrabench-cli: warning: FlipHorz: the 3 runs spread over");
+  ASSERT_NE(warning, std::string::npos) << terminal;
+  ASSERT_GE(warning, 4u);
+  // A terminal turns the newline into CR LF.
+  const std::string before = terminal.substr(0, warning);
+  EXPECT_TRUE(before.size() >= 4 &&
+              (before.substr(before.size() - 4) == "\r\033[K" || before.substr(before.size() - 2) == "\r\n"))
+      << terminal;
 }
 
 } // namespace

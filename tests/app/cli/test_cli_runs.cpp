@@ -80,7 +80,7 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
   EXPECT_EQ(options.Sweeps[0].Values, (std::vector<long double>{32, 64, 128}));
   EXPECT_EQ(options.PlotFile, "p.svg");
   EXPECT_FALSE(options.PlotRates);
-  EXPECT_TRUE(ParseCommandLine({"--plot-rates"}).PlotRates);
+  EXPECT_TRUE(ParseCommandLine({"--plot-rates", "--plot", "r.svg"}).PlotRates);
   EXPECT_EQ(options.BaselineFile, "old.json");
   EXPECT_EQ(options.FailAbove, 5);
   for (const std::vector<std::string>& bad :
@@ -94,7 +94,9 @@ TEST(ParseCommandLine, ReadsThePeerTimingAndComparisonOptions) {
                                              {"--fail-above", "5"},
                                              {"--baseline", "b.json", "--fail-above", "-2"},
                                              {"--peers=yes"},
-                                             {"--plot-rates=no"}})
+                                             {"--plot-rates=no"},
+                                             // It would draw nothing, silently.
+                                             {"--peers", "--plot-rates"}})
     EXPECT_THROW(ParseCommandLine(bad), ECommandLineError) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
 }
 

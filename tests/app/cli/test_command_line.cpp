@@ -7,6 +7,7 @@
 #include "app/cli/CliRunner.h"
 #include "app/cli/CommandLine.h"
 #include "app/core/BenchHarness.h"
+#include "tesra/Tesra.h"
 
 namespace tesrabench {
 namespace {
@@ -95,6 +96,10 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"--page"}, "--page needs a value"},
       {{"--simd", "mmx"}, "--simd: 'mmx' is not one of scalar, sse2, avx2, avx512"},
       {{"--simd"}, "--simd needs a value"},
+      // 'last' and run ids name runs of a history; without one, 'last' is
+      // no file here either.
+      {{"--baseline", "last"}, "--baseline: 'last' needs --history (or is a file that does not exist)"},
+      {{"--history", "h.sqlite", "--baseline", "0"}, "--baseline: with --history, '0' is neither 'last' nor a run id"},
   };
   for (const Case& c : cases) {
     try {
@@ -257,6 +262,13 @@ TEST(RunTerminal, HelpAndListExitWithStatusZero) {
   const TerminalRun help = RunCli({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(help.Out.rfind("Usage: tesrabench-cli", 0), 0u);
+  EXPECT_NE(help.Out.find("--version"), std::string::npos);
+  // As the window answers it, with the library's version.
+  for (const char* option : {"--version", "-v"}) {
+    const TerminalRun version = RunCli({option});
+    EXPECT_EQ(version.Status, 0) << version.Err;
+    EXPECT_EQ(version.Out, std::string("tesrabench-cli ") + tesra::LibraryVersion + "\n");
+  }
   const TerminalRun list = RunCli({"--list"});
   EXPECT_EQ(list.Status, 0);
   EXPECT_NE(list.Out.find("\"StretchTransfer (Nearest)\""), std::string::npos);

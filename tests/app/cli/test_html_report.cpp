@@ -54,6 +54,7 @@ THtmlReportInput Input() {
   input.Facts = {"1.5", "Tesra v1.5, MMX-accelerated", true, true, "sse2", "Some <fast> CPU", 5};
   input.Facts.Versions = {{"Qt raster", "6.4.2"}, {"pixman", "0.42.2"}};
   input.Facts.Date = "2027-01-02T12:00:00Z";
+  input.Facts.Features = "mmx sse2 avx2";
   TMachineCheck check;
   check.Cpu = 2;
   check.Pinned = true;
@@ -84,6 +85,9 @@ TEST(HtmlReportTest, SelfContainedWithEveryPart) {
   // Text is escaped wherever it comes from.
   EXPECT_NE(html.find("Some &lt;fast&gt; CPU"), std::string::npos);
   EXPECT_NE(html.find("powersave"), std::string::npos);
+  // The machine's facts carry the names the log's machine line gives them.
+  EXPECT_NE(html.find("<th>Instruction sets</th><td>mmx sse2 avx2</td>"), std::string::npos);
+  EXPECT_NE(html.find("<th>SIMD level</th><td>sse2</td>"), std::string::npos);
   EXPECT_NE(html.find("SetPixel\t400,000,000"), std::string::npos);
 }
 

@@ -268,7 +268,7 @@ TEST_F(WindowTest, ASaveThatFailsShowsTheErrorDialog) {
   Form.ExecuteSaveDialog = [&](QWidget*) { return file; };
   ClickTool("Save");
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_EQ(Errors[0], QStringLiteral("Cannot create file ") + file);
+  EXPECT_EQ(Errors[0], QStringLiteral("Cannot create file ") + file + QStringLiteral(": No such file or directory"));
 }
 
 TEST_F(WindowTest, TabsSwitchThePage) {
