@@ -32,11 +32,13 @@ struct TVector8 {
 // together: the four gamma values go into one register straight from the
 // table, byte shuffles spread them, and W = (WX x WY) >> 16 is the high
 // half of the 16-bit product, since WX = gamma x A is at most 255 x 255.
-// That takes a step from 80 instructions to 50, yet it runs only a few per
-// cent faster: a splat shares pixels with the one before, and the step is
-// bound by the chain from the previous store through the forwarded load,
-// the multiplication and the pack to the next store. The pixels are read
-// one at a time so that each load lies inside one store of the step before.
+// That takes a step from 80 instructions to 50, but the step is bound
+// less by them than by the chain between splats that share pixels: the
+// previous store, the forwarded load, the multiplication and the pack to
+// the next store. Each row is packed and stored on its own, so that a row
+// waits only for its own chain, not for the other row's too. The pixels
+// are read one at a time so that each load lies inside one store of the
+// step before.
 // (All four pixels in one 256-bit vector, one mix instead of two, ran a
 // third slower: the widening and the extraction cross the vector's halves,
 // which lengthens that chain.)
@@ -74,9 +76,10 @@ inline void WalkSplats(const TSplatWalk& Walk) {
       return _mm_cvtepu8_epi16(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(Q[0])), static_cast<int>(Q[1]), 1));
     };
     const __m128i upper = row(P), lower = row(below);
-    const __m128i packed = _mm_packus_epi16(mix.Mix(upper, top), mix.Mix(lower, bottom));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(P), packed);
-    _mm_storeh_pd(reinterpret_cast<double*>(below), _mm_castsi128_pd(packed));
+    const __m128i mixedUpper = mix.Mix(upper, top), mixedLower = mix.Mix(lower, bottom);
+    // Not one pack of both rows: see above.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(P), _mm_packus_epi16(mixedUpper, mixedUpper));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_packus_epi16(mixedLower, mixedLower));
     X += stepX;
     Y += stepY;
     notX -= stepX;

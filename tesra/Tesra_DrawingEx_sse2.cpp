@@ -82,9 +82,11 @@ inline void WalkSplats(const TSplatWalk& Walk) {
     auto pixel = [](const std::uint32_t* P) { return _mm_cvtsi32_si128(static_cast<int>(*P)); };
     const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(w.P), pixel(w.P + 1)), zero);
     const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(below), pixel(below + 1)), zero);
-    const __m128i mixed = _mm_packus_epi16(mix.Mix(top, w.Top), mix.Mix(bottom, w.Bottom));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w.P), mixed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_unpackhi_epi64(mixed, mixed));
+    // Each row packed on its own: one pack of both would make each row's
+    // next step wait for the other row too.
+    const __m128i upper = mix.Mix(top, w.Top), lower = mix.Mix(bottom, w.Bottom);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w.P), _mm_packus_epi16(upper, upper));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_packus_epi16(lower, lower));
     X += Walk.StepX;
     Y += Walk.StepY;
   }
