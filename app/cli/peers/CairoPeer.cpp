@@ -126,9 +126,10 @@ void TCairoPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
     if (Task.Shape == psStretch) {
       const double scale = static_cast<double>(Task.Size) / Task.DstSize;
       cairo_matrix_init_scale(&matrix, scale, scale);
-      cairo_pattern_set_filter(pattern, Task.Filter == tesra::sfNearest  ? CAIRO_FILTER_NEAREST
-                                        : Task.Filter == tesra::sfLinear ? CAIRO_FILTER_BILINEAR
-                                                                         : CAIRO_FILTER_BEST);
+      const tesra::TStretchFilter filter = PeerFilterOf(Task);
+      cairo_pattern_set_filter(pattern, filter == tesra::sfNearest  ? CAIRO_FILTER_NEAREST
+                                        : filter == tesra::sfLinear ? CAIRO_FILTER_BILINEAR
+                                                                    : CAIRO_FILTER_BEST);
       cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     } else {
       // Pattern x = Size - x (or y): the mirror about the centre line.

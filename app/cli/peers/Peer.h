@@ -42,6 +42,15 @@ struct TPeerTask {
   int Call = 0;
 };
 
+// The filter a peer's stretch samples with. At equal sides our transfers
+// copy (or blend) each source pixel onto its own place whatever the filter,
+// so each peer's same work is its unfiltered draw: a bilinear or cubic draw
+// at scale 1 would be the slower of two calls for the same pixels, or
+// other pixels for a kernel that smooths at scale 1.
+inline tesra::TStretchFilter PeerFilterOf(const TPeerTask& Task) {
+  return Task.Size == Task.DstSize ? tesra::sfNearest : Task.Filter;
+}
+
 class TPeer {
 public:
   virtual ~TPeer() = default;

@@ -46,19 +46,23 @@ constexpr const char* NearestSrc[PeerColumns] = {
 constexpr const char* NearestOver[PeerColumns] = {"drawImage scaled, no smoothing, SourceOver",
                                                   "composite with a scale, NEAREST, OVER",
                                                   "scaled pattern paint, FILTER_NEAREST, OVER", NoPeerWork};
-constexpr const char* LinearSrc[PeerColumns] = {"drawImage scaled, SmoothPixmapTransform, Source",
-                                                "composite with a scale, BILINEAR, SRC (or pixman_blt at equal sides)",
-                                                "scaled pattern paint, FILTER_BILINEAR, SOURCE",
-                                                "memcpy of the same bytes, at equal sides"};
-constexpr const char* LinearOver[PeerColumns] = {"drawImage scaled, SmoothPixmapTransform, SourceOver",
-                                                 "composite with a scale, BILINEAR, OVER",
-                                                 "scaled pattern paint, FILTER_BILINEAR, OVER", NoPeerWork};
+constexpr const char* LinearSrc[PeerColumns] = {
+    "drawImage scaled, SmoothPixmapTransform (none at equal sides), Source",
+    "composite with a scale, BILINEAR (NEAREST or pixman_blt at equal sides), SRC",
+    "scaled pattern paint, FILTER_BILINEAR (NEAREST at equal sides), SOURCE",
+    "memcpy of the same bytes, at equal sides"};
+constexpr const char* LinearOver[PeerColumns] = {
+    "drawImage scaled, SmoothPixmapTransform (none at equal sides), SourceOver",
+    "composite with a scale, BILINEAR (NEAREST at equal sides), OVER",
+    "scaled pattern paint, FILTER_BILINEAR (NEAREST at equal sides), OVER", NoPeerWork};
 constexpr const char* SplineSrc[PeerColumns] = {
-    "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic), Source",
-    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, SRC", "scaled pattern paint, FILTER_BEST, SOURCE", NoPeerWork};
+    "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic; none at equal sides), Source",
+    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC (NEAREST or pixman_blt at equal sides), SRC",
+    "scaled pattern paint, FILTER_BEST (NEAREST at equal sides), SOURCE", NoPeerWork};
 constexpr const char* SplineOver[PeerColumns] = {
-    "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic), SourceOver",
-    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC, OVER", "scaled pattern paint, FILTER_BEST, OVER", NoPeerWork};
+    "drawImage scaled, SmoothPixmapTransform (bilinear: Qt has no cubic; none at equal sides), SourceOver",
+    "composite, SEPARABLE_CONVOLUTION with KERNEL_CUBIC (NEAREST at equal sides), OVER",
+    "scaled pattern paint, FILTER_BEST (NEAREST at equal sides), OVER", NoPeerWork};
 constexpr const char* Mirror[PeerColumns] = {"QImage::mirror in place, or mirrored into a new image",
                                              "composite with a mirror transform, NEAREST, SRC, into a second image",
                                              "mirrored pattern paint, SOURCE, into a second surface",
@@ -89,7 +93,8 @@ constexpr const char* AaLineNote = "we weight coverage through the gamma table (
 constexpr const char* SplatLineNote = "we splat 2 x 2 pixels per step through the gamma table; the peers cover "
                                       "a one-pixel-wide line by area";
 constexpr const char* CopyNote = "equal sides: we block-copy, as every peer's identity fast path does";
-constexpr const char* SplineNote = "our cubic B-spline; Qt bilinear; Cairo's BEST picks its own kernel";
+constexpr const char* SplineNote =
+    "our cubic B-spline; Qt bilinear; Cairo's BEST picks its own kernel; at equal sides we and every peer copy";
 constexpr const char* FlipNote = "we and Qt's mirror flip in place, the others write a second image";
 
 #define TESRA_WORK(Columns)                                                                                            \

@@ -16,9 +16,9 @@ pixman_image_t* ImageOn(tesra::TBitmap32& Bits) {
                                   Bits.Width * static_cast<int>(sizeof(std::uint32_t)));
 }
 
-// A stretch that is a copy: equal sides, stored, a filter that reads each
-// source pixel at its centre.
-bool IsCopy(const TPeerTask& Task) { return Task.Size == Task.DstSize && !Task.Over && Task.Filter != tesra::sfSpline; }
+// A stretch that is a copy: equal sides (every filter then reads each
+// source pixel at its centre), stored.
+bool IsCopy(const TPeerTask& Task) { return Task.Size == Task.DstSize && !Task.Over; }
 
 enum TPixelCall { xpFill, xpFillBatches, xpRawFill };
 enum TStretchCall { xsScaled, xsIdentity, xsBlt };
@@ -150,9 +150,10 @@ void TPixmanPeer::TimeStretch(const TPeerTask& Task, TChronograph& Timer) {
   // Edge pixels repeat outward, as our kernels clamp at the border.
   pixman_image_set_repeat(FTarget, PIXMAN_REPEAT_PAD);
   pixman_fixed_t* params = nullptr;
-  if (Task.Filter == tesra::sfNearest) {
+  const tesra::TStretchFilter filter = PeerFilterOf(Task);
+  if (filter == tesra::sfNearest) {
     pixman_image_set_filter(FTarget, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  } else if (Task.Filter == tesra::sfLinear) {
+  } else if (filter == tesra::sfLinear) {
     pixman_image_set_filter(FTarget, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   } else {
     // The cubic kernel reconstructs; a box samples when the image shrinks.

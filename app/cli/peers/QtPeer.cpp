@@ -124,7 +124,7 @@ void TQtPeer::Time(const TPeerTask& Task, TChronograph& Timer) {
   case psStretch: {
     QPainter painter(&FDest);
     painter.setCompositionMode(Task.Over ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, Task.Filter != tesra::sfNearest);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, PeerFilterOf(Task) != tesra::sfNearest);
     if (Task.Call == ClippedCall) painter.setClipRect(FDest.rect());
     const QRect target(0, 0, Task.DstSize, Task.DstSize);
     const QRect source(0, 0, Task.Size, Task.Size);
