@@ -150,6 +150,18 @@ double Ceiling(const TPlotData& Data) {
   return std::pow(10.0, std::ceil(std::log10(high)));
 }
 
+// The tests down the left side of a horizontal bar chart, in run order from
+// the top (the bars are appended in reverse for that).
+void AttachTestAxis(QChart* Chart, QAbstractBarSeries* Bars, const TPlotData& Data) {
+  auto* tests = new QBarCategoryAxis;
+  QStringList categories;
+  for (auto category = Data.Categories.rbegin(); category != Data.Categories.rend(); ++category)
+    categories << Text(*category);
+  tests->append(categories);
+  Chart->addAxis(tests, Qt::AlignLeft);
+  Bars->attachAxis(tests);
+}
+
 QChart* BarChart(const TPlotData& Data, double Low) {
   auto* chart = new QChart;
   auto* bars = new QHorizontalBarSeries;
@@ -165,18 +177,12 @@ QChart* BarChart(const TPlotData& Data, double Low) {
     bars->append(set);
   }
   chart->addSeries(bars);
-  auto* tests = new QBarCategoryAxis;
-  QStringList categories;
-  for (auto category = Data.Categories.rbegin(); category != Data.Categories.rend(); ++category)
-    categories << Text(*category);
-  tests->append(categories);
+  AttachTestAxis(chart, bars, Data);
   auto* rates = new QLogValueAxis;
   rates->setBase(10);
   rates->setLabelFormat("%.0e");
   rates->setTitleText(Text(Data.YTitle));
-  chart->addAxis(tests, Qt::AlignLeft);
   chart->addAxis(rates, Qt::AlignBottom);
-  bars->attachAxis(tests);
   bars->attachAxis(rates);
   // After attaching, which fits the axis to the data: a missing bar at the
   // floor then has no length.
@@ -215,18 +221,12 @@ QChart* RatioChart(const TPlotData& Data) {
   bars->setLabelsPrecision(3);
   bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
   chart->addSeries(bars);
-  auto* tests = new QBarCategoryAxis;
-  QStringList categories;
-  for (auto category = Data.Categories.rbegin(); category != Data.Categories.rend(); ++category)
-    categories << Text(*category);
-  tests->append(categories);
+  AttachTestAxis(chart, bars, Data);
   auto* ratios = new QLogValueAxis;
   ratios->setBase(2);
   ratios->setLabelFormat("%g");
   ratios->setTitleText(Text(Data.YTitle));
-  chart->addAxis(tests, Qt::AlignLeft);
   chart->addAxis(ratios, Qt::AlignBottom);
-  bars->attachAxis(tests);
   bars->attachAxis(ratios);
   // The other series as labelled marks above their test's bar, and the
   // marks of level and goal as lines across, on an axis of their own,
