@@ -20,16 +20,19 @@ namespace tesra_avx512_emulation {
 inline simde__m512i MaskzLoaduEpi32(simde__mmask16 K, const void* P) {
   simde__m512i_private R;
   for (int i = 0; i < 16; ++i) {
-    R.i32[i] = 0;
-    if ((K >> i) & 1) std::memcpy(&R.i32[i], static_cast<const char*>(P) + 4 * i, 4);
+    std::int32_t E = 0;
+    if ((K >> i) & 1) std::memcpy(&E, static_cast<const char*>(P) + 4 * i, 4);
+    R.i32[i] = E;
   }
   return simde__m512i_from_private(R);
 }
 
 inline void MaskStoreuEpi32(void* P, simde__mmask16 K, simde__m512i A) {
   const simde__m512i_private V = simde__m512i_to_private(A);
-  for (int i = 0; i < 16; ++i)
-    if ((K >> i) & 1) std::memcpy(static_cast<char*>(P) + 4 * i, &V.i32[i], 4);
+  for (int i = 0; i < 16; ++i) {
+    const std::int32_t E = V.i32[i];
+    if ((K >> i) & 1) std::memcpy(static_cast<char*>(P) + 4 * i, &E, 4);
+  }
 }
 
 inline simde__mmask16 TestnEpi32Mask(simde__m512i A, simde__m512i B) {
