@@ -66,7 +66,9 @@ inline void StoreEight(TColor32* P, __m256i V) { _mm256_storeu_si256(reinterpret
 
 } // namespace
 
-void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
+// Both spans start on a cache line: where the link happened to put them
+// moved the blended 1:1 copy of 128 x 128 by 6 % (the loop's fetch blocks).
+[[gnu::aligned(64)]] void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
   if (Count <= 0) return;
   if (DstTrailsSrc(Src, Dst, 8)) {
     BlendSpanScalar(Src, Dst, Count);
@@ -91,7 +93,7 @@ void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
   BlendTail(Src + i, Dst + i, Count - i, bias128);
 }
 
-void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
+[[gnu::aligned(64)]] void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
   if (Count <= 0) return;
   if (DstTrailsSrc(Src, Dst, 8)) {
     BlendSpanMasterScalar(Src, Dst, Count, M);
