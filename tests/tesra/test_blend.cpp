@@ -612,8 +612,9 @@ TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryMaster) {
 // every pair of source and destination values is taken under every alpha,
 // in each channel: the 65536 pixels of a span give each channel every pair
 // once (the channels are shifted apart, so that no two lanes hold the same
-// values). The master spans: every weight (master 255 gives weight A), then
-// every alpha under every master.
+// values), and the passes give each pixel every alpha. The master spans:
+// every weight (master 255 gives weight A), then every alpha under every
+// master.
 TEST_P(MmxSpanLevels, MatchThePixelFormulaForEveryChannelPairAndWeight) {
   const SpanVariant variant = Selected();
   const Routines& ref = Reference();
@@ -626,16 +627,19 @@ TEST_P(MmxSpanLevels, MatchThePixelFormulaForEveryChannelPairAndWeight) {
   }
   int failures = 0;
   auto compare = [&](const std::vector<TColor32>& Actual, const std::vector<TColor32>& Expected, const char* Span,
-                     unsigned Alpha) {
+                     unsigned Pass) {
     if (Actual == Expected) return;
     const auto at = std::mismatch(Actual.begin(), Actual.end(), Expected.begin()).first - Actual.begin();
     if (failures++ < 5)
-      ADD_FAILURE() << variant.Name << " " << Span << " at alpha " << Alpha << ": pixel " << at << " gave "
+      ADD_FAILURE() << variant.Name << " " << Span << ", pass " << Pass << ": pixel " << at << " gave "
                     << Hex(Actual[at]) << ", expected " << Hex(Expected[at]);
   };
   std::vector<TColor32> colours(Pairs), actual, expected;
   for (unsigned a = 0; a < 256; ++a) {
-    for (unsigned i = 0; i < Pairs; ++i) colours[i] = WithAlpha(src[i], a);
+    // Alphas differ from pixel to pixel, so that every vector mixes them
+    // (a vector of one alpha takes the copy or the skip); over the 256
+    // passes each pixel meets every alpha once.
+    for (unsigned i = 0; i < Pairs; ++i) colours[i] = WithAlpha(src[i], (a + i) & 255u);
     actual = expected = base;
     variant.BlendSpan(colours.data(), actual.data(), Pairs);
     ref.BlendSpan(colours.data(), expected.data(), Pairs);
