@@ -698,18 +698,37 @@ void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int 
   }
 }
 
+namespace {
+// Row pixel P weighed by W, added to the four channel sums.
+inline void AddWeighed(std::int32_t* R, TColor32 P, std::int32_t W) {
+  for (int Lane = 0; Lane < SumLanes; ++Lane) R[Lane] += W * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+}
+// Column x's sums into its slots of the records.
+inline void StoreRecordColumn(std::int16_t* Records, int x, int Shift, const std::int32_t* R) {
+  const int v = x + Shift;
+  std::int16_t* C = Records + transforms::RecordLanes * (v / 2) + (v & 1);
+  for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+}
+} // namespace
+
 void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, int Shift,
                                          std::int16_t* Records) {
   for (int x = From; x < Columns; ++x) {
     std::int32_t R[SumLanes] = {0, 0, 0, 0};
-    for (int t = 0; t < TapCount; ++t) {
-      const TColor32 P = Taps[t].Row[x];
-      for (int Lane = 0; Lane < SumLanes; ++Lane)
-        R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+    for (int t = 0; t < TapCount; ++t) AddWeighed(R, Taps[t].Row[x], Taps[t].Weight);
+    StoreRecordColumn(Records, x, Shift, R);
+  }
+}
+
+void transforms::ResampleVerticalBytePairsTail(const TRowBytePair* Pairs, int PairCount, int From, int Columns,
+                                               int Shift, std::int16_t* Records) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int p = 0; p < PairCount; ++p) {
+      AddWeighed(R, Pairs[p].Row0[x], static_cast<std::int8_t>(Pairs[p].Weights & 0xFF));
+      AddWeighed(R, Pairs[p].Row1[x], static_cast<std::int8_t>((Pairs[p].Weights >> 8) & 0xFF));
     }
-    const int v = x + Shift;
-    std::int16_t* C = Records + transforms::RecordLanes * (v / 2) + (v & 1);
-    for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+    StoreRecordColumn(Records, x, Shift, R);
   }
 }
 
@@ -791,6 +810,26 @@ TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
   return P;
 }
 
+// The taps in byte pairs (see TRowBytePair), each weight at most 127: the
+// largest is paired with the smallest while the two add up to at most 128,
+// else it goes alone, which gives the fewest pairs. Returns their count.
+int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowBytePair* Pairs) {
+  // By weight, ascending; the clusters are a few taps long.
+  for (int i = 1; i < TapCount; ++i)
+    for (int k = i; k > 0 && Taps[k - 1].Weight > Taps[k].Weight; --k) std::swap(Taps[k - 1], Taps[k]);
+  int Count = 0;
+  for (int Lo = 0, Hi = TapCount - 1; Lo <= Hi; --Hi) {
+    const transforms::TRowTap& Big = Taps[Hi];
+    if (Lo < Hi && Big.Weight + Taps[Lo].Weight <= 128) {
+      Pairs[Count++] = {Big.Row, Taps[Lo].Row, Big.Weight | (Taps[Lo].Weight << 8)};
+      ++Lo;
+    } else {
+      Pairs[Count++] = {Big.Row, Big.Row, Big.Weight};
+    }
+  }
+  return Count;
+}
+
 void ResampleRowsU16(const TResampleJob& Job) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
@@ -805,12 +844,21 @@ void ResampleRowsU16(const TResampleJob& Job) {
   std::int32_t Longest = 0;
   for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
   std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+  // Rows on bytes where every weight fits a signed byte.
+  bool BytePairs = R.ResampleVerticalBytePairs != nullptr;
+  for (const TClusterEntry& E : MapY.Entries) BytePairs = BytePairs && E.Weight <= 127;
+  std::vector<transforms::TRowBytePair> Pairs(BytePairs ? static_cast<std::size_t>(Longest) : 0);
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
     int TapCount = 0;
     for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
       Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
-    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, MapX.Shift, Records.data());
+    if (BytePairs) {
+      const int PairCount = PairTapsAsBytes(Taps.data(), TapCount, Pairs.data());
+      R.ResampleVerticalBytePairs(Pairs.data(), PairCount, Job.Columns, MapX.Shift, Records.data());
+    } else {
+      R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, MapX.Shift, Records.data());
+    }
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line.data();
     R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);

@@ -330,6 +330,92 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
   }
 }
 
+// The same records from byte pairs of rows: one multiply-add takes two rows
+// of a channel. Interleaving the rows' bytes works within 128-bit halves,
+// so Lo holds columns 0, 1 | 4, 5 and Hi 2, 3 | 6, 7, each as [b g r a] of
+// one column and then of the next. FixedPairs, where not 0, is PairCount,
+// so that the rows and weights stay in registers.
+template <int FixedPairs>
+void BytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift, std::int16_t* Records) {
+  if (FixedPairs > 0) PairCount = FixedPairs;
+  constexpr int Room = FixedPairs > 0 ? FixedPairs : HeldTaps;
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  // [b0 g0 r0 a0 b1 g1 r1 a1] to the record's [b0 b1 g0 g1 r0 r1 a0 a1].
+  const __m256i ToRecord = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                                            11, 4, 5, 12, 13, 6, 7, 14, 15);
+  __m256i W[Room];
+  const TColor32* Row0[Room];
+  const TColor32* Row1[Room];
+  for (int p = 0; p < PairCount; ++p) {
+    W[p] = _mm256_set1_epi16(static_cast<short>(Pairs[p].Weights));
+    Row0[p] = Pairs[p].Row0;
+    Row1[p] = Pairs[p].Row1;
+  }
+  const int N = Columns + Shift;
+  // Eight record columns from v on, from the rows' pixels Load(row, v).
+  auto Eight = [&](int v, auto Load) {
+    __m256i A = Load(Row0[0], v), B = Load(Row1[0], v);
+    // Each pair's sum is at most 32640 and the whole at most 65535: the
+    // wrapping 16-bit adds keep it exactly, as an unsigned number.
+    __m256i Lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(A, B), W[0]);
+    __m256i Hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(A, B), W[0]);
+    for (int p = 1; p < PairCount; ++p) {
+      A = Load(Row0[p], v);
+      B = Load(Row1[p], v);
+      Lo = _mm256_add_epi16(Lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(A, B), W[p]));
+      Hi = _mm256_add_epi16(Hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(A, B), W[p]));
+    }
+    Lo = _mm256_xor_si256(_mm256_shuffle_epi8(Lo, ToRecord), Flip);
+    Hi = _mm256_xor_si256(_mm256_shuffle_epi8(Hi, ToRecord), Flip);
+    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
+    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
+    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+  };
+  // Record column v is pixel v - Shift of the rows.
+  auto Plain = [Shift](const TColor32* Row, int v) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + (v - Shift)));
+  };
+  int v = 0;
+  if (Shift != 0) {
+    // Columns 0 .. 6 of the row one lane up, the unused column 0.
+    const __m256i Up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    Eight(0, [Up, Zero](const TColor32* Row, int) {
+      return _mm256_blend_epi32(
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row)), Up), Zero, 0x01);
+    });
+    v = 8;
+  }
+  for (; v + 8 <= N; v += 8) Eight(v, Plain);
+  // The last columns by a step that overlaps the one before, as above.
+  if (v < N) {
+    if (N % 2 == 0) {
+      Eight(N - 8, Plain);
+    } else {
+      const __m256i Down = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+      Eight(N - 7, [Down, Zero, Columns](const TColor32* Row, int) {
+        return _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Columns - 8)), Down),
+            Zero, 0x80);
+      });
+    }
+  }
+}
+
+void ResampleVerticalBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift,
+                                   std::int16_t* Records) {
+  if (Columns < 8 || PairCount > HeldTaps || PairCount < 1) {
+    ResampleVerticalBytePairsTail(Pairs, PairCount, 0, Columns, Shift, Records);
+    return;
+  }
+  switch (PairCount) {
+  case 1: BytePairsAvx2<1>(Pairs, PairCount, Columns, Shift, Records); break;
+  case 2: BytePairsAvx2<2>(Pairs, PairCount, Columns, Shift, Records); break;
+  case 3: BytePairsAvx2<3>(Pairs, PairCount, Columns, Shift, Records); break;
+  default: BytePairsAvx2<0>(Pairs, PairCount, Columns, Shift, Records); break;
+  }
+}
+
 // Pixels i and i + 1 (i even) in the two halves; W and Bias are the pair's
 // weights and bias. Pairs is the table's, fixed for the common lengths so
 // that the loop unrolls.
@@ -406,6 +492,7 @@ void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Re
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.ResampleVerticalU16 = ResampleVerticalU16Avx2;
   R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
+  R.ResampleVerticalBytePairs = ResampleVerticalBytePairsAvx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.FillNearestBlocks = FillNearestBlocksAvx2;
   R.LinearVertical = LinearVerticalAvx2;
