@@ -734,86 +734,151 @@ void transforms::ResampleVerticalBytePairsTail(const TRowBytePair* Pairs, int Pa
 
 namespace {
 
-// The 16-bit passes' condition: no negative weight, and at most 257 in all
-// per cluster (then 255 x 257 = 65535 bounds every vertical sum).
-bool FitsUnsignedPasses(const TFlatMapping& Map) {
+// What the choice of passes needs to know of a table, from one walk over it.
+struct TTableFacts {
+  std::int32_t PosLo = INT32_MAX, PosHi = INT32_MIN;
+  std::int32_t Longest = 0; // entries of the longest cluster
+  std::int32_t LargestWeight = INT32_MIN;
+  // The 16-bit passes' condition: no negative weight, and at most 257 in
+  // all per cluster (then 255 x 257 = 65535 bounds every vertical sum).
+  bool FitsUnsigned = true;
+};
+
+TTableFacts ScanTable(const TFlatMapping& Map) {
+  TTableFacts F;
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
     std::int32_t Total = 0;
+    bool Negative = false;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      if (Map.Entries[e].Weight < 0) return false;
-      Total += Map.Entries[e].Weight;
-      if (Total > 257) return false;
+      const TClusterEntry& E = Map.Entries[e];
+      F.PosLo = std::min(F.PosLo, E.Pos);
+      F.PosHi = std::max(F.PosHi, E.Pos);
+      F.LargestWeight = std::max(F.LargestWeight, E.Weight);
+      Negative = Negative || E.Weight < 0;
+      // Saturated, so that no table can overflow the sum.
+      Total = std::min(Total + std::max(E.Weight, 0), 258);
     }
+    F.FitsUnsigned = F.FitsUnsigned && !Negative && Total <= 257;
+    F.Longest = std::max(F.Longest, Map.First[k + 1] - Map.First[k]);
   }
-  return true;
+  return F;
 }
 
+// The scratch memory of one call, in one piece: on the stack where the
+// transfer is small (the benchmark's sizes), else one heap block. Nothing
+// is allocated once the rows run.
+class TScratch {
+public:
+  explicit TScratch(std::size_t Bytes)
+      : Heap(Bytes > sizeof(Local) ? std::make_unique<std::byte[]>(Bytes) : nullptr), Base(Heap ? Heap.get() : Local) {}
+  // Count elements, aligned to 32 bytes; Bytes of the constructor must
+  // hold every request, each rounded up by Room.
+  template <class T>
+  T* Take(std::size_t Count) {
+    T* P = reinterpret_cast<T*>(Base + Used);
+    Used += (Count * sizeof(T) + Room - 1) / Room * Room;
+    return P;
+  }
+  template <class T>
+  static std::size_t Size(std::size_t Count) {
+    return (Count * sizeof(T) + Room - 1) / Room * Room;
+  }
+  static constexpr std::size_t Room = 32;
+
+private:
+  alignas(Room) std::byte Local[12288];
+  std::unique_ptr<std::byte[]> Heap;
+  std::byte* Base;
+  std::size_t Used = 0;
+};
+
 struct TPackedMapping {
-  std::vector<std::int32_t> Record, Weights, Bias;
+  std::int32_t* Record = nullptr;
+  std::int32_t* Weights = nullptr;
+  std::int32_t* Bias = nullptr;
   int Pairs = 0;
   // Where column XLo lies in the records: 0, or 1 where the clusters need
   // fewer records paired from the odd columns on.
   int Shift = 0;
-  transforms::TPackedColumns View() const { return {Record.data(), Weights.data(), Bias.data(), Pairs}; }
+  transforms::TPackedColumns View() const { return {Record, Weights, Bias, Pairs}; }
 };
 
-TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
-  const std::int32_t Count = Map.Count();
-  TPackedMapping P;
-  P.Record.resize(static_cast<std::size_t>(Count));
-  std::vector<std::int32_t> Lo(static_cast<std::size_t>(Count)), Hi(static_cast<std::size_t>(Count));
-  for (std::int32_t k = 0; k < Count; ++k) {
-    Lo[k] = INT32_MAX;
-    Hi[k] = INT32_MIN;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Lo[k] = std::min(Lo[k], Map.Entries[e].Pos - XLo);
-      Hi[k] = std::max(Hi[k], Map.Entries[e].Pos - XLo);
-    }
-  }
-  // A reduction near 2:1 whose clusters start on odd columns needs a third
-  // fewer records a pixel when the records pair each odd column with the
-  // next one; its pixels then also start one record apart, which the AVX2
-  // pass takes two at a time.
+// The records a cluster spans from column Lo to Hi (relative to XLo) when
+// the records start Shift columns early.
+inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi, int Shift) {
+  return (Hi + Shift - ((Lo + Shift) & ~1)) / 2 + 1;
+}
+
+// The layout of the horizontal pass: how many records a pixel takes and
+// the shift, from the clusters' spans (Lo and Hi, relative to XLo, two
+// per cluster, filled here).
+void PlanColumns(const TFlatMapping& Map, std::int32_t XLo, std::int32_t* Span, TPackedMapping& P) {
   int PairsOf[2] = {0, 0};
-  for (int Shift = 0; Shift < 2; ++Shift)
-    for (std::int32_t k = 0; k < Count; ++k)
-      PairsOf[Shift] = std::max(PairsOf[Shift], (Hi[k] + Shift - ((Lo[k] + Shift) & ~1)) / 2 + 1);
+  for (std::int32_t k = 0; k < Map.Count(); ++k) {
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+      Lo = std::min(Lo, Map.Entries[e].Pos);
+      Hi = std::max(Hi, Map.Entries[e].Pos);
+    }
+    Span[2 * k] = Lo - XLo;
+    Span[2 * k + 1] = Hi - XLo;
+    // A reduction near 2:1 whose clusters start on odd columns needs a
+    // third fewer records a pixel when the records pair each odd column
+    // with the next one; its pixels then also start one record apart,
+    // which the AVX2 pass takes two at a time.
+    for (int Shift = 0; Shift < 2; ++Shift)
+      PairsOf[Shift] = std::max(PairsOf[Shift], RecordsSpanned(Span[2 * k], Span[2 * k + 1], Shift));
+  }
   P.Shift = PairsOf[1] < PairsOf[0] ? 1 : 0;
   P.Pairs = PairsOf[P.Shift];
-  std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
+}
+
+// The table in the layout of the horizontal pass, into the arrays of P
+// (Record: one per pixel; Weights: 8 x Pairs per pixel pair; Bias: 8 per
+// pixel pair) and Dense (2 x Pairs), with the spans PlanColumns found.
+void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* Span, std::int32_t* Dense,
+                 TPackedMapping& P) {
+  const std::int32_t Count = Map.Count();
+  const int Pairs = P.Pairs;
   for (std::int32_t k = 0; k < Count; ++k) {
-    Start[k] = (Lo[k] + P.Shift) & ~1;
-    P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
-  }
-  const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
-  P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
-  P.Bias.assign(Slots * 4, 0);
-  // A cluster made dense first: entries at one position add up (modulo
-  // 2^16, as their half of a word keeps them), gaps get 0.
-  std::vector<std::int32_t> Dense(static_cast<std::size_t>(2 * P.Pairs));
-  for (std::int32_t k = 0; k < Count; ++k) {
-    std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
-    std::fill(Dense.begin(), Dense.end(), 0);
+    const std::int32_t Start = (Span[2 * k] + P.Shift) & ~1;
+    P.Record[k] = transforms::RecordLanes * (Start / 2);
+    // The cluster made dense first: entries at one position add up (modulo
+    // 2^16, as their half of a word keeps them), gaps get 0.
+    std::fill(Dense, Dense + 2 * Pairs, 0);
     std::int32_t Total = 0;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo + P.Shift - Start[k])] += Map.Entries[e].Weight;
+      Dense[Map.Entries[e].Pos - XLo + P.Shift - Start] += Map.Entries[e].Weight;
       Total += Map.Entries[e].Weight;
     }
     // Each record's weight word four times, the even column's in the low half.
-    for (int q = 0; q < P.Pairs; ++q) {
+    std::int32_t* W = P.Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
+    for (int q = 0; q < Pairs; ++q) {
       const std::int32_t Word = WeightPair(Dense[2 * q], Dense[2 * q + 1]);
       for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
     }
-    std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
+    std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
     for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
   }
-  return P;
+  // The unused half of an odd count's last pixel pair.
+  if (Count % 2 != 0) {
+    std::int32_t* W = P.Weights + ((Count >> 1) * Pairs) * 8 + 4;
+    for (int q = 0; q < Pairs; ++q) std::fill(W + 8 * q, W + 8 * q + 4, 0);
+    std::fill(P.Bias + (Count >> 1) * 8 + 4, P.Bias + (Count >> 1) * 8 + 8, 0);
+  }
 }
 
 // The taps in byte pairs (see TRowBytePair), each weight at most 127: the
 // largest is paired with the smallest while the two add up to at most 128,
 // else it goes alone, which gives the fewest pairs. Returns their count.
 int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowBytePair* Pairs) {
+  // Four taps whose outer and inner ones pair up (a linear reduction near
+  // 2:1 and the like) need no sorting.
+  if (TapCount == 4 && Taps[0].Weight + Taps[2].Weight <= 128 && Taps[1].Weight + Taps[3].Weight <= 128) {
+    Pairs[0] = {Taps[0].Row, Taps[2].Row, Taps[0].Weight | (Taps[2].Weight << 8)};
+    Pairs[1] = {Taps[1].Row, Taps[3].Row, Taps[1].Weight | (Taps[3].Weight << 8)};
+    return 2;
+  }
   // By weight, ascending; the clusters are a few taps long.
   for (int i = 1; i < TapCount; ++i)
     for (int k = i; k > 0 && Taps[k - 1].Weight > Taps[k].Weight; --k) std::swap(Taps[k - 1], Taps[k]);
@@ -830,39 +895,61 @@ int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowByt
   return Count;
 }
 
-void ResampleRowsU16(const TResampleJob& Job) {
+void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
   const TTransformRoutines& R = *C.R;
   const int ClipW = Job.MapX->Count();
-  const TPackedMapping MapX = PackColumns(*Job.MapX, Job.XLo);
-  const transforms::TPackedColumns View = MapX.View();
-  // Room for the padded records a cluster near the right end reads (with weight 0).
-  std::vector<std::int16_t> Records(
-      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs), 0);
-  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
-  std::int32_t Longest = 0;
-  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
-  std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+  const std::size_t Slots = static_cast<std::size_t>((ClipW + 1) / 2) * 2;
+  const std::size_t Longest = static_cast<std::size_t>(FactsY.Longest);
   // Rows on bytes where every weight fits a signed byte.
-  bool BytePairs = R.ResampleVerticalBytePairs != nullptr;
-  for (const TClusterEntry& E : MapY.Entries) BytePairs = BytePairs && E.Weight <= 127;
-  std::vector<transforms::TRowBytePair> Pairs(BytePairs ? static_cast<std::size_t>(Longest) : 0);
+  const bool BytePairs = R.ResampleVerticalBytePairs != nullptr && FactsY.LargestWeight <= 127;
+
+  // The spans first, in a block of their own: they decide the sizes of the rest.
+  TScratch SpanScratch(TScratch::Size<std::int32_t>(2 * static_cast<std::size_t>(ClipW)));
+  std::int32_t* Span = SpanScratch.Take<std::int32_t>(2 * static_cast<std::size_t>(ClipW));
+  TPackedMapping MapX;
+  PlanColumns(*Job.MapX, Job.XLo, Span, MapX);
+  const std::size_t Pairs = static_cast<std::size_t>(MapX.Pairs);
+  // Room for the padded records a cluster near the right end reads (with weight 0).
+  const int RecordCount = (Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs;
+  const std::size_t Lanes = static_cast<std::size_t>(transforms::RecordLanes) * RecordCount;
+  const std::size_t LineCount = C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW);
+  TScratch Scratch(TScratch::Size<std::int32_t>(static_cast<std::size_t>(ClipW)) +
+                   TScratch::Size<std::int32_t>(Slots * Pairs * 4) + TScratch::Size<std::int32_t>(Slots * 4) +
+                   TScratch::Size<std::int32_t>(2 * Pairs) + TScratch::Size<std::int16_t>(Lanes) +
+                   TScratch::Size<TColor32>(LineCount) + TScratch::Size<transforms::TRowTap>(Longest) +
+                   TScratch::Size<transforms::TRowBytePair>(BytePairs ? Longest : 0));
+  MapX.Record = Scratch.Take<std::int32_t>(static_cast<std::size_t>(ClipW));
+  MapX.Weights = Scratch.Take<std::int32_t>(Slots * Pairs * 4);
+  MapX.Bias = Scratch.Take<std::int32_t>(Slots * 4);
+  PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::int32_t>(2 * Pairs), MapX);
+  const transforms::TPackedColumns View = MapX.View();
+  std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
+  // Every row's pass writes the slots of its columns; the unused slot
+  // before them (with the shift) and the padding after them only ever meet
+  // weight 0, but are set once so that no sum reads an unset value.
+  const std::size_t Written = static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + MapX.Shift) / 2);
+  std::fill(Records, Records + transforms::RecordLanes, std::int16_t{0});
+  std::fill(Records + Written, Records + Lanes, std::int16_t{0});
+  TColor32* Line = Scratch.Take<TColor32>(LineCount);
+  transforms::TRowTap* Taps = Scratch.Take<transforms::TRowTap>(Longest);
+  transforms::TRowBytePair* RowPairs = Scratch.Take<transforms::TRowBytePair>(BytePairs ? Longest : 0);
 
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
     int TapCount = 0;
     for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
       Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
     if (BytePairs) {
-      const int PairCount = PairTapsAsBytes(Taps.data(), TapCount, Pairs.data());
-      R.ResampleVerticalBytePairs(Pairs.data(), PairCount, Job.Columns, MapX.Shift, Records.data());
+      const int PairCount = PairTapsAsBytes(Taps, TapCount, RowPairs);
+      R.ResampleVerticalBytePairs(RowPairs, PairCount, Job.Columns, MapX.Shift, Records);
     } else {
-      R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, MapX.Shift, Records.data());
+      R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
     }
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
-    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
-    R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);
-    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+    TColor32* Out = C.Op == dmOpaque ? D : Line;
+    R.ResampleHorizontalU16(View, Records, Out, ClipW);
+    if (Out != D) CombinePixels(C, Line, D, ClipW);
   }
 }
 
@@ -956,15 +1043,12 @@ void ResampleRowsScalar(const TResampleJob& Job) {
 
   // Not simply the first and last entries: a kernel with zeros at whole
   // distances can leave a position out of the first cluster that a later one uses.
-  std::int32_t XLo = INT32_MAX, XHi = INT32_MIN;
-  for (const TClusterEntry& E : MapX.Entries) {
-    XLo = std::min(XLo, E.Pos);
-    XHi = std::max(XHi, E.Pos);
-  }
-  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
-  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
-      (Alike || FitsUnsignedPasses(MapY))) {
-    ResampleRowsU16(Job);
+  const TTableFacts FactsX = ScanTable(MapX);
+  const TTableFacts FactsY = Alike ? FactsX : ScanTable(MapY);
+  const std::int32_t XLo = FactsX.PosLo;
+  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, FactsX.PosHi - XLo + 1, Clamp, &C};
+  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FactsX.FitsUnsigned && FactsY.FitsUnsigned) {
+    ResampleRowsU16(Job, FactsY);
     return;
   }
   if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
