@@ -800,7 +800,8 @@ struct TPackedMapping {
   // Where column XLo lies in the records: 0, or 1 where the clusters need
   // fewer records paired from the odd columns on.
   int Shift = 0;
-  transforms::TPackedColumns View() const { return {Record, Weights, Bias, Pairs}; }
+  bool Consecutive = true, Whole = true;
+  transforms::TPackedColumns View() const { return {Record, Weights, Bias, Pairs, Consecutive, Whole}; }
 };
 
 // The records a cluster spans from column Lo to Hi (relative to XLo) when
@@ -859,6 +860,8 @@ void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* 
     }
     std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
     for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
+    P.Whole = P.Whole && Total == 256;
+    if (k % 2 == 1) P.Consecutive = P.Consecutive && P.Record[k] - P.Record[k - 1] == transforms::RecordLanes;
   }
   // The unused half of an odd count's last pixel pair.
   if (Count % 2 != 0) {

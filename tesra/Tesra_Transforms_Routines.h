@@ -91,6 +91,10 @@ struct TPackedColumns {
   const std::int32_t* Weights;
   const std::int32_t* Bias;
   int Pairs;
+  // Pixel i + 1's records start one record after pixel i's, for every even i.
+  bool Consecutive;
+  // Every cluster's weights add up to 256: every bias is 128 x 65536.
+  bool Whole;
 };
 
 // Nearest-neighbour rows in blocks of eight pixels: block b takes source

@@ -463,6 +463,13 @@ void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColo
     Bias += 16;
   };
   int i = 0;
+  if (Map.Consecutive && Map.Whole)
+    for (; i + 8 <= Count; i += 8) {
+      WholeEight<FixedPairs>(Pairs, Records, Record, W, Line + i);
+      Record += 8;
+      W += 4 * WeightStep;
+      Bias += 32;
+    }
   for (; i + 8 <= Count; i += 8)
     if (ConsecutivePairs(Record)) {
       ConsecutiveEight<FixedPairs>(Pairs, Records, Record, W, Bias, Line + i);
