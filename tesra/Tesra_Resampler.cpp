@@ -4,6 +4,7 @@
 #include "tesra/Tesra_Resampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -34,11 +35,13 @@ constexpr long double ThirtyTwoThirds = 32.0L / 3.0L;
 
 float BoxFilter(float X) { return (X > -0.5f && X <= 0.5f) ? 1.0f : 0.0f; }
 
+// 0 from -1 and 1 outwards (and for NaN), 1 + x below 0 (which is 1 - |x|,
+// rounded alike), 1 - x from 0 on. Without a branch, since the table
+// builders call it for every tap and its taps fall either side of 1: |x|
+// is capped at 1 on its bits, whose order is the order of the values.
 float LinearFilter(float X) {
-  if (X < -1.0f) return 0.0f;
-  if (X < 0.0f) return 1.0f + X;
-  if (X < 1.0f) return 1.0f - X;
-  return 0.0f;
+  const std::uint32_t A = std::bit_cast<std::uint32_t>(std::fabs(X));
+  return 1.0f - std::bit_cast<float>(std::min(A, std::bit_cast<std::uint32_t>(1.0f)));
 }
 
 float SplineFilter(float X) {
@@ -302,12 +305,18 @@ template <float (*Kernel)(float)>
 std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
                                std::int32_t ClampLo, std::int32_t ClampHi) {
   const double C = Center;
-  double Lo = std::floor(C - T.Radius), Hi = std::ceil(C + T.Radius);
+  // The bounds of the support and of the window in one: floor and ceiling
+  // are monotonic, so the larger floor is the floor of the larger bound.
+  double Lo = C - T.Radius, Hi = C + T.Radius;
   if (T.Window.Reach >= -1.0) {
-    Lo = std::max(Lo, std::floor(C - T.Window.Reach));
-    Hi = T.Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + T.Window.Reach));
+    Lo = std::max(Lo, C - T.Window.Reach);
+    Hi = std::min(Hi, C + T.Window.Reach);
   }
-  const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
+  // Both are below 2^29 in magnitude (ClusterExactInDouble).
+  std::int32_t JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
+  JLo -= static_cast<double>(JLo) > Lo;
+  JHi += static_cast<double>(JHi) < Hi;
+  if (T.Window.Reach >= -1.0 && T.Window.Reach < 0.0) JHi = JLo - 1;
   const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
   *T.Visited += static_cast<std::int64_t>(Span);
   if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
@@ -328,7 +337,8 @@ std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center
     *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
     return Used + 1;
   }
-  if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
+  // Sum is 0 as often as not, which no branch would foresee.
+  First[(Kept - 1) / 2].Weight -= Sum;
   return Used + Kept;
 }
 
@@ -836,26 +846,31 @@ void PlanColumns(const TFlatMapping& Map, std::int32_t XLo, std::int32_t* Span, 
 
 // The table in the layout of the horizontal pass, into the arrays of P
 // (Record: one per pixel; Weights: 8 x Pairs per pixel pair; Bias: 8 per
-// pixel pair) and Dense (2 x Pairs), with the spans PlanColumns found.
-void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* Span, std::int32_t* Dense,
+// pixel pair) with Words (Pairs) to work in, from the spans PlanColumns
+// found. Needs the 16-bit condition.
+void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* Span, std::uint32_t* Words,
                  TPackedMapping& P) {
   const std::int32_t Count = Map.Count();
   const int Pairs = P.Pairs;
   for (std::int32_t k = 0; k < Count; ++k) {
     const std::int32_t Start = (Span[2 * k] + P.Shift) & ~1;
     P.Record[k] = transforms::RecordLanes * (Start / 2);
-    // The cluster made dense first: entries at one position add up (modulo
-    // 2^16, as their half of a word keeps them), gaps get 0.
-    std::fill(Dense, Dense + 2 * Pairs, 0);
+    // The cluster's weight words, the even column's weight in the low half:
+    // entries at one position add up, gaps get 0. With no negative weight
+    // and at most 257 in all (the 16-bit condition), no half carries into
+    // the other. Each word is written and read whole, so that the stores
+    // pass their values straight on to the loads.
+    std::fill(Words, Words + Pairs, 0u);
     std::int32_t Total = 0;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Dense[Map.Entries[e].Pos - XLo + P.Shift - Start] += Map.Entries[e].Weight;
+      const std::int32_t d = Map.Entries[e].Pos - XLo + P.Shift - Start;
+      Words[d >> 1] += static_cast<std::uint32_t>(Map.Entries[e].Weight) << (16 * (d & 1));
       Total += Map.Entries[e].Weight;
     }
-    // Each record's weight word four times, the even column's in the low half.
+    // Each record's weight word four times.
     std::int32_t* W = P.Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
     for (int q = 0; q < Pairs; ++q) {
-      const std::int32_t Word = WeightPair(Dense[2 * q], Dense[2 * q + 1]);
+      const auto Word = static_cast<std::int32_t>(Words[q]);
       for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
     }
     std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
@@ -875,13 +890,6 @@ void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* 
 // largest is paired with the smallest while the two add up to at most 128,
 // else it goes alone, which gives the fewest pairs. Returns their count.
 int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowBytePair* Pairs) {
-  // Four taps whose outer and inner ones pair up (a linear reduction near
-  // 2:1 and the like) need no sorting.
-  if (TapCount == 4 && Taps[0].Weight + Taps[2].Weight <= 128 && Taps[1].Weight + Taps[3].Weight <= 128) {
-    Pairs[0] = {Taps[0].Row, Taps[2].Row, Taps[0].Weight | (Taps[2].Weight << 8)};
-    Pairs[1] = {Taps[1].Row, Taps[3].Row, Taps[1].Weight | (Taps[3].Weight << 8)};
-    return 2;
-  }
   // By weight, ascending; the clusters are a few taps long.
   for (int i = 1; i < TapCount; ++i)
     for (int k = i; k > 0 && Taps[k - 1].Weight > Taps[k].Weight; --k) std::swap(Taps[k - 1], Taps[k]);
@@ -920,13 +928,13 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY) {
   const std::size_t LineCount = C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW);
   TScratch Scratch(TScratch::Size<std::int32_t>(static_cast<std::size_t>(ClipW)) +
                    TScratch::Size<std::int32_t>(Slots * Pairs * 4) + TScratch::Size<std::int32_t>(Slots * 4) +
-                   TScratch::Size<std::int32_t>(2 * Pairs) + TScratch::Size<std::int16_t>(Lanes) +
+                   TScratch::Size<std::uint32_t>(Pairs) + TScratch::Size<std::int16_t>(Lanes) +
                    TScratch::Size<TColor32>(LineCount) + TScratch::Size<transforms::TRowTap>(Longest) +
                    TScratch::Size<transforms::TRowBytePair>(BytePairs ? Longest : 0));
   MapX.Record = Scratch.Take<std::int32_t>(static_cast<std::size_t>(ClipW));
   MapX.Weights = Scratch.Take<std::int32_t>(Slots * Pairs * 4);
   MapX.Bias = Scratch.Take<std::int32_t>(Slots * 4);
-  PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::int32_t>(2 * Pairs), MapX);
+  PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::uint32_t>(Pairs), MapX);
   const transforms::TPackedColumns View = MapX.View();
   std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
   // Every row's pass writes the slots of its columns; the unused slot
@@ -939,15 +947,23 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY) {
   transforms::TRowTap* Taps = Scratch.Take<transforms::TRowTap>(Longest);
   transforms::TRowBytePair* RowPairs = Scratch.Take<transforms::TRowBytePair>(BytePairs ? Longest : 0);
 
+  auto RowOf = [&Job](const TClusterEntry& E) { return Job.Src->RowPtr(E.Pos) + Job.XLo; };
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
-    int TapCount = 0;
-    for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
-      Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
-    if (BytePairs) {
-      const int PairCount = PairTapsAsBytes(Taps, TapCount, RowPairs);
-      R.ResampleVerticalBytePairs(RowPairs, PairCount, Job.Columns, MapX.Shift, Records);
+    const TClusterEntry* E = MapY.Entries.data() + MapY.First[j];
+    const int TapCount = MapY.First[j + 1] - MapY.First[j];
+    if (BytePairs && TapCount == 4 && E[0].Weight + E[2].Weight <= 128 && E[1].Weight + E[3].Weight <= 128) {
+      // Four taps whose outer and inner ones pair up (a linear reduction
+      // near 2:1 and the like) need no sorting.
+      RowPairs[0] = {RowOf(E[0]), RowOf(E[2]), E[0].Weight | (E[2].Weight << 8)};
+      RowPairs[1] = {RowOf(E[1]), RowOf(E[3]), E[1].Weight | (E[3].Weight << 8)};
+      R.ResampleVerticalBytePairs(RowPairs, 2, Job.Columns, MapX.Shift, Records);
     } else {
-      R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
+      for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
+      if (BytePairs)
+        R.ResampleVerticalBytePairs(RowPairs, PairTapsAsBytes(Taps, TapCount, RowPairs), Job.Columns, MapX.Shift,
+                                    Records);
+      else
+        R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
     }
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line;
