@@ -860,18 +860,36 @@ void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* 
     // and at most 257 in all (the 16-bit condition), no half carries into
     // the other. Each word is written and read whole, so that the stores
     // pass their values straight on to the loads.
-    std::fill(Words, Words + Pairs, 0u);
     std::int32_t Total = 0;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
+    auto Add = [&](std::int32_t e, auto&& To) {
       const std::int32_t d = Map.Entries[e].Pos - XLo + P.Shift - Start;
-      Words[d >> 1] += static_cast<std::uint32_t>(Map.Entries[e].Weight) << (16 * (d & 1));
+      To(d >> 1, static_cast<std::uint32_t>(Map.Entries[e].Weight) << (16 * (d & 1)));
       Total += Map.Entries[e].Weight;
+    };
+    // Up to four words in registers: summing in memory would make every
+    // entry wait for the one before it at the same word.
+    constexpr int Held = 4;
+    std::uint32_t Word[Held] = {0, 0, 0, 0};
+    if (Pairs <= Held) {
+      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+        Add(e, [&Word](std::int32_t q, std::uint32_t V) {
+          for (int h = 0; h < Held; ++h) Word[h] += q == h ? V : 0u;
+        });
+    } else {
+      std::fill(Words, Words + Pairs, 0u);
+      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+        Add(e, [Words](std::int32_t q, std::uint32_t V) { Words[q] += V; });
     }
     // Each record's weight word four times.
     std::int32_t* W = P.Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
-    for (int q = 0; q < Pairs; ++q) {
-      const auto Word = static_cast<std::int32_t>(Words[q]);
-      for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
+    auto Put = [W](int q, std::uint32_t Value) {
+      for (int c = 0; c < 4; ++c) W[8 * q + c] = static_cast<std::int32_t>(Value);
+    };
+    if (Pairs <= Held) {
+      for (int h = 0; h < Held; ++h)
+        if (h < Pairs) Put(h, Word[h]);
+    } else {
+      for (int q = 0; q < Pairs; ++q) Put(q, Words[q]);
     }
     std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
     for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
