@@ -221,16 +221,24 @@ namespace {
 // of the centre and the product), at most those within Radius. Beyond them
 // every weight is 0, so the table is the same while its cost follows the
 // taps that carry weight, however strong the reduction.
+//
+// Where a cluster's arithmetic is exact in double (below), the window can
+// be tight: a tap further than Tight from the centre has |x| beyond the
+// reach r, as x is (C - J) x Scale rounded once to single, and Step x Scale
+// differs from 1 by at most 2^-23 (the margins are far above both and
+// above the rounding of C - Tight).
 struct TTapWindow {
   double Reach; // in source pixels; negative: no tap carries weight
+  double Tight; // in source pixels, where Reach is not negative
 };
 
 TTapWindow ReductionWindow(const TTableSetup& S, TStretchFilter Filter) {
-  if (!S.Reduce) return {-2.0};
+  if (!S.Reduce) return {-2.0, -2.0};
   const double Threshold = 0.5 / (256.0 * static_cast<double>(S.Scale));
   const double Reach = detail::KernelReach(Filter, Threshold);
-  if (Reach < 0.0) return {-1.0};
-  return {Reach * static_cast<double>(S.Step) + 1.0};
+  if (Reach < 0.0) return {-1.0, -1.0};
+  const double Step = S.Step;
+  return {Reach * Step + 1.0, Reach * Step * (1.0 + 1e-6) + 1e-6};
 }
 
 // Whether the centres of a table are exact in double: n x Step + SrcLo with
@@ -305,18 +313,25 @@ template <float (*Kernel)(float)>
 std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
                                std::int32_t ClampLo, std::int32_t ClampHi) {
   const double C = Center;
-  // The bounds of the support and of the window in one: floor and ceiling
-  // are monotonic, so the larger floor is the floor of the larger bound.
-  double Lo = C - T.Radius, Hi = C + T.Radius;
-  if (T.Window.Reach >= -1.0) {
-    Lo = std::max(Lo, C - T.Window.Reach);
-    Hi = std::min(Hi, C + T.Window.Reach);
+  // The support from the floor of its lower bound to the ceiling of its
+  // upper one, within it the taps of the tight window; every bound below
+  // 2^29 in magnitude (ClusterExactInDouble), so truncation and a step
+  // give floor and ceiling.
+  auto Floor = [](double V) {
+    const auto I = static_cast<std::int32_t>(V);
+    return I - (static_cast<double>(I) > V);
+  };
+  auto Ceil = [](double V) {
+    const auto I = static_cast<std::int32_t>(V);
+    return I + (static_cast<double>(I) < V);
+  };
+  std::int32_t JLo = Floor(C - T.Radius), JHi = Ceil(C + T.Radius);
+  if (T.Window.Reach >= 0.0) {
+    JLo = std::max(JLo, Ceil(C - T.Window.Tight));
+    JHi = std::min(JHi, Floor(C + T.Window.Tight));
+  } else if (T.Window.Reach >= -1.0) {
+    JHi = JLo - 1;
   }
-  // Both are below 2^29 in magnitude (ClusterExactInDouble).
-  std::int32_t JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
-  JLo -= static_cast<double>(JLo) > Lo;
-  JHi += static_cast<double>(JHi) < Hi;
-  if (T.Window.Reach >= -1.0 && T.Window.Reach < 0.0) JHi = JLo - 1;
   const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
   *T.Visited += static_cast<std::int64_t>(Span);
   if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
