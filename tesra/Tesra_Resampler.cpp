@@ -796,8 +796,10 @@ class TScratch {
 public:
   explicit TScratch(std::size_t Bytes)
       : Heap(Bytes > sizeof(Local) ? std::make_unique<std::byte[]>(Bytes) : nullptr), Base(Heap ? Heap.get() : Local) {}
-  // Count elements, aligned to 32 bytes; Bytes of the constructor must
-  // hold every request, each rounded up by Room.
+  // Count elements, at an offset from the block's start that is a
+  // multiple of Room (the block suits any type; the vector loops need no
+  // more, their loads and stores are unaligned); Bytes of the constructor
+  // must hold every request, each rounded up by Size.
   template <class T>
   T* Take(std::size_t Count) {
     T* P = reinterpret_cast<T*>(Base + Used);
