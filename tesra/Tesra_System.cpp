@@ -91,6 +91,10 @@ bool CpuHasAvx2() {
 }
 
 bool CpuHasAvx512() {
+#if defined(TESRA_EMULATED_AVX512)
+  // A test build whose AVX-512 routines run on AVX2 instructions.
+  return CpuHasAvx2();
+#endif
   const bool osxsave = (ReadLeaf1().ecx & Leaf1EcxOsxsave) != 0;
   // XGETBV faults where the system has not enabled XSAVE: read it only then.
   return Avx512UsableFrom(osxsave, osxsave ? ReadXcr0() : 0, Leaf7Ebx());

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/cli/Baseline.h"
 #include "app/cli/CliReport.h"
@@ -196,6 +197,21 @@ int RunCommands(const std::vector<std::string>& Arguments, std::ostream& Out, st
     runs = ResolveRuns(options, pages);
   } catch (const ECommandLineError& e) {
     Err << ProgramName << ": " << e.what() << "\n";
+    return 2;
+  }
+
+  // An output that surely cannot be written is named before anything runs,
+  // in the words its late failure would use.
+  const std::pair<const std::string*, std::string> outputs[] = {
+      {&options.SaveFile, "Cannot create file "},
+      {&options.PlotFile, "--plot: cannot write the plot to "},
+      {&options.ReportFile, "--report: cannot write "},
+      {&options.TrendFile, "--trend: cannot write "}};
+  for (const auto& [file, failure] : outputs) {
+    if (file->empty()) continue;
+    const std::string problem = OutputFileProblem(*file);
+    if (problem.empty()) continue;
+    Err << ProgramName << ": " << failure << *file << ": " << problem << "\n";
     return 2;
   }
 

@@ -578,8 +578,8 @@ std::string HelpText(TBenchPages& Pages) {
   out << "\n"
          "Exit status: 0 when every test ran, 1 when a test, the save, the plot, the\n"
          "report, the trend or appending to the history failed, 2 for a command\n"
-         "line, a baseline or a history that cannot be used, 3 when --fail-above\n"
-         "found a slower test.\n";
+         "line, a baseline, a history or an output file (its folder missing) that\n"
+         "cannot be used, 3 when --fail-above found a slower test.\n";
   return out.str();
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -257,6 +258,20 @@ void WriteInPlace(TFileDescriptor& File, const struct stat& Old, const std::stri
 }
 
 } // namespace
+
+std::string OutputFileProblem(const std::string& FileName) {
+  if (FileName.empty()) return std::strerror(ENOENT);
+  struct stat file {};
+  if (::stat(FileName.c_str(), &file) == 0) return S_ISDIR(file.st_mode) ? std::strerror(EISDIR) : "";
+  // ENOENT for the name itself is the usual case, a new file; the folder
+  // decides then. Anything else (a link loop, a part that is no folder)
+  // stops the open too.
+  if (errno != ENOENT) return std::strerror(errno);
+  const fs::path folder = fs::path(FileName).parent_path();
+  struct stat parent {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &parent) != 0) return std::strerror(errno);
+  return S_ISDIR(parent.st_mode) ? "" : std::strerror(ENOTDIR);
+}
 
 void WriteFileSafely(const std::string& FileName, const std::string& Content) {
   if (FileName.empty()) Fail(ENOENT);

@@ -28,6 +28,13 @@ public:
 // (/dev/stdout), are followed by opening the name. Raises EFileError.
 void WriteFileSafely(const std::string& FileName, const std::string& Content);
 
+// Why FileName surely cannot be written, found without touching it, so that
+// a long run is not made for an output that would be lost: its folder is
+// missing or no folder, or the name is a folder itself. The reason is the
+// system's ("No such file or directory"); empty where a write may succeed
+// (whether it does is only known by writing).
+std::string OutputFileProblem(const std::string& FileName);
+
 // The bytes of the regular file FileName, which may hold at most MaxBytes.
 // Folders, devices and pipes are refused: there is no end to what they may
 // give, or no answer at all. Raises EFileError.

@@ -28,18 +28,41 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
   return false;
 }
 
+// Where the window system's plugin would find no display, Qt gives up with
+// an abort, before the options are even read. The plugin is the -platform
+// argument's, else QT_QPA_PLATFORM's, else Wayland's or X11's by what the
+// session offers; only those two need a display named in the environment.
+bool DisplayMissing(int argc, char** argv) {
+  QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  for (int i = 1; i < argc; ++i) {
+    if ((std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) && i + 1 < argc)
+      platform = argv[i + 1];
+  }
+  platform = platform.left(platform.indexOf(':'));
+  const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (platform.isEmpty()) return !x11 && !wayland;
+  if (platform == "xcb") return !x11;
+  if (platform.startsWith("wayland")) return !wayland;
+  return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("tesrabench"));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.5"));
-  if (AsksForHelpOrVersion(argc, argv)) {
+  const bool noDisplay = DisplayMissing(argc, argv);
+  if (AsksForHelpOrVersion(argc, argv) || noDisplay) {
     QCoreApplication core(argc, argv);
     QCommandLineParser parser;
     DescribeCommandLine(parser);
-    // Prints and exits (as it does for an unknown option).
+    // Prints and exits for help, version and an unknown option.
     parser.process(core);
-    return 0;
+    if (!noDisplay) return 0;
+    std::fprintf(stderr, "tesrabench: no display to open the window on (DISPLAY is not set); "
+                         "tesrabench-cli runs the benchmark in a terminal\n");
+    return 1;
   }
 
   QApplication application(argc, argv);

@@ -33,7 +33,10 @@ inline std::string MissingLevelText(tesra::TSimdLevel Level) {
   if (Level <= tesra::DetectedSimdLevel()) return {};
   std::string text =
       std::string("this processor (or its operating system) lacks the ") + tesra::SimdLevelName(Level) + " level";
-  if (Level == tesra::slAvx512) text += " (AVX-512 F, BW and VL with the opmask and all ZMM state saved in XCR0)";
+  if (Level == tesra::slAvx512)
+    return text +
+           " (AVX-512 F, BW and VL with the opmask and all ZMM state saved in XCR0): its routines were not run here; "
+           "the avx512-emulated build runs them on an emulation of the instructions";
   return text + ": its routines were not run here";
 }
 

@@ -108,6 +108,9 @@ TEST(SimdLevel, StartUpSelectsTheDetectedLevel) {
 // The kernel lists a processor flag only where it also saves the state the
 // extension needs, which makes its list a second opinion on the detection.
 TEST(SimdLevel, Avx512DetectionAgreesWithTheKernelsFlags) {
+#if defined(TESRA_EMULATED_AVX512)
+  GTEST_SKIP() << "this build runs its AVX-512 routines on AVX2 and reports the level wherever AVX2 is";
+#endif
   std::ifstream cpuinfo("/proc/cpuinfo");
   if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo to compare with";
   std::string line;

@@ -210,13 +210,25 @@ TEST(RunTerminal, AFailedTestIsReportedAndTheRunGoesOn) {
   EXPECT_NE(out.str().find("FlipHorz"), std::string::npos);
 }
 
-TEST(RunTerminal, ASaveThatFailsGivesStatusOne) {
-  std::ostringstream out, err;
-  const int status = RunTerminal(
-      {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64", "--save", "/nonexistent/dir/x.txt"}, out, err);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(WithoutWarnings(err.str()),
-            "tesrabench-cli: Cannot create file /nonexistent/dir/x.txt: No such file or directory\n");
+// An output whose folder is missing is refused before the run, which
+// would be lost; the late failures (a full disk) keep status 1.
+TEST(RunTerminal, AnOutputIntoAMissingFolderIsRefusedBeforeTheRun) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--save", "/nonexistent/dir/x.txt"}, "Cannot create file /nonexistent/dir/x.txt"},
+      {{"--plot", "/nonexistent/p.png"}, "--plot: cannot write the plot to /nonexistent/p.png"},
+      {{"--report", "/nonexistent/r.html"}, "--report: cannot write /nonexistent/r.html"},
+      {{"--report", "/dev/null/r.html"}, "--report: cannot write /dev/null/r.html"},
+      {{"--history", "h.sqlite", "--trend", "/nonexistent/t.svg"}, "--trend: cannot write /nonexistent/t.svg"},
+  };
+  for (const auto& [output, failure] : cases) {
+    std::vector<std::string> arguments = {"--test", "FlipHorz", "--misc-count", "20", "--misc-size", "64"};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTerminal(arguments, out, err), 2) << failure;
+    const std::string reason = output[1].rfind("/dev/null", 0) == 0 ? "Not a directory" : "No such file or directory";
+    EXPECT_EQ(WithoutWarnings(err.str()), "tesrabench-cli: " + failure + ": " + reason + "\n");
+    EXPECT_EQ(out.str(), "") << failure;
+  }
 }
 
 } // namespace

@@ -231,7 +231,8 @@ TEST_F(CliRunTest, PlotsAreValidFilesWithTheExpectedSeries) {
   EXPECT_EQ(Read(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
   const TerminalRun unwritable = RunCli(With({"--test", "FlipHorz", "--plot", PathOf("no/such/folder/p.png")}));
-  EXPECT_EQ(unwritable.Status, 1);
+  // Refused before the run.
+  EXPECT_EQ(unwritable.Status, 2);
   EXPECT_NE(unwritable.Err.find("--plot: cannot write the plot"), std::string::npos) << unwritable.Err;
 }
 

@@ -198,25 +198,30 @@ TEST_F(WindowX11Test, DuringALongTestTheWindowAnswersAndRepaints) {
 
 namespace {
 
-// Help and version from a terminal without any display: both print and
-// end at once, instead of failing to open the window system.
-TEST(WindowProgram, HelpAndVersionNeedNoDisplay) {
+// From a terminal without any display, help and version print and end at
+// once, and anything else ends with a message (an unknown option's first)
+// instead of the window system's abort.
+TEST(WindowProgram, WithoutADisplayOnlyHelpAndVersionSucceed) {
   struct Case {
     const char* Option;
     const char* Shows;
+    int ExitCode;
   };
-  for (const Case& c : {Case{"--help", "Usage:"}, Case{"-h", "--version"}, Case{"--version", "tesrabench 1.5"}}) {
+  for (const Case& c :
+       {Case{"--help", "Usage:", 0}, Case{"-h", "--version", 0}, Case{"--version", "tesrabench 1.5", 0},
+        Case{"--bogus", "Unknown option 'bogus'", 1}, Case{"", "no display to open the window on", 1}}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TESRABENCH_PATH), {QString::fromLatin1(c.Option)});
+    program.start(QStringLiteral(TESRABENCH_PATH),
+                  *c.Option ? QStringList{QString::fromLatin1(c.Option)} : QStringList{});
     ASSERT_TRUE(program.waitForFinished(WaitMs)) << c.Option;
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString out = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.Option;
-    EXPECT_EQ(program.exitCode(), 0) << c.Option << ": " << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), c.ExitCode) << c.Option << ": " << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String(c.Shows))) << c.Option << ": " << out.toStdString();
   }
 }
