@@ -769,15 +769,18 @@ struct TTableFacts {
   bool FitsUnsigned = true;
 };
 
-TTableFacts ScanTable(const TFlatMapping& Map) {
+// With Span, also each cluster's smallest and largest position (two per
+// cluster).
+TTableFacts ScanTable(const TFlatMapping& Map, std::int32_t* Span = nullptr) {
   TTableFacts F;
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
     std::int32_t Total = 0;
     bool Negative = false;
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
       const TClusterEntry& E = Map.Entries[e];
-      F.PosLo = std::min(F.PosLo, E.Pos);
-      F.PosHi = std::max(F.PosHi, E.Pos);
+      Lo = std::min(Lo, E.Pos);
+      Hi = std::max(Hi, E.Pos);
       F.LargestWeight = std::max(F.LargestWeight, E.Weight);
       Negative = Negative || E.Weight < 0;
       // Saturated, so that no table can overflow the sum.
@@ -785,6 +788,12 @@ TTableFacts ScanTable(const TFlatMapping& Map) {
     }
     F.FitsUnsigned = F.FitsUnsigned && !Negative && Total <= 257;
     F.Longest = std::max(F.Longest, Map.First[k + 1] - Map.First[k]);
+    F.PosLo = std::min(F.PosLo, Lo);
+    F.PosHi = std::max(F.PosHi, Hi);
+    if (Span != nullptr) {
+      Span[2 * k] = Lo;
+      Span[2 * k + 1] = Hi;
+    }
   }
   return F;
 }
@@ -792,9 +801,10 @@ TTableFacts ScanTable(const TFlatMapping& Map) {
 // The scratch memory of one call, in one piece: on the stack where the
 // transfer is small (the benchmark's sizes), else one heap block. Nothing
 // is allocated once the rows run.
-class TScratch {
+template <std::size_t LocalBytes>
+class TScratchOf {
 public:
-  explicit TScratch(std::size_t Bytes)
+  explicit TScratchOf(std::size_t Bytes)
       : Heap(Bytes > sizeof(Local) ? std::make_unique<std::byte[]>(Bytes) : nullptr), Base(Heap ? Heap.get() : Local) {}
   // Count elements, at an offset from the block's start that is a
   // multiple of Room (the block suits any type; the vector loops need no
@@ -813,11 +823,12 @@ public:
   static constexpr std::size_t Room = 32;
 
 private:
-  alignas(Room) std::byte Local[12288];
+  alignas(Room) std::byte Local[LocalBytes];
   std::unique_ptr<std::byte[]> Heap;
   std::byte* Base;
   std::size_t Used = 0;
 };
+using TScratch = TScratchOf<12288>;
 
 struct TPackedMapping {
   std::int32_t* Record = nullptr;
@@ -838,18 +849,13 @@ inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi, int Shift) {
 }
 
 // The layout of the horizontal pass: how many records a pixel takes and
-// the shift, from the clusters' spans (Lo and Hi, relative to XLo, two
-// per cluster, filled here).
-void PlanColumns(const TFlatMapping& Map, std::int32_t XLo, std::int32_t* Span, TPackedMapping& P) {
+// the shift, from the clusters' spans (their smallest and largest
+// positions, two per cluster, from ScanTable), which become relative to XLo.
+void PlanColumns(std::int32_t Count, std::int32_t XLo, std::int32_t* Span, TPackedMapping& P) {
   int PairsOf[2] = {0, 0};
-  for (std::int32_t k = 0; k < Map.Count(); ++k) {
-    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Lo = std::min(Lo, Map.Entries[e].Pos);
-      Hi = std::max(Hi, Map.Entries[e].Pos);
-    }
-    Span[2 * k] = Lo - XLo;
-    Span[2 * k + 1] = Hi - XLo;
+  for (std::int32_t k = 0; k < Count; ++k) {
+    Span[2 * k] -= XLo;
+    Span[2 * k + 1] -= XLo;
     // A reduction near 2:1 whose clusters start on odd columns needs a
     // third fewer records a pixel when the records pair each odd column
     // with the next one; its pixels then also start one record apart,
@@ -941,7 +947,7 @@ int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowByt
   return Count;
 }
 
-void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY) {
+void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::int32_t* Span) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
   const TTransformRoutines& R = *C.R;
@@ -951,11 +957,9 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY) {
   // Rows on bytes where every weight fits a signed byte.
   const bool BytePairs = R.ResampleVerticalBytePairs != nullptr && FactsY.LargestWeight <= 127;
 
-  // The spans first, in a block of their own: they decide the sizes of the rest.
-  TScratch SpanScratch(TScratch::Size<std::int32_t>(2 * static_cast<std::size_t>(ClipW)));
-  std::int32_t* Span = SpanScratch.Take<std::int32_t>(2 * static_cast<std::size_t>(ClipW));
+  // The spans decide the sizes of the rest.
   TPackedMapping MapX;
-  PlanColumns(*Job.MapX, Job.XLo, Span, MapX);
+  PlanColumns(ClipW, Job.XLo, Span, MapX);
   const std::size_t Pairs = static_cast<std::size_t>(MapX.Pairs);
   // Room for the padded records a cluster near the right end reads (with weight 0).
   const int RecordCount = (Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs;
@@ -1097,12 +1101,16 @@ void ResampleRowsScalar(const TResampleJob& Job) {
 
   // Not simply the first and last entries: a kernel with zeros at whole
   // distances can leave a position out of the first cluster that a later one uses.
-  const TTableFacts FactsX = ScanTable(MapX);
+  // The clusters' spans in a block of their own, for the 16-bit passes' layout.
+  const std::size_t SpanCount = 2 * static_cast<std::size_t>(MapX.Count());
+  TScratchOf<2048> SpanScratch(TScratch::Size<std::int32_t>(SpanCount));
+  std::int32_t* Span = SpanScratch.Take<std::int32_t>(SpanCount);
+  const TTableFacts FactsX = ScanTable(MapX, Span);
   const TTableFacts FactsY = Alike ? FactsX : ScanTable(MapY);
   const std::int32_t XLo = FactsX.PosLo;
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, FactsX.PosHi - XLo + 1, Clamp, &C};
   if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FactsX.FitsUnsigned && FactsY.FitsUnsigned) {
-    ResampleRowsU16(Job, FactsY);
+    ResampleRowsU16(Job, FactsY, Span);
     return;
   }
   if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {
