@@ -975,6 +975,11 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
   MapX.Bias = Scratch.Take<std::int32_t>(Slots * 4);
   PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::uint32_t>(Pairs), MapX);
   const transforms::TPackedColumns View = MapX.View();
+  // Both passes of a row at once where the layout is a linear reduction by two's.
+  bool Fused = BytePairs && R.ResampleRowBytePairs != nullptr && MapX.Shift == 1 && MapX.Pairs == 2 &&
+               MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 &&
+               FactsY.Longest <= transforms::FusedPairs;
+  for (std::int32_t i = 0; Fused && i < ClipW; ++i) Fused = MapX.Record[i] == transforms::RecordLanes * i;
   std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
   // Every row's pass writes the slots of its columns; the unused slot
   // before them (with the shift) and the padding after them only ever meet
@@ -990,23 +995,30 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
     const TClusterEntry* E = MapY.Entries.data() + MapY.First[j];
     const int TapCount = MapY.First[j + 1] - MapY.First[j];
-    if (BytePairs && TapCount == 4 && E[0].Weight + E[2].Weight <= 128 && E[1].Weight + E[3].Weight <= 128) {
-      // Four taps whose outer and inner ones pair up (a linear reduction
-      // near 2:1 and the like) need no sorting.
-      RowPairs[0] = {RowOf(E[0]), RowOf(E[2]), E[0].Weight | (E[2].Weight << 8)};
-      RowPairs[1] = {RowOf(E[1]), RowOf(E[3]), E[1].Weight | (E[3].Weight << 8)};
-      R.ResampleVerticalBytePairs(RowPairs, 2, Job.Columns, MapX.Shift, Records);
-    } else {
-      for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
-      if (BytePairs)
-        R.ResampleVerticalBytePairs(RowPairs, PairTapsAsBytes(Taps, TapCount, RowPairs), Job.Columns, MapX.Shift,
-                                    Records);
-      else
-        R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
-    }
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
     TColor32* Out = C.Op == dmOpaque ? D : Line;
-    R.ResampleHorizontalU16(View, Records, Out, ClipW);
+    if (BytePairs) {
+      int PairCount = 2;
+      if (TapCount == 4 && E[0].Weight + E[2].Weight <= 128 && E[1].Weight + E[3].Weight <= 128) {
+        // Four taps whose outer and inner ones pair up (a linear reduction
+        // near 2:1 and the like) need no sorting.
+        RowPairs[0] = {RowOf(E[0]), RowOf(E[2]), E[0].Weight | (E[2].Weight << 8)};
+        RowPairs[1] = {RowOf(E[1]), RowOf(E[3]), E[1].Weight | (E[3].Weight << 8)};
+      } else {
+        for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
+        PairCount = PairTapsAsBytes(Taps, TapCount, RowPairs);
+      }
+      if (Fused) {
+        R.ResampleRowBytePairs(RowPairs, PairCount, View, Out, ClipW);
+      } else {
+        R.ResampleVerticalBytePairs(RowPairs, PairCount, Job.Columns, MapX.Shift, Records);
+        R.ResampleHorizontalU16(View, Records, Out, ClipW);
+      }
+    } else {
+      for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
+      R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
+      R.ResampleHorizontalU16(View, Records, Out, ClipW);
+    }
     if (Out != D) CombinePixels(C, Line, D, ClipW);
   }
 }

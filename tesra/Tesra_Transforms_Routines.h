@@ -97,6 +97,9 @@ struct TPackedColumns {
   bool Whole;
 };
 
+// The most byte pairs a row of ResampleRowBytePairs takes.
+constexpr int FusedPairs = 32;
+
 // Nearest-neighbour rows in blocks of eight pixels: block b takes source
 // pixels Base[b] .. Base[b] + 7 (Kind 1) or .. + 15 (Kind 2), inside the
 // source rectangle, and picks pixel Control[8 b + k] of them for its k-th;
@@ -182,6 +185,13 @@ struct TTransformRoutines {
   // ResampleVerticalU16 of the pairs' taps (null below AVX2).
   void (*ResampleVerticalBytePairs)(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift,
                                     std::int16_t* Records);
+  // ResampleVerticalBytePairs then ResampleHorizontalU16 of one row, the
+  // records kept in registers, for the layout of a linear reduction by
+  // two: Shift 1, Columns = 2 x Count, Count a multiple of eight, and a
+  // table of two records a pixel, consecutive and whole, pixel i's first
+  // record record i; at most FusedPairs pairs (null below AVX2).
+  void (*ResampleRowBytePairs)(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line,
+                               int Count);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
 };
 
