@@ -4,6 +4,7 @@
 #include "tesra/Tesra_Resampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -34,11 +35,13 @@ constexpr long double ThirtyTwoThirds = 32.0L / 3.0L;
 
 float BoxFilter(float X) { return (X > -0.5f && X <= 0.5f) ? 1.0f : 0.0f; }
 
+// 0 from -1 and 1 outwards (and for NaN), 1 + x below 0 (which is 1 - |x|,
+// rounded alike), 1 - x from 0 on. Without a branch, since the table
+// builders call it for every tap and its taps fall either side of 1: |x|
+// is capped at 1 on its bits, whose order is the order of the values.
 float LinearFilter(float X) {
-  if (X < -1.0f) return 0.0f;
-  if (X < 0.0f) return 1.0f + X;
-  if (X < 1.0f) return 1.0f - X;
-  return 0.0f;
+  const std::uint32_t A = std::bit_cast<std::uint32_t>(std::fabs(X));
+  return 1.0f - std::bit_cast<float>(std::min(A, std::bit_cast<std::uint32_t>(1.0f)));
 }
 
 float SplineFilter(float X) {
@@ -218,16 +221,24 @@ namespace {
 // of the centre and the product), at most those within Radius. Beyond them
 // every weight is 0, so the table is the same while its cost follows the
 // taps that carry weight, however strong the reduction.
+//
+// Where a cluster's arithmetic is exact in double (below), the window can
+// be tight: a tap further than Tight from the centre has |x| beyond the
+// reach r, as x is (C - J) x Scale rounded once to single, and Step x Scale
+// differs from 1 by at most 2^-23 (the margins are far above both and
+// above the rounding of C - Tight).
 struct TTapWindow {
   double Reach; // in source pixels; negative: no tap carries weight
+  double Tight; // in source pixels, where Reach is not negative
 };
 
 TTapWindow ReductionWindow(const TTableSetup& S, TStretchFilter Filter) {
-  if (!S.Reduce) return {-2.0};
+  if (!S.Reduce) return {-2.0, -2.0};
   const double Threshold = 0.5 / (256.0 * static_cast<double>(S.Scale));
   const double Reach = detail::KernelReach(Filter, Threshold);
-  if (Reach < 0.0) return {-1.0};
-  return {Reach * static_cast<double>(S.Step) + 1.0};
+  if (Reach < 0.0) return {-1.0, -1.0};
+  const double Step = S.Step;
+  return {Reach * Step + 1.0, Reach * Step * (1.0 + 1e-6) + 1e-6};
 }
 
 // Whether the centres of a table are exact in double: n x Step + SrcLo with
@@ -302,12 +313,25 @@ template <float (*Kernel)(float)>
 std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
                                std::int32_t ClampLo, std::int32_t ClampHi) {
   const double C = Center;
-  double Lo = std::floor(C - T.Radius), Hi = std::ceil(C + T.Radius);
-  if (T.Window.Reach >= -1.0) {
-    Lo = std::max(Lo, std::floor(C - T.Window.Reach));
-    Hi = T.Window.Reach < 0.0 ? Lo - 1.0 : std::min(Hi, std::ceil(C + T.Window.Reach));
+  // The support from the floor of its lower bound to the ceiling of its
+  // upper one, within it the taps of the tight window; every bound below
+  // 2^29 in magnitude (ClusterExactInDouble), so truncation and a step
+  // give floor and ceiling.
+  auto Floor = [](double V) {
+    const auto I = static_cast<std::int32_t>(V);
+    return I - (static_cast<double>(I) > V);
+  };
+  auto Ceil = [](double V) {
+    const auto I = static_cast<std::int32_t>(V);
+    return I + (static_cast<double>(I) < V);
+  };
+  std::int32_t JLo = Floor(C - T.Radius), JHi = Ceil(C + T.Radius);
+  if (T.Window.Reach >= 0.0) {
+    JLo = std::max(JLo, Ceil(C - T.Window.Tight));
+    JHi = std::min(JHi, Floor(C + T.Window.Tight));
+  } else if (T.Window.Reach >= -1.0) {
+    JHi = JLo - 1;
   }
-  const auto JLo = static_cast<std::int32_t>(Lo), JHi = static_cast<std::int32_t>(Hi);
   const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
   *T.Visited += static_cast<std::int64_t>(Span);
   if (Used + Span > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + Span));
@@ -328,7 +352,8 @@ std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center
     *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
     return Used + 1;
   }
-  if (Sum != 0) First[(Kept - 1) / 2].Weight -= Sum;
+  // Sum is 0 as often as not, which no branch would foresee.
+  First[(Kept - 1) / 2].Weight -= Sum;
   return Used + Kept;
 }
 
@@ -698,123 +723,303 @@ void transforms::ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int 
   }
 }
 
+namespace {
+// Row pixel P weighed by W, added to the four channel sums.
+inline void AddWeighed(std::int32_t* R, TColor32 P, std::int32_t W) {
+  for (int Lane = 0; Lane < SumLanes; ++Lane) R[Lane] += W * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+}
+// Column x's sums into its slots of the records.
+inline void StoreRecordColumn(std::int16_t* Records, int x, int Shift, const std::int32_t* R) {
+  const int v = x + Shift;
+  std::int16_t* C = Records + transforms::RecordLanes * (v / 2) + (v & 1);
+  for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+}
+} // namespace
+
 void transforms::ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, int Shift,
                                          std::int16_t* Records) {
   for (int x = From; x < Columns; ++x) {
     std::int32_t R[SumLanes] = {0, 0, 0, 0};
-    for (int t = 0; t < TapCount; ++t) {
-      const TColor32 P = Taps[t].Row[x];
-      for (int Lane = 0; Lane < SumLanes; ++Lane)
-        R[Lane] += Taps[t].Weight * static_cast<std::int32_t>((P >> (8 * Lane)) & 255u);
+    for (int t = 0; t < TapCount; ++t) AddWeighed(R, Taps[t].Row[x], Taps[t].Weight);
+    StoreRecordColumn(Records, x, Shift, R);
+  }
+}
+
+void transforms::ResampleVerticalBytePairsTail(const TRowBytePair* Pairs, int PairCount, int From, int Columns,
+                                               int Shift, std::int16_t* Records) {
+  for (int x = From; x < Columns; ++x) {
+    std::int32_t R[SumLanes] = {0, 0, 0, 0};
+    for (int p = 0; p < PairCount; ++p) {
+      AddWeighed(R, Pairs[p].Row0[x], static_cast<std::int8_t>(Pairs[p].Weights & 0xFF));
+      AddWeighed(R, Pairs[p].Row1[x], static_cast<std::int8_t>((Pairs[p].Weights >> 8) & 0xFF));
     }
-    const int v = x + Shift;
-    std::int16_t* C = Records + transforms::RecordLanes * (v / 2) + (v & 1);
-    for (int Lane = 0; Lane < SumLanes; ++Lane) C[2 * Lane] = static_cast<std::int16_t>(R[Lane] ^ 0x8000);
+    StoreRecordColumn(Records, x, Shift, R);
   }
 }
 
 namespace {
 
-// The 16-bit passes' condition: no negative weight, and at most 257 in all
-// per cluster (then 255 x 257 = 65535 bounds every vertical sum).
-bool FitsUnsignedPasses(const TFlatMapping& Map) {
+// What the choice of passes needs to know of a table, from one walk over it.
+struct TTableFacts {
+  std::int32_t PosLo = INT32_MAX, PosHi = INT32_MIN;
+  std::int32_t Longest = 0; // entries of the longest cluster
+  std::int32_t LargestWeight = INT32_MIN;
+  // The 16-bit passes' condition: no negative weight, and at most 257 in
+  // all per cluster (then 255 x 257 = 65535 bounds every vertical sum).
+  bool FitsUnsigned = true;
+};
+
+// With Span, also each cluster's smallest and largest position (two per
+// cluster).
+TTableFacts ScanTable(const TFlatMapping& Map, std::int32_t* Span = nullptr) {
+  TTableFacts F;
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
     std::int32_t Total = 0;
+    bool Negative = false;
+    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
     for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      if (Map.Entries[e].Weight < 0) return false;
-      Total += Map.Entries[e].Weight;
-      if (Total > 257) return false;
+      const TClusterEntry& E = Map.Entries[e];
+      Lo = std::min(Lo, E.Pos);
+      Hi = std::max(Hi, E.Pos);
+      F.LargestWeight = std::max(F.LargestWeight, E.Weight);
+      Negative = Negative || E.Weight < 0;
+      // Saturated, so that no table can overflow the sum.
+      Total = std::min(Total + std::max(E.Weight, 0), 258);
+    }
+    F.FitsUnsigned = F.FitsUnsigned && !Negative && Total <= 257;
+    F.Longest = std::max(F.Longest, Map.First[k + 1] - Map.First[k]);
+    F.PosLo = std::min(F.PosLo, Lo);
+    F.PosHi = std::max(F.PosHi, Hi);
+    if (Span != nullptr) {
+      Span[2 * k] = Lo;
+      Span[2 * k + 1] = Hi;
     }
   }
-  return true;
+  return F;
 }
 
+// The scratch memory of one call, in one piece: on the stack where the
+// transfer is small (the benchmark's sizes), else one heap block. Nothing
+// is allocated once the rows run.
+template <std::size_t LocalBytes>
+class TScratchOf {
+public:
+  explicit TScratchOf(std::size_t Bytes)
+      : Heap(Bytes > sizeof(Local) ? std::make_unique<std::byte[]>(Bytes) : nullptr), Base(Heap ? Heap.get() : Local) {}
+  // Count elements, at an offset from the block's start that is a
+  // multiple of Room (the block suits any type; the vector loops need no
+  // more, their loads and stores are unaligned); Bytes of the constructor
+  // must hold every request, each rounded up by Size.
+  template <class T>
+  T* Take(std::size_t Count) {
+    T* P = reinterpret_cast<T*>(Base + Used);
+    Used += (Count * sizeof(T) + Room - 1) / Room * Room;
+    return P;
+  }
+  template <class T>
+  static std::size_t Size(std::size_t Count) {
+    return (Count * sizeof(T) + Room - 1) / Room * Room;
+  }
+  static constexpr std::size_t Room = 32;
+
+private:
+  alignas(Room) std::byte Local[LocalBytes];
+  std::unique_ptr<std::byte[]> Heap;
+  std::byte* Base;
+  std::size_t Used = 0;
+};
+using TScratch = TScratchOf<12288>;
+
 struct TPackedMapping {
-  std::vector<std::int32_t> Record, Weights, Bias;
+  std::int32_t* Record = nullptr;
+  std::int32_t* Weights = nullptr;
+  std::int32_t* Bias = nullptr;
   int Pairs = 0;
   // Where column XLo lies in the records: 0, or 1 where the clusters need
   // fewer records paired from the odd columns on.
   int Shift = 0;
-  transforms::TPackedColumns View() const { return {Record.data(), Weights.data(), Bias.data(), Pairs}; }
+  bool Consecutive = true, Whole = true;
+  transforms::TPackedColumns View() const { return {Record, Weights, Bias, Pairs, Consecutive, Whole}; }
 };
 
-TPackedMapping PackColumns(const TFlatMapping& Map, std::int32_t XLo) {
-  const std::int32_t Count = Map.Count();
-  TPackedMapping P;
-  P.Record.resize(static_cast<std::size_t>(Count));
-  std::vector<std::int32_t> Lo(static_cast<std::size_t>(Count)), Hi(static_cast<std::size_t>(Count));
-  for (std::int32_t k = 0; k < Count; ++k) {
-    Lo[k] = INT32_MAX;
-    Hi[k] = INT32_MIN;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Lo[k] = std::min(Lo[k], Map.Entries[e].Pos - XLo);
-      Hi[k] = std::max(Hi[k], Map.Entries[e].Pos - XLo);
-    }
-  }
-  // A reduction near 2:1 whose clusters start on odd columns needs a third
-  // fewer records a pixel when the records pair each odd column with the
-  // next one; its pixels then also start one record apart, which the AVX2
-  // pass takes two at a time.
-  int PairsOf[2] = {0, 0};
-  for (int Shift = 0; Shift < 2; ++Shift)
-    for (std::int32_t k = 0; k < Count; ++k)
-      PairsOf[Shift] = std::max(PairsOf[Shift], (Hi[k] + Shift - ((Lo[k] + Shift) & ~1)) / 2 + 1);
-  P.Shift = PairsOf[1] < PairsOf[0] ? 1 : 0;
-  P.Pairs = PairsOf[P.Shift];
-  std::vector<std::int32_t> Start(static_cast<std::size_t>(Count));
-  for (std::int32_t k = 0; k < Count; ++k) {
-    Start[k] = (Lo[k] + P.Shift) & ~1;
-    P.Record[k] = transforms::RecordLanes * (Start[k] / 2);
-  }
-  const std::size_t Slots = static_cast<std::size_t>((Count + 1) / 2) * 2;
-  P.Weights.assign(Slots * static_cast<std::size_t>(P.Pairs) * 4, 0);
-  P.Bias.assign(Slots * 4, 0);
-  // A cluster made dense first: entries at one position add up (modulo
-  // 2^16, as their half of a word keeps them), gaps get 0.
-  std::vector<std::int32_t> Dense(static_cast<std::size_t>(2 * P.Pairs));
-  for (std::int32_t k = 0; k < Count; ++k) {
-    std::int32_t* W = P.Weights.data() + ((k >> 1) * P.Pairs) * 8 + (k & 1) * 4;
-    std::fill(Dense.begin(), Dense.end(), 0);
-    std::int32_t Total = 0;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      Dense[static_cast<std::size_t>(Map.Entries[e].Pos - XLo + P.Shift - Start[k])] += Map.Entries[e].Weight;
-      Total += Map.Entries[e].Weight;
-    }
-    // Each record's weight word four times, the even column's in the low half.
-    for (int q = 0; q < P.Pairs; ++q) {
-      const std::int32_t Word = WeightPair(Dense[2 * q], Dense[2 * q + 1]);
-      for (int c = 0; c < 4; ++c) W[8 * q + c] = Word;
-    }
-    std::int32_t* B = P.Bias.data() + (k >> 1) * 8 + (k & 1) * 4;
-    for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
-  }
-  return P;
+// The records a cluster spans from column Lo to Hi (relative to XLo) when
+// the records start Shift columns early.
+inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi, int Shift) {
+  return (Hi + Shift - ((Lo + Shift) & ~1)) / 2 + 1;
 }
 
-void ResampleRowsU16(const TResampleJob& Job) {
+// The layout of the horizontal pass: how many records a pixel takes and
+// the shift, from the clusters' spans (their smallest and largest
+// positions, two per cluster, from ScanTable), which become relative to XLo.
+void PlanColumns(std::int32_t Count, std::int32_t XLo, std::int32_t* Span, TPackedMapping& P) {
+  int PairsOf[2] = {0, 0};
+  for (std::int32_t k = 0; k < Count; ++k) {
+    Span[2 * k] -= XLo;
+    Span[2 * k + 1] -= XLo;
+    // A reduction near 2:1 whose clusters start on odd columns needs a
+    // third fewer records a pixel when the records pair each odd column
+    // with the next one; its pixels then also start one record apart,
+    // which the AVX2 pass takes two at a time.
+    for (int Shift = 0; Shift < 2; ++Shift)
+      PairsOf[Shift] = std::max(PairsOf[Shift], RecordsSpanned(Span[2 * k], Span[2 * k + 1], Shift));
+  }
+  P.Shift = PairsOf[1] < PairsOf[0] ? 1 : 0;
+  P.Pairs = PairsOf[P.Shift];
+}
+
+// The table in the layout of the horizontal pass, into the arrays of P
+// (Record: one per pixel; Weights: 8 x Pairs per pixel pair; Bias: 8 per
+// pixel pair) with Words (Pairs) to work in, from the spans PlanColumns
+// found. Needs the 16-bit condition.
+void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* Span, std::uint32_t* Words,
+                 TPackedMapping& P) {
+  const std::int32_t Count = Map.Count();
+  const int Pairs = P.Pairs;
+  for (std::int32_t k = 0; k < Count; ++k) {
+    const std::int32_t Start = (Span[2 * k] + P.Shift) & ~1;
+    P.Record[k] = transforms::RecordLanes * (Start / 2);
+    // The cluster's weight words, the even column's weight in the low half:
+    // entries at one position add up, gaps get 0. With no negative weight
+    // and at most 257 in all (the 16-bit condition), no half carries into
+    // the other. Each word is written and read whole, so that the stores
+    // pass their values straight on to the loads.
+    std::int32_t Total = 0;
+    auto Add = [&](std::int32_t e, auto&& To) {
+      const std::int32_t d = Map.Entries[e].Pos - XLo + P.Shift - Start;
+      To(d >> 1, static_cast<std::uint32_t>(Map.Entries[e].Weight) << (16 * (d & 1)));
+      Total += Map.Entries[e].Weight;
+    };
+    // Up to four words in registers: summing in memory would make every
+    // entry wait for the one before it at the same word.
+    constexpr int Held = 4;
+    std::uint32_t Word[Held] = {0, 0, 0, 0};
+    if (Pairs <= Held) {
+      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+        Add(e, [&Word](std::int32_t q, std::uint32_t V) {
+          for (int h = 0; h < Held; ++h) Word[h] += q == h ? V : 0u;
+        });
+    } else {
+      std::fill(Words, Words + Pairs, 0u);
+      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
+        Add(e, [Words](std::int32_t q, std::uint32_t V) { Words[q] += V; });
+    }
+    // Each record's weight word four times.
+    std::int32_t* W = P.Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
+    auto Put = [W](int q, std::uint32_t Value) {
+      for (int c = 0; c < 4; ++c) W[8 * q + c] = static_cast<std::int32_t>(Value);
+    };
+    if (Pairs <= Held) {
+      for (int h = 0; h < Held; ++h)
+        if (h < Pairs) Put(h, Word[h]);
+    } else {
+      for (int q = 0; q < Pairs; ++q) Put(q, Words[q]);
+    }
+    std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
+    for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
+    P.Whole = P.Whole && Total == 256;
+    if (k % 2 == 1) P.Consecutive = P.Consecutive && P.Record[k] - P.Record[k - 1] == transforms::RecordLanes;
+  }
+  // The unused half of an odd count's last pixel pair.
+  if (Count % 2 != 0) {
+    std::int32_t* W = P.Weights + ((Count >> 1) * Pairs) * 8 + 4;
+    for (int q = 0; q < Pairs; ++q) std::fill(W + 8 * q, W + 8 * q + 4, 0);
+    std::fill(P.Bias + (Count >> 1) * 8 + 4, P.Bias + (Count >> 1) * 8 + 8, 0);
+  }
+}
+
+// The taps in byte pairs (see TRowBytePair), each weight at most 127: the
+// largest is paired with the smallest while the two add up to at most 128,
+// else it goes alone, which gives the fewest pairs. Returns their count.
+int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowBytePair* Pairs) {
+  // By weight, ascending; the clusters are a few taps long.
+  for (int i = 1; i < TapCount; ++i)
+    for (int k = i; k > 0 && Taps[k - 1].Weight > Taps[k].Weight; --k) std::swap(Taps[k - 1], Taps[k]);
+  int Count = 0;
+  for (int Lo = 0, Hi = TapCount - 1; Lo <= Hi; --Hi) {
+    const transforms::TRowTap& Big = Taps[Hi];
+    if (Lo < Hi && Big.Weight + Taps[Lo].Weight <= 128) {
+      Pairs[Count++] = {Big.Row, Taps[Lo].Row, Big.Weight | (Taps[Lo].Weight << 8)};
+      ++Lo;
+    } else {
+      Pairs[Count++] = {Big.Row, Big.Row, Big.Weight};
+    }
+  }
+  return Count;
+}
+
+void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::int32_t* Span) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
   const TTransformRoutines& R = *C.R;
   const int ClipW = Job.MapX->Count();
-  const TPackedMapping MapX = PackColumns(*Job.MapX, Job.XLo);
-  const transforms::TPackedColumns View = MapX.View();
-  // Room for the padded records a cluster near the right end reads (with weight 0).
-  std::vector<std::int16_t> Records(
-      static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs), 0);
-  std::vector<TColor32> Line(C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW));
-  std::int32_t Longest = 0;
-  for (std::int32_t k = 0; k < MapY.Count(); ++k) Longest = std::max(Longest, MapY.First[k + 1] - MapY.First[k]);
-  std::vector<transforms::TRowTap> Taps(static_cast<std::size_t>(Longest));
+  const std::size_t Slots = static_cast<std::size_t>((ClipW + 1) / 2) * 2;
+  const std::size_t Longest = static_cast<std::size_t>(FactsY.Longest);
+  // Rows on bytes where every weight fits a signed byte.
+  const bool BytePairs = R.ResampleVerticalBytePairs != nullptr && FactsY.LargestWeight <= 127;
 
+  // The spans decide the sizes of the rest.
+  TPackedMapping MapX;
+  PlanColumns(ClipW, Job.XLo, Span, MapX);
+  const std::size_t Pairs = static_cast<std::size_t>(MapX.Pairs);
+  // Room for the padded records a cluster near the right end reads (with weight 0).
+  const int RecordCount = (Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs;
+  const std::size_t Lanes = static_cast<std::size_t>(transforms::RecordLanes) * RecordCount;
+  const std::size_t LineCount = C.Op == dmOpaque ? 0 : static_cast<std::size_t>(ClipW);
+  TScratch Scratch(TScratch::Size<std::int32_t>(static_cast<std::size_t>(ClipW)) +
+                   TScratch::Size<std::int32_t>(Slots * Pairs * 4) + TScratch::Size<std::int32_t>(Slots * 4) +
+                   TScratch::Size<std::uint32_t>(Pairs) + TScratch::Size<std::int16_t>(Lanes) +
+                   TScratch::Size<TColor32>(LineCount) + TScratch::Size<transforms::TRowTap>(Longest) +
+                   TScratch::Size<transforms::TRowBytePair>(BytePairs ? Longest : 0));
+  MapX.Record = Scratch.Take<std::int32_t>(static_cast<std::size_t>(ClipW));
+  MapX.Weights = Scratch.Take<std::int32_t>(Slots * Pairs * 4);
+  MapX.Bias = Scratch.Take<std::int32_t>(Slots * 4);
+  PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::uint32_t>(Pairs), MapX);
+  const transforms::TPackedColumns View = MapX.View();
+  // Both passes of a row at once where the layout is a linear reduction by two's.
+  bool Fused = BytePairs && R.ResampleRowBytePairs != nullptr && MapX.Shift == 1 && MapX.Pairs == 2 &&
+               MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 &&
+               FactsY.Longest <= transforms::FusedPairs;
+  for (std::int32_t i = 0; Fused && i < ClipW; ++i) Fused = MapX.Record[i] == transforms::RecordLanes * i;
+  std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
+  // Every row's pass writes the slots of its columns; the unused slot
+  // before them (with the shift) and the padding after them only ever meet
+  // weight 0, but are set once so that no sum reads an unset value.
+  const std::size_t Written = static_cast<std::size_t>(transforms::RecordLanes) * ((Job.Columns + MapX.Shift) / 2);
+  std::fill(Records, Records + transforms::RecordLanes, std::int16_t{0});
+  std::fill(Records + Written, Records + Lanes, std::int16_t{0});
+  TColor32* Line = Scratch.Take<TColor32>(LineCount);
+  transforms::TRowTap* Taps = Scratch.Take<transforms::TRowTap>(Longest);
+  transforms::TRowBytePair* RowPairs = Scratch.Take<transforms::TRowBytePair>(BytePairs ? Longest : 0);
+
+  auto RowOf = [&Job](const TClusterEntry& E) { return Job.Src->RowPtr(E.Pos) + Job.XLo; };
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
-    int TapCount = 0;
-    for (std::int32_t e = MapY.First[j]; e < MapY.First[j + 1]; ++e)
-      Taps[TapCount++] = {Job.Src->RowPtr(MapY.Entries[e].Pos) + Job.XLo, MapY.Entries[e].Weight};
-    R.ResampleVerticalU16(Taps.data(), TapCount, Job.Columns, MapX.Shift, Records.data());
+    const TClusterEntry* E = MapY.Entries.data() + MapY.First[j];
+    const int TapCount = MapY.First[j + 1] - MapY.First[j];
     TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
-    TColor32* Out = C.Op == dmOpaque ? D : Line.data();
-    R.ResampleHorizontalU16(View, Records.data(), Out, ClipW);
-    if (Out != D) CombinePixels(C, Line.data(), D, ClipW);
+    TColor32* Out = C.Op == dmOpaque ? D : Line;
+    if (BytePairs) {
+      int PairCount = 2;
+      if (TapCount == 4 && E[0].Weight + E[2].Weight <= 128 && E[1].Weight + E[3].Weight <= 128) {
+        // Four taps whose outer and inner ones pair up (a linear reduction
+        // near 2:1 and the like) need no sorting.
+        RowPairs[0] = {RowOf(E[0]), RowOf(E[2]), E[0].Weight | (E[2].Weight << 8)};
+        RowPairs[1] = {RowOf(E[1]), RowOf(E[3]), E[1].Weight | (E[3].Weight << 8)};
+      } else {
+        for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
+        PairCount = PairTapsAsBytes(Taps, TapCount, RowPairs);
+      }
+      if (Fused) {
+        R.ResampleRowBytePairs(RowPairs, PairCount, View, Out, ClipW);
+      } else {
+        R.ResampleVerticalBytePairs(RowPairs, PairCount, Job.Columns, MapX.Shift, Records);
+        R.ResampleHorizontalU16(View, Records, Out, ClipW);
+      }
+    } else {
+      for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
+      R.ResampleVerticalU16(Taps, TapCount, Job.Columns, MapX.Shift, Records);
+      R.ResampleHorizontalU16(View, Records, Out, ClipW);
+    }
+    if (Out != D) CombinePixels(C, Line, D, ClipW);
   }
 }
 
@@ -908,15 +1113,16 @@ void ResampleRowsScalar(const TResampleJob& Job) {
 
   // Not simply the first and last entries: a kernel with zeros at whole
   // distances can leave a position out of the first cluster that a later one uses.
-  std::int32_t XLo = INT32_MAX, XHi = INT32_MIN;
-  for (const TClusterEntry& E : MapX.Entries) {
-    XLo = std::min(XLo, E.Pos);
-    XHi = std::max(XHi, E.Pos);
-  }
-  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, XHi - XLo + 1, Clamp, &C};
-  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FitsUnsignedPasses(MapX) &&
-      (Alike || FitsUnsignedPasses(MapY))) {
-    ResampleRowsU16(Job);
+  // The clusters' spans in a block of their own, for the 16-bit passes' layout.
+  const std::size_t SpanCount = 2 * static_cast<std::size_t>(MapX.Count());
+  TScratchOf<2048> SpanScratch(TScratch::Size<std::int32_t>(SpanCount));
+  std::int32_t* Span = SpanScratch.Take<std::int32_t>(SpanCount);
+  const TTableFacts FactsX = ScanTable(MapX, Span);
+  const TTableFacts FactsY = Alike ? FactsX : ScanTable(MapY);
+  const std::int32_t XLo = FactsX.PosLo;
+  const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, FactsX.PosHi - XLo + 1, Clamp, &C};
+  if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FactsX.FitsUnsigned && FactsY.FitsUnsigned) {
+    ResampleRowsU16(Job, FactsY, Span);
     return;
   }
   if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {

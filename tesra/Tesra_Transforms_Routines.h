@@ -69,6 +69,17 @@ struct TRowTap {
 constexpr int RecordLanes = 8;
 // The records may start one column early (Shift 1), so that they pair each
 // odd column with the next one: see PackColumns.
+//
+// Vertical on bytes, the same records: the taps of a row cluster in pairs
+// whose weights are each at most 127 and add up to at most 128, so that a
+// multiply-add of the rows' unsigned bytes by signed byte weights takes two
+// rows at once and never saturates (255 x 128 = 32640). A tap without a
+// partner is paired with itself at weight 0.
+struct TRowBytePair {
+  const TColor32* Row0;
+  const TColor32* Row1;
+  std::int32_t Weights; // W0 in bits 0 to 7, W1 in bits 8 to 15
+};
 // Horizontal: every cluster made dense from an even column on and padded to
 // the same number of records, Pairs; the weights of a record as four
 // copies of their weight word. Pixels i and i + 1 (i even) are laid out side
@@ -80,7 +91,14 @@ struct TPackedColumns {
   const std::int32_t* Weights;
   const std::int32_t* Bias;
   int Pairs;
+  // Pixel i + 1's records start one record after pixel i's, for every even i.
+  bool Consecutive;
+  // Every cluster's weights add up to 256: every bias is 128 x 65536.
+  bool Whole;
 };
+
+// The most byte pairs a row of ResampleRowBytePairs takes.
+constexpr int FusedPairs = 32;
 
 // Nearest-neighbour rows in blocks of eight pixels: block b takes source
 // pixels Base[b] .. Base[b] + 7 (Kind 1) or .. + 15 (Kind 2), inside the
@@ -113,6 +131,8 @@ TColor32 LinearHorizontalPixel(TColor32 L, TColor32 R, TColor32 W);
 void ResampleVerticalTail(const TRowPair* Pairs, int PairCount, int From, int Columns, std::int16_t* Split);
 void ResampleVerticalU16Tail(const TRowTap* Taps, int TapCount, int From, int Columns, int Shift,
                              std::int16_t* Records);
+void ResampleVerticalBytePairsTail(const TRowBytePair* Pairs, int PairCount, int From, int Columns, int Shift,
+                                   std::int16_t* Records);
 
 // Bilinear enlargement in blocks of eight pixels, where each block's left
 // and right neighbours lie among eight neighbouring entries of V: block b
@@ -162,6 +182,16 @@ struct TTransformRoutines {
   // Column x of the rows into record slot x + Shift (Shift 0 or 1; with 1,
   // slot 0 of the first record is left as it is).
   void (*ResampleVerticalU16)(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records);
+  // ResampleVerticalU16 of the pairs' taps (null below AVX2).
+  void (*ResampleVerticalBytePairs)(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift,
+                                    std::int16_t* Records);
+  // ResampleVerticalBytePairs then ResampleHorizontalU16 of one row, the
+  // records kept in registers, for the layout of a linear reduction by
+  // two: Shift 1, Columns = 2 x Count, Count a multiple of eight, and a
+  // table of two records a pixel, consecutive and whole, pixel i's first
+  // record record i; at most FusedPairs pairs (null below AVX2).
+  void (*ResampleRowBytePairs)(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line,
+                               int Count);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
 };
 

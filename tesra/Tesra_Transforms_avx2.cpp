@@ -233,6 +233,23 @@ void ResampleHorizontalAvx2(const TPairedView& Map, const std::int16_t* Paired, 
 // clusters longer than this (reductions beyond about 1:60) broadcast in the loop.
 constexpr int HeldTaps = 32;
 
+// Pixels 0 .. 6 of a row one lane up, the lane below them 0: the first
+// step of records that start one column early.
+inline __m256i LoadUp(const TColor32* Row) {
+  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row)),
+                                                        _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
+                            _mm256_setzero_si256(), 0x01);
+}
+
+// The last eight pixels of a row of Columns one lane down, the lane above
+// them 0: the last step of an odd count of record columns.
+inline __m256i LoadDown(const TColor32* Row, int Columns) {
+  return _mm256_blend_epi32(
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Columns - 8)),
+                                  _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)),
+      _mm256_setzero_si256(), 0x80);
+}
+
 void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records) {
   // Too narrow for a whole step: no load may pass the row's end.
   if (Columns < 8) {
@@ -277,11 +294,7 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
   int v = 0;
   if (Shift != 0) {
     // Columns 0 .. 6 of the row one lane up, the unused column 0.
-    const __m256i Up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    Eight(0, [Up, Zero](const TColor32* Row) {
-      return _mm256_blend_epi32(
-          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row)), Up), Zero, 0x01);
-    });
+    Eight(0, LoadUp);
     v = 8;
   }
   // Sixteen columns a step where the weights are held: each load widens
@@ -313,16 +326,181 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
   // last eight pixels one lane down; its last column is the unused one
   // after the row.
   if (v < N) {
-    if (N % 2 == 0) {
+    if (N % 2 == 0)
       Eight(N - 8, Plain(N - 8));
-    } else {
-      const __m256i Down = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
-      Eight(N - 7, [Down, Zero, Columns](const TColor32* Row) {
-        return _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Columns - 8)), Down),
-            Zero, 0x80);
-      });
+    else
+      Eight(N - 7, [Columns](const TColor32* Row) { return LoadDown(Row, Columns); });
+  }
+}
+
+// The byte pairs of a row cluster, rows and weights held in registers
+// where FixedPairs (then the count) lets them, and the vertical step of
+// eight record columns from them: one multiply-add takes two rows of a
+// channel. Interleaving the rows' bytes works within 128-bit halves, so Lo
+// holds records a, a + 2 and Hi a + 1, a + 3 (columns 0, 1 | 4, 5 and
+// 2, 3 | 6, 7), each as the record's [b b g g r r a a], v - 32768.
+template <int FixedPairs>
+struct THeldPairs {
+  static constexpr int Room = FixedPairs > 0 ? FixedPairs : HeldTaps;
+  int Count;
+  __m256i W[Room];
+  const TColor32* Row0[Room];
+  const TColor32* Row1[Room];
+
+  THeldPairs(const TRowBytePair* Pairs, int PairCount) : Count(FixedPairs > 0 ? FixedPairs : PairCount) {
+    for (int p = 0; p < Count; ++p) {
+      W[p] = _mm256_set1_epi16(static_cast<short>(Pairs[p].Weights));
+      Row0[p] = Pairs[p].Row0;
+      Row1[p] = Pairs[p].Row1;
     }
+  }
+
+  // Load(row) gives the step's eight pixels of a row.
+  template <class TLoad>
+  void Step(TLoad Load, __m256i& Lo, __m256i& Hi) const {
+    // [b0 g0 r0 a0 b1 g1 r1 a1] to the record's [b0 b1 g0 g1 r0 r1 a0 a1].
+    const __m256i ToRecord = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    __m256i A = Load(Row0[0]), B = Load(Row1[0]);
+    // Each pair's sum is at most 32640 and the whole at most 65535: the
+    // wrapping 16-bit adds keep it exactly, as an unsigned number.
+    Lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(A, B), W[0]);
+    Hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(A, B), W[0]);
+    for (int p = 1; p < Count; ++p) {
+      A = Load(Row0[p]);
+      B = Load(Row1[p]);
+      Lo = _mm256_add_epi16(Lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(A, B), W[p]));
+      Hi = _mm256_add_epi16(Hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(A, B), W[p]));
+    }
+    Lo = _mm256_xor_si256(_mm256_shuffle_epi8(Lo, ToRecord), Flip);
+    Hi = _mm256_xor_si256(_mm256_shuffle_epi8(Hi, ToRecord), Flip);
+  }
+};
+
+// The same records from byte pairs of rows, half the multiply-adds of the
+// pass above.
+template <int FixedPairs>
+void BytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift, std::int16_t* Records) {
+  const THeldPairs<FixedPairs> Held(Pairs, PairCount);
+  const int N = Columns + Shift;
+  // Eight record columns from v on, from the rows' pixels Load(row).
+  auto Eight = [&Held, Records](int v, auto Load) {
+    __m256i Lo, Hi;
+    Held.Step(Load, Lo, Hi);
+    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
+    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
+    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+  };
+  // Record column v is pixel v - Shift of the rows.
+  auto Plain = [Shift](int v) {
+    return [Offset = v - Shift](const TColor32* Row) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Offset));
+    };
+  };
+  int v = 0;
+  if (Shift != 0) {
+    Eight(0, LoadUp);
+    v = 8;
+  }
+  for (; v + 8 <= N; v += 8) Eight(v, Plain(v));
+  // The last columns by a step that overlaps the one before, as above.
+  if (v < N) {
+    if (N % 2 == 0)
+      Eight(N - 8, Plain(N - 8));
+    else
+      Eight(N - 7, [Columns](const TColor32* Row) { return LoadDown(Row, Columns); });
+  }
+}
+
+// Both passes of a row of a linear reduction by two (see the routine
+// table): the vertical step of eight record columns leaves records a, a + 2
+// in Lo and a + 1, a + 3 in Hi, and the pixels a .. a + 3 of the
+// horizontal pass want [a | a + 1] and [a + 1 | a + 2], [a + 2 | a + 3]
+// and [a + 3 | a + 4], which a few lane moves make of them and of the
+// next step's Lo.
+template <int FixedPairs>
+void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line, int Count) {
+  static_assert(FusedPairs <= HeldTaps, "the held pairs take every row");
+  const THeldPairs<FixedPairs> Held(Pairs, PairCount);
+  const int Columns = 2 * Count;
+  // Step b takes record columns 8 b .. 8 b + 7, pixels 8 b - 1 .. 8 b + 6
+  // of the rows (step 0 the unused column and pixels 0 .. 6).
+  auto Step = [&Held](int b, __m256i& Lo, __m256i& Hi) {
+    if (b == 0)
+      Held.Step(LoadUp, Lo, Hi);
+    else
+      Held.Step(
+          [b](const TColor32* Row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + 8 * b - 1)); },
+          Lo, Hi);
+  };
+  // Record Count, the last pixel's second: from the step that ends with
+  // the row's last pixel (Hi's upper half), moved to the lower half of
+  // what stands for the next step's Lo.
+  auto LastRecord = [&Held, Columns]() {
+    __m256i Lo, Hi;
+    Held.Step([Columns](const TColor32* Row) { return LoadDown(Row, Columns); }, Lo, Hi);
+    return _mm256_permute2x128_si256(Hi, Hi, 0x11);
+  };
+  // The sums of pixels 4 b .. 4 b + 3, less 128 x 65536 (WholeEight), shifted.
+  auto Horizontal = [&Map](int b, __m256i Lo, __m256i Hi, __m256i NextLo, __m256i& S0, __m256i& S1) {
+    const __m256i* Wb = reinterpret_cast<const __m256i*>(Map.Weights + 32 * b);
+    const __m256i R01 = _mm256_permute2x128_si256(Lo, Hi, 0x20);
+    const __m256i R12 = _mm256_blend_epi32(Hi, Lo, 0xF0);
+    const __m256i R23 = _mm256_permute2x128_si256(Lo, Hi, 0x31);
+    const __m256i R34 = _mm256_permute2x128_si256(Hi, NextLo, 0x21);
+    S0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(R01, _mm256_loadu_si256(Wb)),
+                                            _mm256_madd_epi16(R12, _mm256_loadu_si256(Wb + 1))),
+                           16);
+    S1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(R23, _mm256_loadu_si256(Wb + 2)),
+                                            _mm256_madd_epi16(R34, _mm256_loadu_si256(Wb + 3))),
+                           16);
+  };
+  const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i High = _mm256_set1_epi8(static_cast<char>(0x80));
+  const int Steps = Count / 4;
+  __m256i Lo, Hi;
+  Step(0, Lo, Hi);
+  for (int b = 0; b < Steps; b += 2) {
+    __m256i Lo1, Hi1, Lo2, Hi2;
+    Step(b + 1, Lo1, Hi1);
+    if (b + 2 < Steps) {
+      Step(b + 2, Lo2, Hi2);
+    } else {
+      Lo2 = LastRecord();
+      Hi2 = Lo2;
+    }
+    __m256i S0, S1, S2, S3;
+    Horizontal(b, Lo, Hi, Lo1, S0, S1);
+    Horizontal(b + 1, Lo1, Hi1, Lo2, S2, S3);
+    const __m256i Bytes =
+        _mm256_xor_si256(_mm256_packs_epi16(_mm256_packs_epi32(S0, S1), _mm256_packs_epi32(S2, S3)), High);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Line + 4 * b), _mm256_permutevar8x32_epi32(Bytes, Order));
+    Lo = Lo2;
+    Hi = Hi2;
+  }
+}
+
+void ResampleRowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line,
+                              int Count) {
+  switch (PairCount) {
+  case 2: RowBytePairsAvx2<2>(Pairs, PairCount, Map, Line, Count); break;
+  case 3: RowBytePairsAvx2<3>(Pairs, PairCount, Map, Line, Count); break;
+  default: RowBytePairsAvx2<0>(Pairs, PairCount, Map, Line, Count); break;
+  }
+}
+
+void ResampleVerticalBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift,
+                                   std::int16_t* Records) {
+  if (Columns < 8 || PairCount > HeldTaps || PairCount < 1) {
+    ResampleVerticalBytePairsTail(Pairs, PairCount, 0, Columns, Shift, Records);
+    return;
+  }
+  switch (PairCount) {
+  case 1: BytePairsAvx2<1>(Pairs, PairCount, Columns, Shift, Records); break;
+  case 2: BytePairsAvx2<2>(Pairs, PairCount, Columns, Shift, Records); break;
+  case 3: BytePairsAvx2<3>(Pairs, PairCount, Columns, Shift, Records); break;
+  default: BytePairsAvx2<0>(Pairs, PairCount, Columns, Shift, Records); break;
   }
 }
 
@@ -373,6 +551,13 @@ void HorizontalU16(const TPackedColumns& Map, const std::int16_t* Records, TColo
     Bias += 16;
   };
   int i = 0;
+  if (Map.Consecutive && Map.Whole)
+    for (; i + 8 <= Count; i += 8) {
+      WholeEight<FixedPairs>(Pairs, Records, Record, W, Line + i);
+      Record += 8;
+      W += 4 * WeightStep;
+      Bias += 32;
+    }
   for (; i + 8 <= Count; i += 8)
     if (ConsecutivePairs(Record)) {
       ConsecutiveEight<FixedPairs>(Pairs, Records, Record, W, Bias, Line + i);
@@ -402,6 +587,8 @@ void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Re
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.ResampleVerticalU16 = ResampleVerticalU16Avx2;
   R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
+  R.ResampleVerticalBytePairs = ResampleVerticalBytePairsAvx2;
+  R.ResampleRowBytePairs = ResampleRowBytePairsAvx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.FillNearestBlocks = FillNearestBlocksAvx2;
   R.LinearVertical = LinearVerticalAvx2;

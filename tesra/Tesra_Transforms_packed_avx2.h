@@ -60,6 +60,35 @@ inline void ConsecutiveEight(int Pairs, const std::int16_t* Records, const std::
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), _mm256_permutevar8x32_epi32(_mm256_packus_epi16(A, B), Order));
 }
 
+// Eight pixels of a table whose pairs are all consecutive and whose
+// clusters all sum to 256, the table's pointers at the first. The records
+// hold v - 32768, so each sum is its value less 128 x 65536 and needs no
+// bias: with the value below 2^24, the arithmetic shift by 16 leaves the
+// channel less 128, which the signed packs keep and the byte flip restores.
+template <int FixedPairs>
+inline void WholeEight(int Pairs, const std::int16_t* Records, const std::int32_t* Record, const std::int32_t* W,
+                       TColor32* Out) {
+  if (FixedPairs > 0) Pairs = FixedPairs;
+  const int WeightStep = 8 * Pairs;
+  const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  auto Sum = [&](int k) {
+    const std::int16_t* V = Records + Record[2 * k];
+    const std::int32_t* Wk = W + k * WeightStep;
+    __m256i Acc = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V)),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Wk)));
+#pragma GCC unroll 4
+    for (int q = 1; q < Pairs; ++q)
+      Acc = _mm256_add_epi32(
+          Acc, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + RecordLanes * q)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Wk + 8 * q))));
+    return _mm256_srai_epi32(Acc, 16);
+  };
+  const __m256i A = _mm256_packs_epi32(Sum(0), Sum(1));
+  const __m256i B = _mm256_packs_epi32(Sum(2), Sum(3));
+  const __m256i Bytes = _mm256_xor_si256(_mm256_packs_epi16(A, B), _mm256_set1_epi8(static_cast<char>(0x80)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), _mm256_permutevar8x32_epi32(Bytes, Order));
+}
+
 } // namespace
 } // namespace transforms
 } // namespace tesra

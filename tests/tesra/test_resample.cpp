@@ -419,6 +419,20 @@ namespace {
 // pass's condition (none negative, at most 257 in all). Only the slots of
 // the row's columns are compared: the others hold no column.
 class VerticalU16Levels : public simdtest::LevelTest {};
+
+// The slots of the row's columns in two sets of records.
+testing::AssertionResult RecordColumnsEqual(const std::vector<std::int16_t>& Actual,
+                                            const std::vector<std::int16_t>& Expected, int Columns, int Shift) {
+  for (int x = 0; x < Columns; ++x)
+    for (int Lane = 0; Lane < 4; ++Lane) {
+      const std::size_t Slot =
+          tesra::transforms::RecordLanes * static_cast<std::size_t>((x + Shift) / 2) + (x + Shift) % 2 + 2 * Lane;
+      if (Actual[Slot] != Expected[Slot])
+        return testing::AssertionFailure() << Columns << " columns, shift " << Shift << ", column " << x << ", lane "
+                                           << Lane << ": " << Actual[Slot] << " for " << Expected[Slot];
+    }
+  return testing::AssertionSuccess();
+}
 INSTANTIATE_TEST_SUITE_P(Levels, VerticalU16Levels, simdtest::LevelValues(), simdtest::LevelParamName);
 
 TEST_P(VerticalU16Levels, EqualsThePlainColumnsAtEveryWidthAndShift) {
@@ -444,13 +458,50 @@ TEST_P(VerticalU16Levels, EqualsThePlainColumnsAtEveryWidthAndShift) {
         std::vector<std::int16_t> Expected(Lanes, 0x1234), Actual(Lanes, 0x1234);
         tesra::transforms::ResampleVerticalU16Tail(Taps.data(), TapCount, 0, Columns, Shift, Expected.data());
         Pass(Taps.data(), TapCount, Columns, Shift, Actual.data());
-        for (int x = 0; x < Columns; ++x)
-          for (int Lane = 0; Lane < 4; ++Lane) {
-            const std::size_t Slot =
-                RecordLanes * static_cast<std::size_t>((x + Shift) / 2) + (x + Shift) % 2 + 2 * Lane;
-            ASSERT_EQ(Actual[Slot], Expected[Slot])
-                << Columns << " columns, shift " << Shift << ", " << TapCount << " taps, column " << x;
-          }
+        ASSERT_TRUE(RecordColumnsEqual(Actual, Expected, Columns, Shift)) << TapCount << " taps";
+      }
+}
+
+// The byte-pair form of the pass (two rows per multiply-add) against the
+// plain column loop of its taps, in the same widths and shifts, with pairs
+// at the edges of its condition: each weight at most 127, each pair at
+// most 128, at most 257 in all; rows of a pair may be one row.
+TEST_P(VerticalU16Levels, BytePairsEqualThePlainColumnsOfTheirTaps) {
+  using tesra::transforms::RecordLanes;
+  using tesra::transforms::TRowBytePair;
+  using tesra::transforms::TRowTap;
+  const auto Pass = tesra::transforms::TransformRoutines.ResampleVerticalBytePairs;
+  if (Pass == nullptr) GTEST_SKIP() << "this level has no byte-pair vertical pass";
+  std::mt19937 Rng(4321);
+  auto Pick = [&Rng](int Max) { return Max <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(Max + 1)); };
+  for (int Shift = 0; Shift < 2; ++Shift)
+    for (int Columns = 1; Columns <= 80; ++Columns)
+      for (int Trial = 0; Trial < 8; ++Trial) {
+        const int PairCount = 1 + static_cast<int>(Rng() % 5);
+        std::vector<std::vector<TColor32>> Rows(static_cast<std::size_t>(2 * PairCount));
+        for (auto& Row : Rows) {
+          Row.resize(static_cast<std::size_t>(Columns));
+          for (TColor32& P : Row) P = Trial % 3 == 0 ? 0xFFFFFFFFu : static_cast<TColor32>(Rng());
+        }
+        std::vector<TRowBytePair> Pairs;
+        std::vector<TRowTap> Taps;
+        int Left = 257;
+        for (int p = 0; p < PairCount; ++p) {
+          const int W0 = Trial % 2 == 0 ? std::min(127, Left) : Pick(std::min(127, Left));
+          const int W1 = Pick(std::min({127, 128 - W0, Left - W0}));
+          Left -= W0 + W1;
+          const TColor32* R0 = Rows[2 * p].data();
+          const TColor32* R1 = Rng() % 4 == 0 ? R0 : Rows[2 * p + 1].data();
+          Pairs.push_back({R0, R1, W0 | (W1 << 8)});
+          Taps.push_back({R0, W0});
+          Taps.push_back({R1, W1});
+        }
+        const std::size_t Lanes = RecordLanes * static_cast<std::size_t>((Columns + Shift) / 2 + 1);
+        std::vector<std::int16_t> Expected(Lanes, 0x1234), Actual(Lanes, 0x1234);
+        tesra::transforms::ResampleVerticalU16Tail(Taps.data(), static_cast<int>(Taps.size()), 0, Columns, Shift,
+                                                   Expected.data());
+        Pass(Pairs.data(), PairCount, Columns, Shift, Actual.data());
+        ASSERT_TRUE(RecordColumnsEqual(Actual, Expected, Columns, Shift)) << PairCount << " pairs";
       }
 }
 

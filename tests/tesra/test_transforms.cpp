@@ -768,6 +768,21 @@ TEST_P(StretchLevels, VectorPathsEqualTheScalarOne) {
   }
 }
 
+// The transfer into Dst at the level in force gives the pixels the plain
+// routines give.
+testing::AssertionResult TransferEqualsTheScalarOne(TBitmap32& Dst, const TRect& DstRect, const TRect& Clip,
+                                                    TBitmap32& Src, const TRect& SrcRect, TStretchFilter Filter,
+                                                    TDrawMode Mode) {
+  Bitmap Scalar = CopyOf(Dst);
+  {
+    SimdScope Scope(slScalar);
+    StretchTransfer(Scalar.get(), DstRect, Clip, &Src, SrcRect, Filter, Mode, NoCallBack);
+  }
+  StretchTransfer(&Dst, DstRect, Clip, &Src, SrcRect, Filter, Mode, NoCallBack);
+  if (Pixels(Dst) == Pixels(*Scalar)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the pixels differ from the plain routines'";
+}
+
 // Reductions between 3:2 and 3:1 in width, where the 16-bit passes pair
 // the records from the odd columns and take eight pixels a step on
 // consecutive records: each level against the plain routines, for every
@@ -796,13 +811,33 @@ TEST_P(StretchLevels, ReductionsNearTwoToOneEqualTheScalarOne) {
       Bitmap SrcBitmap = RandomBitmap(Src.Right + 2, Src.Bottom + 1, static_cast<std::uint32_t>(Case) + 40);
       SrcBitmap->SetMasterAlpha(Case % 4 == 1 ? 200 : 255);
       Bitmap Dst = RandomBitmap(DstW + 6, DstH + 4, static_cast<std::uint32_t>(Case) + 41);
-      Bitmap Scalar = CopyOf(*Dst);
-      {
-        SimdScope Scope(slScalar);
-        StretchTransfer(Scalar.get(), DstRect, Clip, SrcBitmap.get(), Src, Filter, Mode, NoCallBack);
-      }
-      StretchTransfer(Dst.get(), DstRect, Clip, SrcBitmap.get(), Src, Filter, Mode, NoCallBack);
-      ASSERT_EQ(Pixels(*Dst), Pixels(*Scalar));
+      ASSERT_TRUE(TransferEqualsTheScalarOne(*Dst, DstRect, Clip, *SrcBitmap, Src, Filter, Mode));
+    }
+  }
+}
+
+// Linear reductions by two whose rows the AVX2 level resamples in one pass
+// (widths a multiple of eight, the whole row in the clip) and their
+// neighbours that it does not: each level against the plain routines, on
+// sources whose channels reach 255 (the largest sums) and random ones.
+TEST_P(StretchLevels, LinearReductionsByTwoEqualTheScalarOne) {
+  std::mt19937 Rng(78);
+  for (bool Mmx : BlendSets()) {
+    TBlendSetScope BlendScope(Mmx ? bkMmx : bkPlain);
+    for (int DstW = 6; DstW <= 100; DstW += 2) {
+      const int DstH = 1 + static_cast<int>(Rng() % 12);
+      const int SrcH = 2 * DstH + static_cast<int>(Rng() % 3);
+      const TRect Src = MakeRect(DstW % 3, 1, DstW % 3 + 2 * DstW, 1 + SrcH);
+      const TRect DstRect = MakeRect(1, 2, 1 + DstW, 2 + DstH);
+      const TRect Clip = DstW % 10 == 0 ? MakeRect(2, 2, DstW, 2 + DstH) : DstRect;
+      const TDrawMode Mode = DstW % 4 == 0 ? dmOpaque : dmBlend;
+      SCOPED_TRACE(std::to_string(2 * DstW) + "x" + std::to_string(SrcH) + " -> " + std::to_string(DstW) + "x" +
+                   std::to_string(DstH) + (Mode == dmBlend ? ", blended" : "") + (Mmx ? ", mmx set" : ", plain set"));
+      Bitmap SrcBitmap = RandomBitmap(Src.Right + 1, Src.Bottom + 1, static_cast<std::uint32_t>(DstW) + 90);
+      if (DstW % 6 == 0)
+        for (int i = 0; i < SrcBitmap->Width * SrcBitmap->Height; ++i) SrcBitmap->Bits[i] |= 0xFFFFFF00u;
+      Bitmap Dst = RandomBitmap(DstW + 4, DstH + 4, static_cast<std::uint32_t>(DstW) + 91);
+      ASSERT_TRUE(TransferEqualsTheScalarOne(*Dst, DstRect, Clip, *SrcBitmap, Src, sfLinear, Mode));
     }
   }
 }
