@@ -569,10 +569,16 @@ void DrawBresenham(TBitmap32& B, int X1, int Y1, int X2, int Y2, TColor32 Value,
   if (Dy < 0) Dy = -Dy;
 
   TColor32* P = B.PixelPtr(X1, Y1);
-  if (Dx > Dy)
-    WalkBresenham(P, Dx, Dy, Sx, Sy, plot);
-  else
-    WalkBresenham(P, Dy, Dx, Sy, Sx, plot);
+  TBresenhamWalk Walk{P, Dx, Dy, Sx, Sy, Value};
+  if (Dx <= Dy) Walk = {P, Dy, Dx, Sy, Sx, Value};
+  bool Walked = false;
+  if constexpr (std::is_same_v<TBlender, TMmxLineMixer>) {
+    if (const TBresenhamWalkProc Routine = BlendedWalkRoutine()) {
+      Routine(Walk);
+      Walked = true;
+    }
+  }
+  if (!Walked) WalkBresenham(Walk.P, Walk.DMajor, Walk.DMinor, Walk.StepMajor, Walk.StepMinor, plot);
   // The walk ends on (X2, Y2) for every line but the one-pixel diagonal,
   // which it leaves at (X1, Y2): address the end point directly.
   if (L) plot(*B.PixelPtr(X2, Y2));

@@ -126,7 +126,7 @@ void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) {
 
 namespace {
 constexpr TDrawingRoutines ScalarRoutines = {
-    plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors, nullptr, nullptr, nullptr, nullptr};
+    plain::ReverseColors, plain::ReverseCopyColors, plain::SwapColors, nullptr, nullptr, nullptr, nullptr, nullptr};
 // Scalar until the start-up selection.
 constinit TDrawingRoutines routines = ScalarRoutines;
 } // namespace
@@ -150,6 +150,8 @@ TSplatWalkProc SplatWalkRoutine(bool MmxRules) { return MmxRules ? routines.Spla
 TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules) {
   return MmxRules ? routines.AntialiasedMmx : routines.AntialiasedPlain;
 }
+
+TBresenhamWalkProc BlendedWalkRoutine() { return routines.BlendedWalkMmx; }
 
 void ReverseColors(std::uint32_t* Row, int Count) { ReverseColorsRoutine()(Row, Count); }
 

@@ -90,6 +90,23 @@ using TAntialiasedWalkProc = void (*)(const TAntialiasedWalk& Walk);
 // As SplatWalkRoutine, for the anti-aliased walk.
 TAntialiasedWalkProc AntialiasedWalkRoutine(bool MmxRules);
 
+// The walk of LineT between two points that are neither in one row nor in
+// one column: from P, DMajor steps of StepMajor, each followed by one of
+// StepMinor where the Bresenham term passes DMajor (as Tesra.cpp's
+// WalkBresenham), Value, whose alpha lies within 1..254, mixed into every
+// pixel but the last by the MMX set's rule.
+struct TBresenhamWalk {
+  std::uint32_t* P;
+  int DMajor, DMinor;
+  std::ptrdiff_t StepMajor, StepMinor;
+  std::uint32_t Value;
+};
+using TBresenhamWalkProc = void (*)(const TBresenhamWalk& Walk);
+
+// The blended walk at the level in force; null where the level has no
+// vector form, and the caller walks with its own scalar mixer.
+TBresenhamWalkProc BlendedWalkRoutine();
+
 // ---------------------------------------------------------------------------
 // The routine table
 // ---------------------------------------------------------------------------
@@ -105,6 +122,7 @@ struct TDrawingRoutines {
   TSplatWalkProc SplatMmx;
   TAntialiasedWalkProc AntialiasedPlain;
   TAntialiasedWalkProc AntialiasedMmx;
+  TBresenhamWalkProc BlendedWalkMmx;
 };
 
 // Refills the table for Level (SelectSimdLevel calls it for every unit).

@@ -148,6 +148,34 @@ void ReverseCopyColors(const std::uint32_t* Src, std::uint32_t* Dst, int Count) 
 
 void SwapColors(std::uint32_t* A, std::uint32_t* B, int Count) { SwapWith<TVector4>(A, B, Count, plain::SwapColors); }
 
+// LineT's blended walk. The MMX set's mix of one colour at alpha A is, per
+// channel, (b (256 - A) + f A + 128) >> 8, whose sum is at most
+// 255 x 256 + 128 and so fits an unsigned 16-bit lane: one multiply, one
+// add and one shift of the pixel's four lanes, the colour's terms taken
+// once. The scalar mixer spends the integer units a step needs for the
+// walk itself on the same arithmetic.
+void BlendedWalkMmx(const TBresenhamWalk& Walk) {
+  const __m128i zero = _mm_setzero_si128();
+  const int A = static_cast<int>(Walk.Value >> 24);
+  const __m128i f = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Walk.Value)), zero);
+  const __m128i term = _mm_add_epi16(_mm_mullo_epi16(f, _mm_set1_epi16(static_cast<short>(A))), _mm_set1_epi16(128));
+  const __m128i rest = _mm_set1_epi16(static_cast<short>(256 - A));
+  std::uint32_t* P = Walk.P;
+  const int DMajor = Walk.DMajor, DMinor = Walk.DMinor;
+  const std::ptrdiff_t StepMajor = Walk.StepMajor, StepMinor = Walk.StepMinor;
+  int E = DMajor / 2;
+  for (int n = DMajor; n > 0; --n) {
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*P)), zero);
+    const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, rest), term), 8);
+    *P = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+    P += StepMajor;
+    E += DMinor;
+    const bool Minor = E > DMajor;
+    P += Minor ? StepMinor : 0;
+    E -= Minor ? DMajor : 0;
+  }
+}
+
 } // namespace sse2
 
 void UpgradeDrawingRoutinesSse2(TDrawingRoutines& R) {
@@ -158,6 +186,7 @@ void UpgradeDrawingRoutinesSse2(TDrawingRoutines& R) {
   R.SplatMmx = sse2::SplatWalkMmx;
   R.AntialiasedPlain = sse2::AntialiasedWalkPlain;
   R.AntialiasedMmx = sse2::AntialiasedWalkMmx;
+  R.BlendedWalkMmx = sse2::BlendedWalkMmx;
 }
 
 } // namespace tesra

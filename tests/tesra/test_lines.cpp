@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -592,5 +593,46 @@ TEST(FastLines, LineTPixelsEqualTheSetsBlendAtEveryAlpha) {
   }
   BlendFinish();
 }
+
+// The same at every level and for every slope, both majors and both
+// directions: the pixels a blended line visits are those of the opaque line
+// between the same ends, and each is what the set's BlendColorTo makes of it.
+class LineTLevels : public simdtest::LevelTest {};
+
+TEST_P(LineTLevels, EveryPixelIsTheSetsBlendAtEveryAlphaAndSlope) {
+  std::mt19937 rng(22);
+  for (bool mmxSet : {false, true}) {
+    if (mmxSet && !MmxPresent) continue;
+    const TBlendSetScope set(mmxSet ? bkMmx : bkPlain);
+    TBitmap32 b, mark;
+    b.SetSize(16, 16);
+    mark.SetSize(16, 16);
+    for (TColor32 alpha = 1; alpha <= 254; ++alpha)
+      for (int n = 0; n < 8; ++n) {
+        int x1 = 0, y1 = 0, x2 = 15, y2 = static_cast<int>((alpha * 8 + n) % 16);
+        if (n & 1) std::swap(x2, y2);
+        if (n & 2) {
+          std::swap(x1, x2);
+          std::swap(y1, y2);
+        }
+        const TColor32 colour = (alpha << 24) | (rng() & 0x00FFFFFFu);
+        std::fill(mark.Bits, mark.Bits + 256, 0u);
+        mark.Line(x1, y1, x2, y2, 1, true);
+        TColor32 expected[256];
+        for (int i = 0; i < 256; ++i) {
+          b.Bits[i] = expected[i] = static_cast<TColor32>(rng());
+          if (mark.Bits[i] != 0) BlendColorTo(colour, expected[i]);
+        }
+        BlendFinish();
+        b.LineT(x1, y1, x2, y2, colour, true);
+        for (int i = 0; i < 256; ++i)
+          ASSERT_EQ(b.Bits[i], expected[i]) << (mmxSet ? "mmx" : "plain") << " colour " << std::hex << colour
+                                            << std::dec << " from " << x1 << "," << y1 << " to " << x2 << "," << y2;
+      }
+  }
+  BlendFinish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LineTLevels, simdtest::LevelValues(), simdtest::LevelParamName);
 
 } // namespace
