@@ -1,53 +1,32 @@
 // The MMX set's spans, eight pixels per instruction, the pixels' bytes kept
-// in place; the last four to seven pixels take the four-pixel steps of the
-// SSE2 file's lane arithmetic.
+// in place (Tesra_Blend_avx2.h); the last four to seven pixels take the
+// four-pixel steps of the SSE2 file's lane arithmetic.
+#include "tesra/Tesra_Blend_avx2.h"
 #include "tesra/Tesra_Blend_simd.h"
 
 namespace tesra {
 namespace lanes {
 namespace {
 
-// Q on every byte of eight pixels without widening them: the even bytes
-// (blue, red) masked into the low byte of their 16-bit lanes, the odd ones
-// (green, alpha) shifted down into them, W each pixel's weight in both of
-// its lanes. The 16-bit arithmetic wraps, but the true value lies within
-// 128..65408, so the logical shift (even bytes) and the mask of the high
-// byte (odd bytes, already in place) give it exactly. Unlike the widening
-// form this needs a single shuffle, for the weights.
-inline __m256i MixQBytes256(__m256i S, __m256i D, __m256i W) {
-  const __m256i even = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i odd = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-  const __m256i bias = _mm256_set1_epi32(0x00800080);
-  // 256 b + 128 in each lane: the destination byte in the high half, the bias below it.
-  const __m256i evenBase = _mm256_or_si256(_mm256_slli_epi16(D, 8), bias);
-  const __m256i oddBase = _mm256_or_si256(_mm256_and_si256(D, odd), bias);
-  const __m256i evenDiff = _mm256_sub_epi16(_mm256_and_si256(S, even), _mm256_and_si256(D, even));
-  const __m256i oddDiff = _mm256_sub_epi16(_mm256_srli_epi16(S, 8), _mm256_srli_epi16(D, 8));
-  const __m256i evenQ = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(evenDiff, W), evenBase), 8);
-  const __m256i oddQ = _mm256_add_epi16(_mm256_mullo_epi16(oddDiff, W), oddBase);
-  return _mm256_or_si256(_mm256_and_si256(oddQ, odd), evenQ);
-}
-
-// Each pixel's alpha in the low byte of both its 16-bit lanes, zero above.
-inline __m256i AlphaWeights256(__m256i S) {
-  const __m256i pick = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3,
-                                        -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
-  return _mm256_shuffle_epi8(S, pick);
-}
-
 // BlendSpan's opaque pixels copy the source, where Q at weight 255 may be
-// one off; Q at weight 256 is exactly f, so those pixels take 256: one
-// compare and a subtraction instead of a select.
+// one off, and 128 x 256 does not fit the multiply's signed lane. But any y
+// within 32704..32767 makes the rounding multiply give f - b itself
+// (floor((d y + 2^14) / 2^15) = d for every |d| <= 255), so Q is f there: with
+// A in the high byte (256 A), the average of 256 A and its excess over
+// 255 x 256 - 127 (127 at alpha 255, 0 below) is 128 A below alpha 255 and
+// 32704 at it, in two operations and without a select.
 inline __m256i BlendEight(__m256i S, __m256i D) {
-  const __m256i a = AlphaWeights256(S);
-  return MixQBytes256(S, D, _mm256_sub_epi16(a, _mm256_cmpgt_epi16(a, _mm256_set1_epi16(254))));
+  const __m256i a = AlphaHigh256(S);
+  const __m256i excess = _mm256_subs_epu16(a, _mm256_set1_epi16(static_cast<short>(0xFF00 - 127)));
+  return MixQBytes256(S, D, _mm256_avg_epu16(a, excess));
 }
 
-// The weight ((A + 1) x M) >> 8, M in every 16-bit lane.
-inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M) {
-  const __m256i w =
-      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(AlphaWeights256(S), _mm256_set1_epi16(1)), M), 8);
-  return MixQBytes256(S, D, w);
+// The weight W = ((A + 1) x M) >> 8 as 128 W: the high half of (A + 1)
+// times 256 M is W exactly ((A + 1) x M is at most 256 x 255). M256 holds
+// 256 M in every lane.
+inline __m256i BlendEightMaster(__m256i S, __m256i D, __m256i M256) {
+  const __m256i w = _mm256_mulhi_epu16(_mm256_add_epi16(AlphaLow256(S), _mm256_set1_epi16(1)), M256);
+  return MixQBytes256(S, D, _mm256_slli_epi16(w, 7));
 }
 
 inline __m256i LoadEight(const TColor32* P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)); }
@@ -55,7 +34,9 @@ inline void StoreEight(TColor32* P, __m256i V) { _mm256_storeu_si256(reinterpret
 
 } // namespace
 
-void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
+// Both spans start on a cache line: where the link happened to put them
+// moved the blended 1:1 copy of 128 x 128 by 6 % (the loop's fetch blocks).
+[[gnu::aligned(64)]] void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
   if (Count <= 0) return;
   if (DstTrailsSrc(Src, Dst, 8)) {
     BlendSpanScalar(Src, Dst, Count);
@@ -80,7 +61,7 @@ void BlendSpanAvx2(const TColor32* Src, TColor32* Dst, int Count) {
   BlendTail(Src + i, Dst + i, Count - i, bias128);
 }
 
-void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
+[[gnu::aligned(64)]] void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32 M) {
   if (Count <= 0) return;
   if (DstTrailsSrc(Src, Dst, 8)) {
     BlendSpanMasterScalar(Src, Dst, Count, M);
@@ -88,13 +69,13 @@ void BlendSpanMasterAvx2(const TColor32* Src, TColor32* Dst, int Count, TColor32
   }
   const __m128i bias128 = LoadBiasBytes();
   const __m128i master128 = LoadLanes128(MmxAlphaTable + M);
-  const __m256i master = _mm256_broadcastsi128_si256(master128);
+  const __m256i master256 = _mm256_slli_epi16(_mm256_broadcastsi128_si256(master128), 8);
   const __m256i alpha = _mm256_set1_epi32(AlphaMask);
   int i = 0;
   for (; i + 8 <= Count; i += 8) {
     const __m256i s = LoadEight(Src + i);
     if (_mm256_testz_si256(s, alpha)) continue;
-    StoreEight(Dst + i, BlendEightMaster(s, LoadEight(Dst + i), master));
+    StoreEight(Dst + i, BlendEightMaster(s, LoadEight(Dst + i), master256));
   }
   if (i + 4 <= Count) {
     BlendFourMasterStep(Src + i, Dst + i, master128, bias128);

@@ -26,7 +26,6 @@ constexpr int TernA = 0xF0, TernB = 0xCC, TernC = 0xAA;
 constexpr int AAndBOrC = (TernA & TernB) | TernC;
 
 inline __m512i EvenBytesMask() { return _mm512_set1_epi32(0x00FF00FF); }
-inline __m512i OddBytesMask() { return _mm512_set1_epi32(static_cast<int>(0xFF00FF00u)); }
 
 // Each pixel's alpha byte in the low byte of both its 16-bit lanes, zero
 // above: the weight by alpha in the lanes of the even and the odd bytes.
@@ -36,22 +35,20 @@ inline __m512i AlphaLanes(__m512i S) {
 }
 
 // Q(f, b, W) = (256 b + (f - b) W + 128) >> 8 on every byte, as the MMX
-// set mixes; W holds each pixel's weight in both of its 16-bit lanes. The
-// 16-bit arithmetic wraps, but the true value lies within 128..65408, so
-// the logical shift (for the even bytes) and the mask of the high byte (for
-// the odd ones, already in place) give it exactly. At W = 0 it is b.
+// set mixes; W holds each pixel's weight (at most 255) in both of its 16-bit
+// lanes. As at AVX2 (Tesra_Blend_avx2.h): Q is b + floor(((f - b) W + 128)
+// / 256), and the rounding multiply gives that term for 128 W, from the
+// differences of the even bytes (masked) and the odd ones (shifted down);
+// the destination takes the even terms in its lanes and the odd ones in
+// their high bytes, no sum leaving its byte. At W = 0 it is b.
 inline __m512i MixQ(__m512i S, __m512i D, __m512i W) {
-  const __m512i even = EvenBytesMask(), odd = OddBytesMask();
-  const __m512i bias = _mm512_set1_epi32(0x00800080);
-  // 256 b + 128 in each lane: the destination byte in the high half, the
-  // bias in the low one.
-  const __m512i evenBase = _mm512_ternarylogic_epi32(_mm512_slli_epi32(D, 8), odd, bias, AAndBOrC);
-  const __m512i oddBase = _mm512_ternarylogic_epi32(D, odd, bias, AAndBOrC);
+  const __m512i even = EvenBytesMask();
+  const __m512i y = _mm512_slli_epi16(W, 7);
   const __m512i evenDiff = _mm512_sub_epi16(_mm512_and_si512(S, even), _mm512_and_si512(D, even));
   const __m512i oddDiff = _mm512_sub_epi16(_mm512_srli_epi16(S, 8), _mm512_srli_epi16(D, 8));
-  const __m512i evenQ = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(evenDiff, W), evenBase), 8);
-  const __m512i oddQ = _mm512_add_epi16(_mm512_mullo_epi16(oddDiff, W), oddBase);
-  return _mm512_ternarylogic_epi32(oddQ, odd, evenQ, AAndBOrC);
+  const __m512i evenTerm = _mm512_mulhrs_epi16(evenDiff, y);
+  const __m512i oddTerm = _mm512_mulhrs_epi16(oddDiff, y);
+  return _mm512_add_epi16(_mm512_add_epi16(D, evenTerm), _mm512_slli_epi16(oddTerm, 8));
 }
 
 // P(f, W) + P(b, 255 - W) with P(c, W) = (c W + 128) >> 8 on blue, green

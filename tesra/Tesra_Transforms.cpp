@@ -202,6 +202,24 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   if (Out[0] < Lo || Out[Count - 1] >= Hi) AssertionFailure();
 }
 
+// Storage for the tables of one call, left uninitialised (each entry is
+// written before it is read): in place for the sizes of most transfers, on
+// the heap beyond them. A small nearest stretch made about seven
+// allocations, as costly as a quarter of its pixels.
+template <typename T, std::size_t InPlace>
+class TScratch {
+public:
+  explicit TScratch(std::size_t Count)
+      : FHeap(Count > InPlace ? std::make_unique_for_overwrite<T[]>(Count) : nullptr) {}
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+  T* Data() { return FHeap ? FHeap.get() : FInPlace; }
+
+private:
+  T FInPlace[InPlace];
+  std::unique_ptr<T[]> FHeap;
+};
+
 [[gnu::noinline]] void StretchNearest(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
                                       const TRect& SrcRect, const TCombine& C) {
   const int ClipW = DstClip.Right - DstClip.Left;
@@ -211,37 +229,46 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   const std::int64_t DstW = static_cast<std::int64_t>(DstRect.Right) - DstRect.Left;
   const std::int64_t DstH = static_cast<std::int64_t>(DstRect.Bottom) - DstRect.Top;
 
-  std::vector<std::int32_t> Map(static_cast<std::size_t>(ClipW));
+  const bool UseBlocks = C.R->FillNearestBlocks != nullptr && SrcW >= 2 * transforms::NearestBlock;
+  const int Blocks = UseBlocks ? ClipW / transforms::NearestBlock : 0;
+  // One block of tables: the column map, the rows' (unless the axes are
+  // alike and share the columns'), and the blocks' bases and controls.
+  const bool Alike = AxesAlike(DstRect, DstClip, SrcRect);
+  const std::size_t MapSize = static_cast<std::size_t>(ClipW);
+  const std::size_t RowsSize = Alike ? 0 : static_cast<std::size_t>(ClipH);
+  const std::size_t BlocksSize = static_cast<std::size_t>(Blocks);
+  TScratch<std::int32_t, 1024> Tables(MapSize + RowsSize + BlocksSize * (1 + transforms::NearestBlock));
+  std::int32_t* const Map = Tables.Data();
+  std::int32_t* const Rows = Alike ? Map : Map + MapSize;
+  std::int32_t* const Base = Map + MapSize + RowsSize;
+  std::int32_t* const Control = Base + BlocksSize;
+  TScratch<std::uint8_t, 256> Kinds(BlocksSize);
+  std::uint8_t* const Kind = Kinds.Data();
+
   if (DstW < 2) {
     Map[0] = MiddleOf(SrcRect.Left, SrcRect.Right);
   } else {
     const float ScaleX = SingleRatio(SrcW - 1, DstW - 1);
     const TNearestScale NX(ScaleX);
     const std::int64_t M0 = static_cast<std::int64_t>(DstClip.Left) - DstRect.Left;
-    NearestIndices(M0, ClipW, ScaleX, NX, SrcRect.Left, SrcRect.Right, Map.data());
+    NearestIndices(M0, ClipW, ScaleX, NX, SrcRect.Left, SrcRect.Right, Map);
   }
 
   // Every row's source row before the first is written, so that no check
-  // can fail after rows were written.
-  std::vector<std::int32_t> Rows(static_cast<std::size_t>(ClipH));
-  if (DstH < 2) {
+  // can fail after rows were written. Alike axes have the columns' map.
+  if (!Alike && DstH < 2) {
     Rows[0] = MiddleOf(SrcRect.Top, SrcRect.Bottom);
-  } else {
+  } else if (!Alike) {
     const float ScaleY = SingleRatio(SrcH - 1, DstH - 1);
     const TNearestScale NY(ScaleY);
     const std::int64_t N0 = static_cast<std::int64_t>(DstClip.Top) - DstRect.Top;
-    NearestIndices(N0, ClipH, ScaleY, NY, SrcRect.Top, SrcRect.Bottom, Rows.data());
+    NearestIndices(N0, ClipH, ScaleY, NY, SrcRect.Top, SrcRect.Bottom, Rows);
   }
 
   // The column map never decreases (Scale >= 0), so a block's first and last
   // entries bound the source pixels it needs.
-  const bool UseBlocks = C.R->FillNearestBlocks != nullptr && SrcW >= 2 * transforms::NearestBlock;
-  const int Blocks = UseBlocks ? ClipW / transforms::NearestBlock : 0;
-  std::vector<std::int32_t> Base(static_cast<std::size_t>(Blocks));
-  std::vector<std::int32_t> Control(static_cast<std::size_t>(Blocks) * transforms::NearestBlock);
-  std::vector<std::uint8_t> Kind(static_cast<std::size_t>(Blocks));
   for (int b = 0; b < Blocks; ++b) {
-    const std::int32_t* M = Map.data() + transforms::NearestBlock * b;
+    const std::int32_t* M = Map + transforms::NearestBlock * b;
     const std::int32_t Span = M[transforms::NearestBlock - 1] - M[0];
     const int Width = Span < transforms::NearestBlock ? 1 : Span < 2 * transforms::NearestBlock ? 2 : 0;
     Kind[b] = static_cast<std::uint8_t>(Width);
@@ -252,14 +279,13 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   int Uniform = Blocks > 0 ? Kind[0] : -1;
   for (int b = 1; b < Blocks; ++b)
     if (Kind[b] != Uniform) Uniform = -1;
-  const transforms::TNearestBlocks BlockView{Base.data(), Control.data(), Kind.data(), Blocks, Uniform};
+  const transforms::TNearestBlocks BlockView{Base, Control, Kind, Blocks, Uniform};
   if (UseBlocks) {
     if (C.Op == dmOpaque) {
       // Every row in one call: the rows are written in order, each from its
       // source row or as a copy of the row before.
-      C.R->FillNearestBlocks(
-          {Src->Bits, Src->Width, Rows.data(), Dst->RowPtr(DstClip.Top) + DstClip.Left, Dst->Width, ClipH}, BlockView,
-          Map.data(), ClipW);
+      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows, Dst->RowPtr(DstClip.Top) + DstClip.Left, Dst->Width, ClipH},
+                             BlockView, Map, ClipW);
       return;
     }
     // Combining: a band of rows at a time (about 8 KB) is filled in one
@@ -267,22 +293,21 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
     const int BandRows = std::clamp(2048 / ClipW, 1, ClipH);
     // Left uninitialised: every band is filled before it is read, and
     // clearing 8 KB per call cost as many instructions as the fill.
-    const auto Band = std::make_unique_for_overwrite<TColor32[]>(static_cast<std::size_t>(BandRows) *
-                                                                 static_cast<std::size_t>(ClipW));
+    TScratch<TColor32, 2048> BandStore(static_cast<std::size_t>(BandRows) * static_cast<std::size_t>(ClipW));
+    TColor32* const Band = BandStore.Data();
     for (int Top = 0; Top < ClipH; Top += BandRows) {
       const int Count = std::min(BandRows, ClipH - Top);
-      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows.data() + Top, Band.get(), ClipW, Count}, BlockView,
-                             Map.data(), ClipW);
+      C.R->FillNearestBlocks({Src->Bits, Src->Width, Rows + Top, Band, ClipW, Count}, BlockView, Map, ClipW);
       TColor32* const D = Dst->RowPtr(DstClip.Top + Top) + DstClip.Left;
       // Whole destination rows lie end to end, as the band's do: one span
       // (every rule treats each pixel on its own, in the same order).
       if (ClipW == Dst->Width) {
-        CombineRow(C, Band.get(), D, Count * ClipW);
+        CombineRow(C, Band, D, Count * ClipW);
         continue;
       }
       for (int j = 0; j < Count; ++j)
-        CombineRow(C, Band.get() + static_cast<std::ptrdiff_t>(j) * ClipW,
-                   D + static_cast<std::ptrdiff_t>(j) * Dst->Width, ClipW);
+        CombineRow(C, Band + static_cast<std::ptrdiff_t>(j) * ClipW, D + static_cast<std::ptrdiff_t>(j) * Dst->Width,
+                   ClipW);
     }
     return;
   }
@@ -291,7 +316,7 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
   std::int32_t PrevY = 0;
   const TColor32* PrevRow = nullptr;
   for (int j = 0; j < ClipH; ++j) {
-    const std::int32_t SY = Rows[static_cast<std::size_t>(j)];
+    const std::int32_t SY = Rows[j];
     const TColor32* S = Src->RowPtr(SY);
     TColor32* D = Dst->RowPtr(DstClip.Top + j) + DstClip.Left;
     const bool SameRow = j > 0 && SY == PrevY;
@@ -299,9 +324,9 @@ void NearestIndices(std::int64_t M0, int Count, float Scale, const TNearestScale
       if (SameRow)
         MoveColors(PrevRow, D, ClipW);
       else
-        C.R->FillNearest(S, Map.data(), D, ClipW);
+        C.R->FillNearest(S, Map, D, ClipW);
     } else {
-      if (!SameRow) C.R->FillNearest(S, Map.data(), Buffer.data(), ClipW);
+      if (!SameRow) C.R->FillNearest(S, Map, Buffer.data(), ClipW);
       CombineRow(C, Buffer.data(), D, ClipW);
     }
     PrevY = SY;

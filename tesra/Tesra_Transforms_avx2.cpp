@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "tesra/Tesra_Blend.h"
+#include "tesra/Tesra_Blend_avx2.h"
 #include "tesra/Tesra_Transforms_nearest.h"
 #include "tesra/Tesra_Transforms_packed_avx2.h"
 #include "tesra/Tesra_Transforms_simd.h"
@@ -43,19 +44,14 @@ inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
   return _mm256_blendv_epi8(Color, D, _mm256_cmpeq_epi32(W32, Zero));
 }
 
+// The weight ((M + 1) x A) >> 8 is at most 255, so the span's mix takes it
+// as 128 W: the product shifted down by one with the low seven bits cleared.
+// M + 1 is wanted in both lanes of a pixel (the loop lifts that out).
 inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {
-  const __m256i Zero = _mm256_setzero_si256();
-  const __m256i Half = _mm256_set1_epi16(128);
-  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
-  const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
-  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
-    const __m256i Q = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(F, B), W),
-                                       _mm256_add_epi16(_mm256_slli_epi16(B, 8), Half));
-    return _mm256_srli_epi16(Q, 8);
-  };
-  return _mm256_packus_epi16(
-      Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0x50)),
-      Mix(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), _mm256_shuffle_epi32(W16, 0xFA)));
+  const __m256i factor = _mm256_or_si256(MPlusOne, _mm256_slli_epi32(MPlusOne, 16));
+  const __m256i product = _mm256_mullo_epi16(lanes::AlphaLow256(S), factor);
+  const __m256i y = _mm256_and_si256(_mm256_srli_epi16(product, 1), _mm256_set1_epi16(0x7F80));
+  return lanes::MixQBytes256(S, D, y);
 }
 
 template <__m256i (*BlendEight)(__m256i, __m256i, __m256i), __m128i (*BlendFour)(__m128i, __m128i, __m128i)>

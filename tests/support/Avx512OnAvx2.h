@@ -62,6 +62,8 @@ inline simde__mmask16 TestnEpi32Mask(simde__m512i A, simde__m512i B) {
 #define _mm512_loadu_si512 simde_mm512_loadu_si512
 #undef _mm512_mask_mov_epi32
 #define _mm512_mask_mov_epi32 simde_mm512_mask_mov_epi32
+#undef _mm512_mulhrs_epi16
+#define _mm512_mulhrs_epi16 simde_mm512_mulhrs_epi16
 #undef _mm512_mullo_epi16
 #define _mm512_mullo_epi16 simde_mm512_mullo_epi16
 #undef _mm512_permutexvar_epi32

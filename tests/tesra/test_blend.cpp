@@ -607,6 +607,63 @@ TEST_P(MmxSpanLevels, MatchThePixelFormulaAtEveryMaster) {
   ExpectMasterSpansMatch(Selected(), Reference(), random);
 }
 
+// The vector spans reach Q by another road than the one-pixel formula (a
+// rounding multiply of 128 W, the opaque copy from a weight of its own), so
+// every pair of source and destination values is taken under every alpha,
+// in each channel: the 65536 pixels of a span give each channel every pair
+// once (the channels are shifted apart, so that no two lanes hold the same
+// values), and the passes give each pixel every alpha. The master spans:
+// every weight (master 255 gives weight A), then every alpha under every
+// master.
+TEST_P(MmxSpanLevels, MatchThePixelFormulaForEveryChannelPairAndWeight) {
+  const SpanVariant variant = Selected();
+  const Routines& ref = Reference();
+  constexpr unsigned Pairs = 65536;
+  std::vector<TColor32> src(Pairs), base(Pairs);
+  for (unsigned i = 0; i < Pairs; ++i) {
+    const unsigned f = i >> 8, b = i & 255u;
+    src[i] = ((f + 85u) & 255u) << 16 | ((f + 170u) & 255u) << 8 | f;
+    base[i] = b << 24 | ((b + 37u) & 255u) << 16 | ((b + 111u) & 255u) << 8 | b;
+  }
+  int failures = 0;
+  auto compare = [&](const std::vector<TColor32>& Actual, const std::vector<TColor32>& Expected, const char* Span,
+                     unsigned Pass) {
+    if (Actual == Expected) return;
+    const auto at = std::mismatch(Actual.begin(), Actual.end(), Expected.begin()).first - Actual.begin();
+    if (failures++ < 5)
+      ADD_FAILURE() << variant.Name << " " << Span << ", pass " << Pass << ": pixel " << at << " gave "
+                    << Hex(Actual[at]) << ", expected " << Hex(Expected[at]);
+  };
+  std::vector<TColor32> colours(Pairs), actual, expected;
+  for (unsigned a = 0; a < 256; ++a) {
+    // Alphas differ from pixel to pixel, so that every vector mixes them
+    // (a vector of one alpha takes the copy or the skip); over the 256
+    // passes each pixel meets every alpha once.
+    for (unsigned i = 0; i < Pairs; ++i) colours[i] = WithAlpha(src[i], (a + i) & 255u);
+    actual = expected = base;
+    variant.BlendSpan(colours.data(), actual.data(), Pairs);
+    ref.BlendSpan(colours.data(), expected.data(), Pairs);
+    compare(actual, expected, "BlendSpan", a);
+    actual = expected = base;
+    variant.BlendSpanMaster(colours.data(), actual.data(), Pairs, 255);
+    ref.BlendSpanMaster(colours.data(), expected.data(), Pairs, 255);
+    compare(actual, expected, "BlendSpanMaster (master 255)", a);
+  }
+  Random random(8);
+  std::vector<TColor32> alphas(256);
+  for (TColor32 M = 0; M < 256; ++M) {
+    for (unsigned a = 0; a < 256; ++a) alphas[a] = WithAlpha(random.Color(), a);
+    std::vector<TColor32> under(256);
+    for (TColor32& c : under) c = random.Color();
+    actual = expected = under;
+    variant.BlendSpanMaster(alphas.data(), actual.data(), 256, M);
+    ref.BlendSpanMaster(alphas.data(), expected.data(), 256, M);
+    compare(actual, expected, "BlendSpanMaster over every alpha", M);
+  }
+  BlendFinish();
+  EXPECT_EQ(failures, 0);
+}
+
 TEST_P(MmxSpanLevels, OverlappingSpansKeepTheAscendingPixelOrder) {
   Random random(7);
   ExpectOverlapsKeepTheAscendingOrder(Selected(), Reference(), random);
