@@ -340,13 +340,24 @@ std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center
   TClusterEntry* const First = Map.Entries.data() + Used;
   TClusterEntry* Out = First;
   std::int32_t Sum = -256;
-  for (std::int32_t J = JLo; J <= JHi; ++J) {
-    const float X = static_cast<float>((C - J) * T.Scale);
-    const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
-    *Out = {std::clamp(J, ClampLo, ClampHi), W};
-    Out += W != 0;
-    Sum += W;
-  }
+  // C - J is exact for every tap (ClusterExactInDouble), so stepping it
+  // down by 1 gives the same values as computing each; the positions
+  // need clamping only where the support reaches past the range.
+  double Distance = C - JLo;
+  auto Taps = [&](auto Clamp) {
+    for (std::int32_t J = JLo; J <= JHi; ++J) {
+      const float X = static_cast<float>(Distance * T.Scale);
+      const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
+      *Out = {Clamp(J), W};
+      Out += W != 0;
+      Sum += W;
+      Distance -= 1.0;
+    }
+  };
+  if (JLo >= ClampLo && JHi <= ClampHi)
+    Taps([](std::int32_t J) { return J; });
+  else
+    Taps([ClampLo, ClampHi](std::int32_t J) { return std::clamp(J, ClampLo, ClampHi); });
   const std::size_t Kept = static_cast<std::size_t>(Out - First);
   if (Kept == 0) {
     *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
