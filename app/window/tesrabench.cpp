@@ -38,13 +38,17 @@ bool DisplayMissing(int argc, char** argv) {
     if ((std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) && i + 1 < argc)
       platform = argv[i + 1];
   }
-  platform = platform.left(platform.indexOf(':'));
   const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
   const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
   if (platform.isEmpty()) return !x11 && !wayland;
-  if (platform == "xcb") return !x11;
-  if (platform.startsWith("wayland")) return !wayland;
-  return false;
+  // A list ("wayland;xcb") is tried in turn: one plugin that can start is enough.
+  for (QByteArray name : platform.split(';')) {
+    // A plugin's arguments follow a colon: "xcb:display=...".
+    if (const qsizetype colon = name.indexOf(':'); colon >= 0) name.truncate(colon);
+    name = name.trimmed();
+    if (name == "xcb" ? x11 : name.startsWith("wayland") ? wayland : true) return false;
+  }
+  return true;
 }
 
 } // namespace

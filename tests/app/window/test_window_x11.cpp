@@ -206,15 +206,16 @@ TEST(WindowProgram, WithoutADisplayOnlyHelpAndVersionSucceed) {
     const char* Option;
     const char* Shows;
     int ExitCode;
+    const char* Platform = "xcb";
   };
-  for (const Case& c :
-       {Case{"--help", "Usage:", 0}, Case{"-h", "--version", 0}, Case{"--version", "tesrabench 1.5", 0},
-        Case{"--bogus", "Unknown option 'bogus'", 1}, Case{"", "no display to open the window on", 1}}) {
+  for (const Case& c : {Case{"--help", "Usage:", 0}, Case{"-h", "--version", 0}, Case{"--version", "tesrabench 1.5", 0},
+                        Case{"--bogus", "Unknown option 'bogus'", 1}, Case{"", "no display to open the window on", 1},
+                        Case{"", "no display to open the window on", 1, "wayland;xcb:foo=1"}}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_QPA_PLATFORM", QString::fromLatin1(c.Platform));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TESRABENCH_PATH),
                   *c.Option ? QStringList{QString::fromLatin1(c.Option)} : QStringList{});
