@@ -250,6 +250,46 @@ inline __m256i LoadDown(const TColor32* Row, int Columns) {
       _mm256_setzero_si256(), 0x80);
 }
 
+// The loader of eight pixels for record column v: pixel v - Shift of a row.
+inline auto PixelsFrom(int v, int Shift) {
+  return [Offset = v - Shift](const TColor32* Row) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Offset));
+  };
+}
+
+// Stores the records of eight columns from v on, Lo holding columns 0, 1 |
+// 4, 5 and Hi 2, 3 | 6, 7 (unpacking works within 128-bit halves).
+inline void StoreRecordPairs(std::int16_t* Records, int v, __m256i Lo, __m256i Hi) {
+  __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
+  _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
+  _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+}
+
+// The first step of a row's N = Columns + Shift record columns, Eight(v,
+// Load): where Shift is 1, columns 0 .. 6 of the row one lane up with the
+// unused column 0. Returns the next v.
+template <typename TEight>
+int FirstRecordStep(int Shift, TEight& Eight) {
+  if (Shift == 0) return 0;
+  Eight(0, LoadUp);
+  return 8;
+}
+
+// The record columns from v on by steps of eight, and the last ones by a
+// step that overlaps the one before: it writes what that step wrote. For
+// an odd N it starts at N - 7 and takes the row's last eight pixels one
+// lane down; its last column is the unused one after the row.
+template <typename TEight>
+void RemainingRecordSteps(int v, int Columns, int Shift, TEight& Eight) {
+  const int N = Columns + Shift;
+  for (; v + 8 <= N; v += 8) Eight(v, PixelsFrom(v, Shift));
+  if (v >= N) return;
+  if (N % 2 == 0)
+    Eight(N - 8, PixelsFrom(N - 8, Shift));
+  else
+    Eight(N - 7, [Columns](const TColor32* Row) { return LoadDown(Row, Columns); });
+}
+
 void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int Shift, std::int16_t* Records) {
   // Too narrow for a whole step: no load may pass the row's end.
   if (Columns < 8) {
@@ -269,11 +309,8 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
   // Stores the sums of eight columns from v on: Lo holds columns 0, 1 | 4, 5
   // and Hi 2, 3 | 6, 7 (unpacking works within 128-bit halves).
   auto Store = [Records, Flip](int v, __m256i Lo, __m256i Hi) {
-    Lo = _mm256_xor_si256(_mm256_unpacklo_epi16(Lo, _mm256_srli_si256(Lo, 8)), Flip);
-    Hi = _mm256_xor_si256(_mm256_unpacklo_epi16(Hi, _mm256_srli_si256(Hi, 8)), Flip);
-    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
-    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
-    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+    StoreRecordPairs(Records, v, _mm256_xor_si256(_mm256_unpacklo_epi16(Lo, _mm256_srli_si256(Lo, 8)), Flip),
+                     _mm256_xor_si256(_mm256_unpacklo_epi16(Hi, _mm256_srli_si256(Hi, 8)), Flip));
   };
   // Eight columns from v on, their pixels from Load(row of tap t).
   auto Eight = [&](int v, auto Load) {
@@ -286,17 +323,7 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
     }
     Store(v, Lo, Hi);
   };
-  auto Plain = [Shift](int v) {
-    return [Offset = v - Shift](const TColor32* Row) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Offset));
-    };
-  };
-  int v = 0;
-  if (Shift != 0) {
-    // Columns 0 .. 6 of the row one lane up, the unused column 0.
-    Eight(0, LoadUp);
-    v = 8;
-  }
+  int v = FirstRecordStep(Shift, Eight);
   // Sixteen columns a step where the weights are held: each load widens
   // four pixels to sixteen lanes (two in each half), which leaves every
   // half one record apart from the interleaving of its two pixels.
@@ -320,17 +347,7 @@ void ResampleVerticalU16Avx2(const TRowTap* Taps, int TapCount, int Columns, int
       _mm256_storeu_si256(P + 2, Records4(S2));
       _mm256_storeu_si256(P + 3, Records4(S3));
     }
-  for (; v + 8 <= N; v += 8) Eight(v, Plain(v));
-  // The last columns by a step that overlaps the one before: it writes what
-  // that step wrote. For an odd N it starts at N - 7 and takes the row's
-  // last eight pixels one lane down; its last column is the unused one
-  // after the row.
-  if (v < N) {
-    if (N % 2 == 0)
-      Eight(N - 8, Plain(N - 8));
-    else
-      Eight(N - 7, [Columns](const TColor32* Row) { return LoadDown(Row, Columns); });
-  }
+  RemainingRecordSteps(v, Columns, Shift, Eight);
 }
 
 // The byte pairs of a row cluster, rows and weights held in registers
@@ -383,34 +400,13 @@ struct THeldPairs {
 template <int FixedPairs>
 void BytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Shift, std::int16_t* Records) {
   const THeldPairs<FixedPairs> Held(Pairs, PairCount);
-  const int N = Columns + Shift;
   // Eight record columns from v on, from the rows' pixels Load(row).
   auto Eight = [&Held, Records](int v, auto Load) {
     __m256i Lo, Hi;
     Held.Step(Load, Lo, Hi);
-    __m256i* P = reinterpret_cast<__m256i*>(Records + RecordLanes * (v / 2));
-    _mm256_storeu_si256(P, _mm256_permute2x128_si256(Lo, Hi, 0x20));
-    _mm256_storeu_si256(P + 1, _mm256_permute2x128_si256(Lo, Hi, 0x31));
+    StoreRecordPairs(Records, v, Lo, Hi);
   };
-  // Record column v is pixel v - Shift of the rows.
-  auto Plain = [Shift](int v) {
-    return [Offset = v - Shift](const TColor32* Row) {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + Offset));
-    };
-  };
-  int v = 0;
-  if (Shift != 0) {
-    Eight(0, LoadUp);
-    v = 8;
-  }
-  for (; v + 8 <= N; v += 8) Eight(v, Plain(v));
-  // The last columns by a step that overlaps the one before, as above.
-  if (v < N) {
-    if (N % 2 == 0)
-      Eight(N - 8, Plain(N - 8));
-    else
-      Eight(N - 7, [Columns](const TColor32* Row) { return LoadDown(Row, Columns); });
-  }
+  RemainingRecordSteps(FirstRecordStep(Shift, Eight), Columns, Shift, Eight);
 }
 
 // Both passes of a row of a linear reduction by two (see the routine
