@@ -480,25 +480,6 @@ void TBitmap32::VertLineT(int X, int Y1, int Y2, TColor32 Value) {
 
 namespace {
 
-// Plots the start pixel and every pixel short of the end. E stays within
-// 0 .. 2 x DMajor, which fits: a bitmap with two rows or more is narrower
-// than 2^30 pixels, and a single-row one has no minor steps.
-template <typename TPlot>
-void WalkBresenham(TColor32* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor, std::ptrdiff_t StepMinor,
-                   TPlot Plot) {
-  int E = DMajor / 2;
-  for (int n = DMajor; n > 0; --n) {
-    Plot(*P);
-    P += StepMajor;
-    E += DMinor;
-    // Selected, not branched on: the minor steps of most slopes follow no
-    // pattern short enough for a predictor.
-    const bool Minor = E > DMajor;
-    P += Minor ? StepMinor : 0;
-    E -= Minor ? DMajor : 0;
-  }
-}
-
 // Stores Value: the blender of Line.
 struct TStorer {
   TColor32 F;

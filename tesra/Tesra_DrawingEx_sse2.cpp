@@ -160,20 +160,11 @@ void BlendedWalkMmx(const TBresenhamWalk& Walk) {
   const __m128i f = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Walk.Value)), zero);
   const __m128i term = _mm_add_epi16(_mm_mullo_epi16(f, _mm_set1_epi16(static_cast<short>(A))), _mm_set1_epi16(128));
   const __m128i rest = _mm_set1_epi16(static_cast<short>(256 - A));
-  std::uint32_t* P = Walk.P;
-  const int DMajor = Walk.DMajor, DMinor = Walk.DMinor;
-  const std::ptrdiff_t StepMajor = Walk.StepMajor, StepMinor = Walk.StepMinor;
-  int E = DMajor / 2;
-  for (int n = DMajor; n > 0; --n) {
-    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*P)), zero);
+  WalkBresenham(Walk.P, Walk.DMajor, Walk.DMinor, Walk.StepMajor, Walk.StepMinor, [=](std::uint32_t& Pixel) {
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Pixel)), zero);
     const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, rest), term), 8);
-    *P = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
-    P += StepMajor;
-    E += DMinor;
-    const bool Minor = E > DMajor;
-    P += Minor ? StepMinor : 0;
-    E -= Minor ? DMajor : 0;
-  }
+    Pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+  });
 }
 
 } // namespace sse2

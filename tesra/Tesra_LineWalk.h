@@ -1,6 +1,7 @@
-// The walk of LineA after its start pixel, written once for the scalar
-// blenders (Tesra.cpp) and the vector ones (Tesra_DrawingEx_sse2.cpp). It
-// has internal linkage: each file compiles its own copy under its own flags.
+// The walks of LineA after its start pixel and of Line and LineT, written
+// once for the scalar blenders (Tesra.cpp) and the vector ones
+// (Tesra_DrawingEx_sse2.cpp). They have internal linkage: each file
+// compiles its own copy under its own flags.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,25 @@
 
 namespace tesra {
 namespace {
+
+// Plots the start pixel and every pixel short of the end. E stays within
+// 0 .. 2 x DMajor, which fits: a bitmap with two rows or more is narrower
+// than 2^30 pixels, and a single-row one has no minor steps.
+template <typename TPlot>
+inline void WalkBresenham(std::uint32_t* P, int DMajor, int DMinor, std::ptrdiff_t StepMajor, std::ptrdiff_t StepMinor,
+                          TPlot Plot) {
+  int E = DMajor / 2;
+  for (int n = DMajor; n > 0; --n) {
+    Plot(*P);
+    P += StepMajor;
+    E += DMinor;
+    // Selected, not branched on: the minor steps of most slopes follow no
+    // pattern short enough for a predictor.
+    const bool Minor = E > DMajor;
+    P += Minor ? StepMinor : 0;
+    E -= Minor ? DMajor : 0;
+  }
+}
 
 // Q32 is DMinor x 2^32 / DMajor; the accumulator keeps its top bits (the
 // exact diagonal, 2^32, wraps to 0, so both coordinates step every time).
