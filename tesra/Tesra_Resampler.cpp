@@ -333,6 +333,32 @@ struct TExactTaps {
   bool TightOnly() const { return Window.Reach >= 0.0 && Window.Tight <= Radius; }
 };
 
+// Floor and ceiling of |V| < 2^31 by truncation and a step.
+inline std::int32_t FloorSmall(double V) {
+  const auto I = static_cast<std::int32_t>(V);
+  return I - (static_cast<double>(I) > V);
+}
+inline std::int32_t CeilSmall(double V) {
+  const auto I = static_cast<std::int32_t>(V);
+  return I + (static_cast<double>(I) < V);
+}
+
+// The end of an exact cluster whose taps were written from First on and
+// kept up to Out, Sum their weights less 256: its nearest pixel where no
+// tap carries weight, else the rounding's remainder given to the middle
+// entry; returns the new count of entries used.
+inline std::size_t FinishExactCluster(std::size_t Used, TClusterEntry* First, const TClusterEntry* Out,
+                                      std::int32_t Sum, double C, std::int32_t ClampLo, std::int32_t ClampHi) {
+  const std::size_t Kept = static_cast<std::size_t>(Out - First);
+  if (Kept == 0) {
+    *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
+    return Used + 1;
+  }
+  // Sum is 0 as often as not, which no branch would foresee.
+  First[(Kept - 1) / 2].Weight -= Sum;
+  return Used + Kept;
+}
+
 // One cluster in double, for a centre where ClusterExactInDouble holds,
 // its entries written from Entries[Used] on and their positions clamped to
 // ClampLo..ClampHi; returns the new count of entries used.
@@ -343,26 +369,17 @@ template <float (*Kernel)(float)>
   const double C = Center;
   // The support from the floor of its lower bound to the ceiling of its
   // upper one, within it the taps of the tight window; every bound below
-  // 2^29 in magnitude (ClusterExactInDouble), so truncation and a step
-  // give floor and ceiling.
-  auto Floor = [](double V) {
-    const auto I = static_cast<std::int32_t>(V);
-    return I - (static_cast<double>(I) > V);
-  };
-  auto Ceil = [](double V) {
-    const auto I = static_cast<std::int32_t>(V);
-    return I + (static_cast<double>(I) < V);
-  };
+  // 2^29 in magnitude (ClusterExactInDouble).
   std::int32_t JLo, JHi;
   if (Tight) {
-    JLo = Ceil(C - T.Window.Tight);
-    JHi = Floor(C + T.Window.Tight);
+    JLo = CeilSmall(C - T.Window.Tight);
+    JHi = FloorSmall(C + T.Window.Tight);
   } else {
-    JLo = Floor(C - T.Radius);
-    JHi = Ceil(C + T.Radius);
+    JLo = FloorSmall(C - T.Radius);
+    JHi = CeilSmall(C + T.Radius);
     if (T.Window.Reach >= 0.0) {
-      JLo = std::max(JLo, Ceil(C - T.Window.Tight));
-      JHi = std::min(JHi, Floor(C + T.Window.Tight));
+      JLo = std::max(JLo, CeilSmall(C - T.Window.Tight));
+      JHi = std::min(JHi, FloorSmall(C + T.Window.Tight));
     } else if (T.Window.Reach >= -1.0) {
       JHi = JLo - 1;
     }
@@ -393,14 +410,7 @@ template <float (*Kernel)(float)>
     Taps([](std::int32_t J) { return J; });
   else
     Taps([ClampLo, ClampHi](std::int32_t J) { return std::clamp(J, ClampLo, ClampHi); });
-  const std::size_t Kept = static_cast<std::size_t>(Out - First);
-  if (Kept == 0) {
-    *First = {std::clamp(static_cast<std::int32_t>(std::floor(C)), ClampLo, ClampHi), 256};
-    return Used + 1;
-  }
-  // Sum is 0 as often as not, which no branch would foresee.
-  First[(Kept - 1) / 2].Weight -= Sum;
-  return Used + Kept;
+  return FinishExactCluster(Used, First, Out, Sum, C, ClampLo, ClampHi);
 }
 
 // A whole number of source pixels per destination pixel, every centre a
@@ -434,6 +444,50 @@ bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps&
   return true;
 }
 
+// The clusters of a linear reduction from cluster k on, four at a time
+// by the routine table's vector form, while the four are exact in double;
+// k is left at the first cluster not done. Each cluster computes as many
+// taps as its window can hold (those past its own taps get weight 0), so
+// that no loop's exit follows the centres' fractions, which no predictor
+// foresees.
+void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, const TTableSetup& S,
+                       const TExactTaps& Taps, std::int64_t N0, std::int32_t SrcLo, std::int32_t SrcLast) {
+  const auto Four = transforms::TransformRoutines.LinearTapsFour;
+  // C - Tight and C + Tight lie about 2 x Tight apart: 2 x Tight + 1 whole
+  // numbers at most between them; a cluster that has more, for their
+  // rounding, is computed alone.
+  const double Width = 2.0 * Taps.Window.Tight;
+  if (Four == nullptr || !(Width < transforms::LinearFourTaps - 1)) return;
+  const transforms::TLinearTaps T{
+      S.Step,   static_cast<double>(SrcLo), Taps.Window.Tight, Taps.Scale, Taps.WeightFactor,
+      S.Radius, static_cast<int>(Width) + 1};
+  for (; k + 4 <= S.ClipW; k += 4) {
+    transforms::TLinearFour Out;
+    Four(static_cast<double>(N0 + k), T, Out);
+    if (!(Out.Exact[0] && Out.Exact[1] && Out.Exact[2] && Out.Exact[3])) return;
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t JLo = Out.JLo[i], Last = Out.JHi[i] - JLo;
+      if (Last >= T.Taps || JLo < SrcLo || Out.JHi[i] > SrcLast) {
+        Used = AppendExactCluster<LinearFilter>(Map, Used, Out.Centre[i], Taps, true, SrcLo, SrcLast);
+      } else {
+        *Taps.Visited += std::max(1, Last + 1);
+        if (Used + T.Taps > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + T.Taps));
+        TClusterEntry* const First = Map.Entries.data() + Used;
+        TClusterEntry* Kept = First;
+        std::int32_t Sum = -256;
+        for (int t = 0; t < T.Taps; ++t) {
+          const std::int32_t W = t <= Last ? Out.W[t][i] : 0;
+          *Kept = {JLo + t, W};
+          Kept += W != 0;
+          Sum += W;
+        }
+        Used = FinishExactCluster(Used, First, Kept, Sum, Out.Centre[i], SrcLo, SrcLast);
+      }
+      Map.First.push_back(static_cast<std::int32_t>(Used));
+    }
+  }
+}
+
 // The clusters of a table, each in double where it is exact (the centre,
 // its bounds and every tap's argument, see above) and with the kernel
 // inlined, else in the extended arithmetic.
@@ -456,7 +510,11 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
   // reserve of the caller first), cut to the entries used at the end.
   std::size_t Used = Map.Entries.size();
   Map.Entries.resize(std::max(Map.Entries.capacity(), Used));
-  for (std::int64_t k = 0; k < S.ClipW; ++k) {
+  std::int64_t k = 0;
+  if constexpr (Kernel == &LinearFilter)
+    if (Exact && !NoWeights && Tight)
+      AppendLinearFours(Map, Used, k, S, Taps, static_cast<std::int64_t>(ClipLo) - DstLo, SrcLo, SrcLast);
+  for (; k < S.ClipW; ++k) {
     const std::int64_t n = k + ClipLo - DstLo;
     const float Center = Exact ? static_cast<float>(static_cast<double>(n) * Step + SrcLo)
                                : static_cast<float>(static_cast<long double>(n) * S.Step + SrcLo);
@@ -1176,6 +1234,22 @@ void ResampleRowsScalar(const TResampleJob& Job) {
 }
 
 } // namespace
+
+void transforms::LinearTapsFourScalar(double N, const TLinearTaps& T, TLinearFour& Out) {
+  for (int i = 0; i < 4; ++i) {
+    Out.Centre[i] = static_cast<float>((N + i) * T.Step + T.Origin);
+    Out.Exact[i] = ClusterExactInDouble(Out.Centre[i], T.Radius);
+    if (!Out.Exact[i]) continue;
+    const double C = Out.Centre[i];
+    Out.JLo[i] = CeilSmall(C - T.Tight);
+    Out.JHi[i] = FloorSmall(C + T.Tight);
+    double D = C - Out.JLo[i];
+    for (int t = 0; t < T.Taps; ++t) {
+      Out.W[t][i] = RoundSmall(static_cast<double>(LinearFilter(static_cast<float>(D * T.Scale))) * T.Factor);
+      D -= 1.0;
+    }
+  }
+}
 
 [[gnu::noinline]] void ResampleKernel(TBitmap32* Dst, const TRect& DstRect, const TRect& DstClip, TBitmap32* Src,
                                       const TRect& SrcRect, TStretchFilter Filter, const TCombine& C) {

@@ -148,6 +148,33 @@ struct TLinearBlocks {
   int Blocks;
 };
 
+// Mapping tables of linear reductions, four clusters at a time: clusters
+// N .. N + 3 of a table, cluster n's centre C = float(n x Step + Origin)
+// (in double, then rounded to single), and whether its arithmetic is exact
+// in double (the table builder's test: |C| = 0, or |C| below 2^26 and
+// Radius + 2 below 16 |C|, in single; Radius below 2^28). For an exact
+// cluster, its tight window's taps JLo = ceil(C - Tight) to
+// JHi = floor(C + Tight), and the weights of the Taps taps from JLo on
+// (Taps at most LinearFourTaps, those past JHi computed all the same):
+// W[t][i] = the nearest whole number (ties to even) to
+// LinearFilter(float((C - JLo - t) x Scale)) x Factor, each product in
+// double, as the builder computes them one tap at a time.
+constexpr int LinearFourTaps = 8;
+struct TLinearTaps {
+  double Step, Origin, Tight, Scale, Factor;
+  float Radius;
+  int Taps;
+};
+struct TLinearFour {
+  float Centre[4];
+  bool Exact[4];
+  std::int32_t JLo[4], JHi[4];
+  std::int32_t W[LinearFourTaps][4];
+};
+// The same one cluster at a time, in the plain arithmetic: the twin the
+// tests hold the vector forms to.
+void LinearTapsFourScalar(double N, const TLinearTaps& T, TLinearFour& Out);
+
 // ---------------------------------------------------------------------------
 // The table
 // ---------------------------------------------------------------------------
@@ -193,6 +220,8 @@ struct TTransformRoutines {
   void (*ResampleRowBytePairs)(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line,
                                int Count);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
+  // LinearTapsFourScalar's results (null below AVX2).
+  void (*LinearTapsFour)(double N, const TLinearTaps& T, TLinearFour& Out);
 };
 
 // The table in force, and the plain one (for transfers within one bitmap).

@@ -590,6 +590,50 @@ void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Re
   }
 }
 
+// ===========================================================================
+// Mapping tables of linear reductions
+// ===========================================================================
+
+// Four clusters in the lanes of a vector, each step the scalar one's: the
+// centres and the test of their arithmetic in the same operations, the
+// bounds rounded up and down exactly (below 2^29 where the arithmetic is
+// exact; the other lanes are not used), the products in double rounded to
+// single by the conversion, which rounds as the scalar cast does, |x|
+// capped at 1 by the minimum (x is never NaN here, so the kernel's
+// handling of NaN is not needed), and the weights rounded to the nearest
+// whole number, ties to even, by the conversion in the rounding mode every
+// thread starts with, as the scalar rounding.
+void LinearTapsFourAvx2(double N, const TLinearTaps& T, TLinearFour& Out) {
+  const __m256d Index = _mm256_add_pd(_mm256_set1_pd(N), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+  const __m128 Centre =
+      _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(Index, _mm256_set1_pd(T.Step)), _mm256_set1_pd(T.Origin)));
+  _mm_storeu_ps(Out.Centre, Centre);
+  const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 A = _mm_and_ps(Centre, Magnitude);
+  const __m128 Small = _mm_and_ps(_mm_cmplt_ps(A, _mm_set1_ps(67108864.0f)),
+                                  _mm_cmplt_ps(_mm_set1_ps(T.Radius + 2.0f), _mm_mul_ps(_mm_set1_ps(16.0f), A)));
+  const int Exact = T.Radius < 268435456.0f ? _mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(A, _mm_setzero_ps()), Small)) : 0;
+  for (int i = 0; i < 4; ++i) Out.Exact[i] = (Exact >> i) & 1;
+  const __m256d C = _mm256_cvtps_pd(Centre);
+  const __m256d Tight = _mm256_set1_pd(T.Tight);
+  const __m128i Lo =
+      _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_sub_pd(C, Tight), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+  const __m128i Hi =
+      _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_add_pd(C, Tight), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.JLo), Lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.JHi), Hi);
+  const __m256d Scale = _mm256_set1_pd(T.Scale), Factor = _mm256_set1_pd(T.Factor), One = _mm256_set1_pd(1.0);
+  const __m128 OneSingle = _mm_set1_ps(1.0f);
+  __m256d D = _mm256_sub_pd(C, _mm256_cvtepi32_pd(Lo));
+  for (int t = 0; t < T.Taps; ++t) {
+    const __m128 X = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(D, Scale)), Magnitude);
+    const __m128 K = _mm_sub_ps(OneSingle, _mm_min_ps(X, OneSingle));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.W[t]),
+                     _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(K), Factor)));
+    D = _mm256_sub_pd(D, One);
+  }
+}
+
 } // namespace
 
 void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
@@ -599,6 +643,7 @@ void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.ResampleRowBytePairs = ResampleRowBytePairsAvx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.FillNearestBlocks = FillNearestBlocksAvx2;
+  R.LinearTapsFour = LinearTapsFourAvx2;
   R.LinearVertical = LinearVerticalAvx2;
   R.LinearHorizontalBlocks = LinearHorizontalBlocksAvx2;
   R.ResampleVertical = ResampleVerticalAvx2;

@@ -511,5 +511,49 @@ TEST_P(VerticalU16Levels, BytePairsEqualThePlainColumnsOfTheirTaps) {
       }
 }
 
+// The vector form of the linear tables' four-cluster step against its
+// twin: centres near and far from the origin (positive and negative, on and
+// between whole numbers, some beyond the exact range), windows from under
+// one tap to the widest it takes, every count of taps.
+TEST_P(VerticalU16Levels, LinearTapsFourEqualTheScalarTwin) {
+  using tesra::transforms::LinearFourTaps;
+  using tesra::transforms::TLinearFour;
+  using tesra::transforms::TLinearTaps;
+  const auto Four = tesra::transforms::TransformRoutines.LinearTapsFour;
+  if (Four == nullptr) GTEST_SKIP() << "this level builds the tables one cluster at a time";
+  std::mt19937 Rng(2718);
+  std::uniform_real_distribution<double> Unit(0.0, 1.0);
+  int Exact = 0;
+  for (int Trial = 0; Trial < 20000; ++Trial) {
+    const double Scale = Trial % 7 == 0 ? 0.5 : Unit(Rng) * 0.999 + 0.001;
+    const double Step = static_cast<float>(1.0 / Scale);
+    const double N = std::floor((Unit(Rng) - 0.1) * 1e5);
+    // Every fourth set of centres around 0, where the test of exactness
+    // turns on the radius.
+    const double Origin = Trial % 4 == 3   ? std::floor(-(N + 1.5) * Step + (Unit(Rng) - 0.5) * 8.0)
+                          : Trial % 3 == 0 ? 0.0
+                                           : std::floor((Unit(Rng) - 0.5) * (Trial % 3 == 1 ? 2e3 : 2e8));
+    const TLinearTaps T{
+        Step, Origin, Unit(Rng) * 3.45, Scale, 256.0 * Scale, static_cast<float>(Step), 1 + Trial % LinearFourTaps};
+    TLinearFour Expected{}, Actual{};
+    tesra::transforms::LinearTapsFourScalar(N, T, Expected);
+    Four(N, T, Actual);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(Actual.Centre[i], Expected.Centre[i]) << "trial " << Trial;
+      ASSERT_EQ(Actual.Exact[i], Expected.Exact[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+      if (!Expected.Exact[i]) continue;
+      ++Exact;
+      ASSERT_EQ(Actual.JLo[i], Expected.JLo[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+      ASSERT_EQ(Actual.JHi[i], Expected.JHi[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+      for (int t = 0; t < T.Taps; ++t)
+        ASSERT_EQ(Actual.W[t][i], Expected.W[t][i])
+            << "trial " << Trial << " centre " << Expected.Centre[i] << " tap " << t;
+    }
+  }
+  // Both kinds of centre met.
+  EXPECT_GT(Exact, 40000);
+  EXPECT_LT(Exact, 80000);
+}
+
 } // namespace
 } // namespace tesra
