@@ -991,6 +991,7 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
                MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 &&
                FactsY.Longest <= transforms::FusedPairs;
   for (std::int32_t i = 0; Fused && i < ClipW; ++i) Fused = MapX.Record[i] == transforms::RecordLanes * i;
+  if (Fused) R.ArrangeRowBytePairs(MapX.Weights, ClipW);
   std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
   // Every row's pass writes the slots of its columns; the unused slot
   // before them (with the shift) and the padding after them only ever meet
