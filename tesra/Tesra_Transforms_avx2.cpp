@@ -463,8 +463,8 @@ void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedCol
   // The sums of pixels 4 b .. 4 b + 3 (0 | 2 in S02, 1 | 3 in S13), less
   // 128 x 65536 (WholeEight), shifted; Lo2 is Lo's upper half and the next
   // step's lower one.
-  auto Horizontal = [&Map](int b, __m256i Lo, __m256i Hi, __m256i Lo2, __m256i& S02, __m256i& S13) {
-    const __m256i* Wb = reinterpret_cast<const __m256i*>(Map.Weights + 32 * b);
+  auto Horizontal = [Weights = Map.Weights](int b, __m256i Lo, __m256i Hi, __m256i Lo2, __m256i& S02, __m256i& S13) {
+    const __m256i* Wb = reinterpret_cast<const __m256i*>(Weights + 32 * b);
     S02 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Lo, _mm256_loadu_si256(Wb)),
                                              _mm256_madd_epi16(Hi, _mm256_loadu_si256(Wb + 1))),
                             16);
@@ -477,19 +477,23 @@ void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedCol
   const __m256i Order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   const __m256i High = _mm256_set1_epi8(static_cast<char>(0x80));
   const int Steps = Count / 4;
-  __m256i Lo, Hi;
+  // Each round packs the steps b, b + 1 of the round before and makes b +
+  // 2, b + 3 (Steps is even): the vertical sums come a round ahead of
+  // their use.
+  __m256i Lo, Hi, Lo1, Hi1;
   Step(0, Lo, Hi);
+  Step(1, Lo1, Hi1);
   for (int b = 0; b < Steps; b += 2) {
-    __m256i Lo1, Hi1, Lo2, Hi2, Next;
-    Step(b + 1, Lo1, Hi1);
+    __m256i Lo2, Hi2, Lo3, Hi3, Next;
     if (b + 2 < Steps) {
       Step(b + 2, Lo2, Hi2);
+      Step(b + 3, Lo3, Hi3);
       Next = _mm256_permute2x128_si256(Lo1, Lo2, 0x21);
     } else {
       // Record Count, the last pixel's second: the last pixel and the
       // unused column after the row.
       Next = _mm256_permute2x128_si256(Lo1, Held.LastRecord(2 * Count - 1), 0x21);
-      Lo2 = Hi2 = Lo1;
+      Lo2 = Hi2 = Lo3 = Hi3 = Lo1;
     }
     __m256i S0, S1, S2, S3;
     Horizontal(b, Lo, Hi, _mm256_permute2x128_si256(Lo, Lo1, 0x21), S0, S1);
@@ -499,6 +503,8 @@ void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedCol
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Line + 4 * b), _mm256_permutevar8x32_epi32(Bytes, Order));
     Lo = Lo2;
     Hi = Hi2;
+    Lo1 = Lo3;
+    Hi1 = Hi3;
   }
 }
 
