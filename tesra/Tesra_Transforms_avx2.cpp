@@ -23,19 +23,20 @@ namespace {
 // ===========================================================================
 
 // The rules of the SSE2 file on eight pixels; every step works within
-// 128-bit halves, so each half is exactly the four-pixel form.
+// 128-bit halves, so each half is exactly the four-pixel form. Each of the
+// mix's terms (x W + 128) >> 8 (x, W at most 255) is the rounding high
+// multiply of x by 128 W: (128 x W + 2^14) >> 15.
 inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
   const __m256i Zero = _mm256_setzero_si256();
-  const __m256i Half = _mm256_set1_epi16(128);
-  const __m256i Full = _mm256_set1_epi16(255);
-  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  // 128 W: the product shifted down by one with the low seven bits cleared.
+  const __m256i W32 = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 1),
+                                       _mm256_set1_epi32(0x7F80));
   const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
   const __m256i WLo = _mm256_shuffle_epi32(W16, 0x50);
   const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
-  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
-    const __m256i FW = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F, W), Half), 8);
-    const __m256i BV = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
-    return _mm256_add_epi16(FW, BV);
+  auto Mix = [](__m256i F, __m256i B, __m256i W) {
+    return _mm256_add_epi16(_mm256_mulhrs_epi16(F, W),
+                            _mm256_mulhrs_epi16(B, _mm256_sub_epi16(_mm256_set1_epi16(255 * 128), W)));
   };
   const __m256i Color =
       _mm256_and_si256(_mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
