@@ -304,14 +304,19 @@ struct TExactTaps {
   double Radius, Scale, WeightFactor;
   TTapWindow Window;
   std::int64_t* Visited;
+  // The tight window lies within the support, so that it alone bounds the
+  // taps: with Tight <= Radius, C - Tight >= C - Radius and C + Tight <=
+  // C + Radius however both round, and so do their ceiling and floor.
+  bool TightOnly() const { return Window.Reach >= 0.0 && Window.Tight <= Radius; }
 };
 
 // One cluster in double, for a centre where ClusterExactInDouble holds,
 // its entries written from Entries[Used] on and their positions clamped to
 // ClampLo..ClampHi; returns the new count of entries used.
 template <float (*Kernel)(float)>
-std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center, const TExactTaps& T,
-                               std::int32_t ClampLo, std::int32_t ClampHi) {
+[[gnu::always_inline]] inline std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center,
+                                                             const TExactTaps& T, bool Tight, std::int32_t ClampLo,
+                                                             std::int32_t ClampHi) {
   const double C = Center;
   // The support from the floor of its lower bound to the ceiling of its
   // upper one, within it the taps of the tight window; every bound below
@@ -325,12 +330,19 @@ std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center
     const auto I = static_cast<std::int32_t>(V);
     return I + (static_cast<double>(I) < V);
   };
-  std::int32_t JLo = Floor(C - T.Radius), JHi = Ceil(C + T.Radius);
-  if (T.Window.Reach >= 0.0) {
-    JLo = std::max(JLo, Ceil(C - T.Window.Tight));
-    JHi = std::min(JHi, Floor(C + T.Window.Tight));
-  } else if (T.Window.Reach >= -1.0) {
-    JHi = JLo - 1;
+  std::int32_t JLo, JHi;
+  if (Tight) {
+    JLo = Ceil(C - T.Window.Tight);
+    JHi = Floor(C + T.Window.Tight);
+  } else {
+    JLo = Floor(C - T.Radius);
+    JHi = Ceil(C + T.Radius);
+    if (T.Window.Reach >= 0.0) {
+      JLo = std::max(JLo, Ceil(C - T.Window.Tight));
+      JHi = std::min(JHi, Floor(C + T.Window.Tight));
+    } else if (T.Window.Reach >= -1.0) {
+      JHi = JLo - 1;
+    }
   }
   const std::size_t Span = static_cast<std::size_t>(std::max(1, JHi - JLo + 1));
   *T.Visited += static_cast<std::int64_t>(Span);
@@ -384,7 +396,8 @@ bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps&
     return false;
   // The first cluster unclamped; cluster k's taps are its own moved by k x Step.
   TFlatMapping Pattern;
-  const std::size_t Count = AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, INT32_MIN, INT32_MAX);
+  const std::size_t Count =
+      AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, T.TightOnly(), INT32_MIN, INT32_MAX);
   const auto Stride = static_cast<std::int32_t>(Step);
   const std::int32_t SrcLast = SrcHi - 1;
   Map.Entries.resize(static_cast<std::size_t>(S.ClipW) * Count);
@@ -408,6 +421,7 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
   const bool Exact = CentresExactInDouble(S, ClipLo, ClipHi, DstLo, SrcLo);
   const double Step = S.Step, Scale = static_cast<double>(S.WeightScale);
   const TExactTaps Taps{S.Radius, Scale, 256.0 * Scale, Window, &Map.Visited};
+  const bool Tight = Taps.TightOnly();
   const std::int32_t SrcLast = SrcHi - 1;
   // Below half a unit for every weight: each cluster is its nearest pixel,
   // and the support, which grows with the reduction, need not be visited.
@@ -431,7 +445,7 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
       AppendClusterExtended(Map, S, Kernel, Center, Window, SrcLo, SrcHi);
       Used = Map.Entries.size();
     } else {
-      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, SrcLo, SrcLast);
+      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, Tight, SrcLo, SrcLast);
     }
     Map.First.push_back(static_cast<std::int32_t>(Used));
   }
@@ -778,34 +792,43 @@ struct TTableFacts {
   // The 16-bit passes' condition: no negative weight, and at most 257 in
   // all per cluster (then 255 x 257 = 65535 bounds every vertical sum).
   bool FitsUnsigned = true;
+  // The most records (pairs of neighbouring positions) a cluster spans
+  // where the records pair each even position with the next one ([0]) or
+  // each odd one ([1]).
+  int RecordsFrom[2] = {0, 0};
 };
 
-// With Span, also each cluster's smallest and largest position (two per
-// cluster).
-TTableFacts ScanTable(const TFlatMapping& Map, std::int32_t* Span = nullptr) {
+// The records a cluster from position Lo to Hi spans where the records
+// start at the even positions.
+inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi) { return (Hi - (Lo & ~1)) / 2 + 1; }
+
+// The builder lays out every cluster's entries by position (its taps are
+// visited from left to right and clamping keeps that order), so a
+// cluster's first and last entries hold its smallest and largest
+// position. Every cluster's weights add up to 256 (the builder gives the
+// rounding's remainder to one of them), so a table whose weights are none
+// negative has at most 257 in any cluster; the grand total checks that
+// count as well.
+TTableFacts ScanTable(const TFlatMapping& Map) {
   TTableFacts F;
+  std::int32_t Smallest = INT32_MAX;
+  std::int64_t Total = 0;
+  for (const TClusterEntry& E : Map.Entries) {
+    F.LargestWeight = std::max(F.LargestWeight, E.Weight);
+    Smallest = std::min(Smallest, E.Weight);
+    Total += E.Weight;
+  }
+  const TClusterEntry* const Entries = Map.Entries.data();
+  const std::int32_t* const First = Map.First.data();
   for (std::int32_t k = 0; k < Map.Count(); ++k) {
-    std::int32_t Total = 0;
-    bool Negative = false;
-    std::int32_t Lo = INT32_MAX, Hi = INT32_MIN;
-    for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e) {
-      const TClusterEntry& E = Map.Entries[e];
-      Lo = std::min(Lo, E.Pos);
-      Hi = std::max(Hi, E.Pos);
-      F.LargestWeight = std::max(F.LargestWeight, E.Weight);
-      Negative = Negative || E.Weight < 0;
-      // Saturated, so that no table can overflow the sum.
-      Total = std::min(Total + std::max(E.Weight, 0), 258);
-    }
-    F.FitsUnsigned = F.FitsUnsigned && !Negative && Total <= 257;
-    F.Longest = std::max(F.Longest, Map.First[k + 1] - Map.First[k]);
+    const std::int32_t Lo = Entries[First[k]].Pos, Hi = Entries[First[k + 1] - 1].Pos;
+    F.Longest = std::max(F.Longest, First[k + 1] - First[k]);
     F.PosLo = std::min(F.PosLo, Lo);
     F.PosHi = std::max(F.PosHi, Hi);
-    if (Span != nullptr) {
-      Span[2 * k] = Lo;
-      Span[2 * k + 1] = Hi;
-    }
+    F.RecordsFrom[0] = std::max(F.RecordsFrom[0], RecordsSpanned(Lo, Hi));
+    F.RecordsFrom[1] = std::max(F.RecordsFrom[1], RecordsSpanned(Lo - 1, Hi - 1));
   }
+  F.FitsUnsigned = Smallest >= 0 && Total == 256 * static_cast<std::int64_t>(Map.Count());
   return F;
 }
 
@@ -850,92 +873,106 @@ struct TPackedMapping {
   // fewer records paired from the odd columns on.
   int Shift = 0;
   bool Consecutive = true, Whole = true;
+  // Pixel i's records start at record i (the layout of a reduction by two).
+  bool OnePerPixel = true;
   transforms::TPackedColumns View() const { return {Record, Weights, Bias, Pairs, Consecutive, Whole}; }
 };
 
-// The records a cluster spans from column Lo to Hi (relative to XLo) when
-// the records start Shift columns early.
-inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi, int Shift) {
-  return (Hi + Shift - ((Lo + Shift) & ~1)) / 2 + 1;
-}
-
 // The layout of the horizontal pass: how many records a pixel takes and
-// the shift, from the clusters' spans (their smallest and largest
-// positions, two per cluster, from ScanTable), which become relative to XLo.
-void PlanColumns(std::int32_t Count, std::int32_t XLo, std::int32_t* Span, TPackedMapping& P) {
-  int PairsOf[2] = {0, 0};
-  for (std::int32_t k = 0; k < Count; ++k) {
-    Span[2 * k] -= XLo;
-    Span[2 * k + 1] -= XLo;
-    // A reduction near 2:1 whose clusters start on odd columns needs a
-    // third fewer records a pixel when the records pair each odd column
-    // with the next one; its pixels then also start one record apart,
-    // which the AVX2 pass takes two at a time.
-    for (int Shift = 0; Shift < 2; ++Shift)
-      PairsOf[Shift] = std::max(PairsOf[Shift], RecordsSpanned(Span[2 * k], Span[2 * k + 1], Shift));
-  }
+// the shift (the records start Shift columns before XLo).
+void PlanColumns(const TTableFacts& Facts, std::int32_t XLo, TPackedMapping& P) {
+  // A reduction near 2:1 whose clusters start on odd columns needs a
+  // third fewer records a pixel when the records pair each odd column with
+  // the next one; its pixels then also start one record apart, which the
+  // AVX2 pass takes two at a time.
+  int PairsOf[2];
+  for (int Shift = 0; Shift < 2; ++Shift) PairsOf[Shift] = Facts.RecordsFrom[(XLo - Shift) & 1];
   P.Shift = PairsOf[1] < PairsOf[0] ? 1 : 0;
   P.Pairs = PairsOf[P.Shift];
 }
 
 // The table in the layout of the horizontal pass, into the arrays of P
 // (Record: one per pixel; Weights: 8 x Pairs per pixel pair; Bias: 8 per
-// pixel pair) with Words (Pairs) to work in, from the spans PlanColumns
-// found. Needs the 16-bit condition.
-void PackColumns(const TFlatMapping& Map, std::int32_t XLo, const std::int32_t* Span, std::uint32_t* Words,
-                 TPackedMapping& P) {
+// pixel pair) with Words (Pairs) to work in, in the layout PlanColumns
+// chose. Needs the 16-bit condition.
+// FixedPairs: P.Pairs where the caller knows it (the loop then unrolls), or 0.
+template <int FixedPairs>
+void PackColumnsOf(const TFlatMapping& Map, std::int32_t XLo, std::uint32_t* Words, TPackedMapping& P) {
   const std::int32_t Count = Map.Count();
-  const int Pairs = P.Pairs;
+  const int Pairs = FixedPairs > 0 ? FixedPairs : P.Pairs;
+  // Locals for everything the loop reads or sets, so that its stores of
+  // 32-bit weights need not be taken to change the table or P.
+  const TClusterEntry* const Entries = Map.Entries.data();
+  const std::int32_t* const First = Map.First.data();
+  std::int32_t* const Record = P.Record;
+  std::int32_t* const Weights = P.Weights;
+  std::int32_t* const Bias = P.Bias;
+  bool Whole = true, Consecutive = true, OnePerPixel = true;
   for (std::int32_t k = 0; k < Count; ++k) {
-    const std::int32_t Start = (Span[2 * k] + P.Shift) & ~1;
-    P.Record[k] = transforms::RecordLanes * (Start / 2);
+    const std::int32_t Begin = First[k], End = First[k + 1];
+    // The cluster's first record holds its smallest position (see ScanTable).
+    const std::int32_t Start = (Entries[Begin].Pos - XLo + P.Shift) & ~1;
+    // Entry e sits at half Pos - Base of the cluster's words.
+    const std::int32_t Base = XLo - P.Shift + Start;
+    Record[k] = transforms::RecordLanes * (Start / 2);
+    OnePerPixel = OnePerPixel && Start == 2 * k;
     // The cluster's weight words, the even column's weight in the low half:
     // entries at one position add up, gaps get 0. With no negative weight
     // and at most 257 in all (the 16-bit condition), no half carries into
-    // the other. Each word is written and read whole, so that the stores
-    // pass their values straight on to the loads.
-    std::int32_t Total = 0;
-    auto Add = [&](std::int32_t e, auto&& To) {
-      const std::int32_t d = Map.Entries[e].Pos - XLo + P.Shift - Start;
-      To(d >> 1, static_cast<std::uint32_t>(Map.Entries[e].Weight) << (16 * (d & 1)));
-      Total += Map.Entries[e].Weight;
-    };
-    // Up to four words in registers: summing in memory would make every
-    // entry wait for the one before it at the same word.
+    // the other. Up to four words in registers: summing in memory would
+    // make every entry wait for the one before it at the same word.
     constexpr int Held = 4;
     std::uint32_t Word[Held] = {0, 0, 0, 0};
-    if (Pairs <= Held) {
-      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
-        Add(e, [&Word](std::int32_t q, std::uint32_t V) {
-          for (int h = 0; h < Held; ++h) Word[h] += q == h ? V : 0u;
-        });
+    std::int32_t Total = 0;
+    if (Pairs <= 2) {
+      // The four halves of two words are the 16-bit fields of one integer.
+      std::uint64_t Halves = 0;
+      for (std::int32_t e = Begin; e < End; ++e) {
+        Halves += static_cast<std::uint64_t>(static_cast<std::uint32_t>(Entries[e].Weight))
+                  << (16 * (Entries[e].Pos - Base));
+        Total += Entries[e].Weight;
+      }
+      Word[0] = static_cast<std::uint32_t>(Halves);
+      Word[1] = static_cast<std::uint32_t>(Halves >> 32);
     } else {
-      std::fill(Words, Words + Pairs, 0u);
-      for (std::int32_t e = Map.First[k]; e < Map.First[k + 1]; ++e)
-        Add(e, [Words](std::int32_t q, std::uint32_t V) { Words[q] += V; });
+      if (Pairs > Held) std::fill(Words, Words + Pairs, 0u);
+      for (std::int32_t e = Begin; e < End; ++e) {
+        const std::int32_t d = Entries[e].Pos - Base;
+        const std::uint32_t V = static_cast<std::uint32_t>(Entries[e].Weight) << (16 * (d & 1));
+        if (Pairs <= Held)
+          for (int h = 0; h < Held; ++h) Word[h] += d >> 1 == h ? V : 0u;
+        else
+          Words[d >> 1] += V;
+        Total += Entries[e].Weight;
+      }
     }
     // Each record's weight word four times.
-    std::int32_t* W = P.Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
-    auto Put = [W](int q, std::uint32_t Value) {
-      for (int c = 0; c < 4; ++c) W[8 * q + c] = static_cast<std::int32_t>(Value);
-    };
-    if (Pairs <= Held) {
-      for (int h = 0; h < Held; ++h)
-        if (h < Pairs) Put(h, Word[h]);
-    } else {
-      for (int q = 0; q < Pairs; ++q) Put(q, Words[q]);
+    std::int32_t* W = Weights + ((k >> 1) * Pairs) * 8 + (k & 1) * 4;
+    for (int q = 0; q < Pairs; ++q) {
+      const auto Value = static_cast<std::int32_t>(Pairs <= Held ? Word[q & (Held - 1)] : Words[q]);
+      for (int c = 0; c < 4; ++c) W[8 * q + c] = Value;
     }
-    std::int32_t* B = P.Bias + (k >> 1) * 8 + (k & 1) * 4;
+    std::int32_t* B = Bias + (k >> 1) * 8 + (k & 1) * 4;
     for (int c = 0; c < 4; ++c) B[c] = 32768 * Total;
-    P.Whole = P.Whole && Total == 256;
-    if (k % 2 == 1) P.Consecutive = P.Consecutive && P.Record[k] - P.Record[k - 1] == transforms::RecordLanes;
+    Whole = Whole && Total == 256;
+    if (k % 2 == 1) Consecutive = Consecutive && Record[k] - Record[k - 1] == transforms::RecordLanes;
   }
+  P.Whole = Whole;
+  P.Consecutive = Consecutive;
+  P.OnePerPixel = OnePerPixel;
   // The unused half of an odd count's last pixel pair.
   if (Count % 2 != 0) {
-    std::int32_t* W = P.Weights + ((Count >> 1) * Pairs) * 8 + 4;
+    std::int32_t* W = Weights + ((Count >> 1) * Pairs) * 8 + 4;
     for (int q = 0; q < Pairs; ++q) std::fill(W + 8 * q, W + 8 * q + 4, 0);
-    std::fill(P.Bias + (Count >> 1) * 8 + 4, P.Bias + (Count >> 1) * 8 + 8, 0);
+    std::fill(Bias + (Count >> 1) * 8 + 4, Bias + (Count >> 1) * 8 + 8, 0);
   }
+}
+
+void PackColumns(const TFlatMapping& Map, std::int32_t XLo, std::uint32_t* Words, TPackedMapping& P) {
+  if (P.Pairs == 2)
+    PackColumnsOf<2>(Map, XLo, Words, P);
+  else
+    PackColumnsOf<0>(Map, XLo, Words, P);
 }
 
 // The taps in byte pairs (see TRowBytePair), each weight at most 127: the
@@ -958,7 +995,7 @@ int PairTapsAsBytes(transforms::TRowTap* Taps, int TapCount, transforms::TRowByt
   return Count;
 }
 
-void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::int32_t* Span) {
+void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsX, const TTableFacts& FactsY) {
   const TFlatMapping& MapY = *Job.MapY;
   const TCombine& C = *Job.C;
   const TTransformRoutines& R = *C.R;
@@ -970,7 +1007,7 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
 
   // The spans decide the sizes of the rest.
   TPackedMapping MapX;
-  PlanColumns(ClipW, Job.XLo, Span, MapX);
+  PlanColumns(FactsX, Job.XLo, MapX);
   const std::size_t Pairs = static_cast<std::size_t>(MapX.Pairs);
   // Room for the padded records a cluster near the right end reads (with weight 0).
   const int RecordCount = (Job.Columns + MapX.Shift + 1) / 2 + MapX.Pairs;
@@ -984,13 +1021,12 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
   MapX.Record = Scratch.Take<std::int32_t>(static_cast<std::size_t>(ClipW));
   MapX.Weights = Scratch.Take<std::int32_t>(Slots * Pairs * 4);
   MapX.Bias = Scratch.Take<std::int32_t>(Slots * 4);
-  PackColumns(*Job.MapX, Job.XLo, Span, Scratch.Take<std::uint32_t>(Pairs), MapX);
+  PackColumns(*Job.MapX, Job.XLo, Scratch.Take<std::uint32_t>(Pairs), MapX);
   const transforms::TPackedColumns View = MapX.View();
   // Both passes of a row at once where the layout is a linear reduction by two's.
   bool Fused = BytePairs && R.ResampleRowBytePairs != nullptr && MapX.Shift == 1 && MapX.Pairs == 2 &&
-               MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 &&
+               MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 && MapX.OnePerPixel &&
                FactsY.Longest <= transforms::FusedPairs;
-  for (std::int32_t i = 0; Fused && i < ClipW; ++i) Fused = MapX.Record[i] == transforms::RecordLanes * i;
   if (Fused) R.ArrangeRowBytePairs(MapX.Weights, ClipW);
   std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
   // Every row's pass writes the slots of its columns; the unused slot
@@ -1003,11 +1039,19 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsY, std::in
   transforms::TRowTap* Taps = Scratch.Take<transforms::TRowTap>(Longest);
   transforms::TRowBytePair* RowPairs = Scratch.Take<transforms::TRowBytePair>(BytePairs ? Longest : 0);
 
-  auto RowOf = [&Job](const TClusterEntry& E) { return Job.Src->RowPtr(E.Pos) + Job.XLo; };
+  // The bitmaps' rows by pointer and stride, read once: the passes' stores
+  // could otherwise be taken to change the bitmaps' fields.
+  const TColor32* const SrcColumn = Job.Src->RowPtr(0) + Job.XLo;
+  const std::ptrdiff_t SrcStride = Job.Src->Width;
+  TColor32* const DstColumn = Job.Dst->RowPtr(Job.DstClip->Top) + Job.DstClip->Left;
+  const std::ptrdiff_t DstStride = Job.Dst->Width;
+  const TClusterEntry* const Entries = MapY.Entries.data();
+  const std::int32_t* const First = MapY.First.data();
+  auto RowOf = [SrcColumn, SrcStride](const TClusterEntry& E) { return SrcColumn + E.Pos * SrcStride; };
   for (std::int32_t j = 0; j < MapY.Count(); ++j) {
-    const TClusterEntry* E = MapY.Entries.data() + MapY.First[j];
-    const int TapCount = MapY.First[j + 1] - MapY.First[j];
-    TColor32* D = Job.Dst->RowPtr(Job.DstClip->Top + j) + Job.DstClip->Left;
+    const TClusterEntry* E = Entries + First[j];
+    const int TapCount = First[j + 1] - First[j];
+    TColor32* D = DstColumn + j * DstStride;
     TColor32* Out = C.Op == dmOpaque ? D : Line;
     if (BytePairs) {
       int PairCount = 2;
@@ -1123,18 +1167,15 @@ void ResampleRowsScalar(const TResampleJob& Job) {
   const bool Clamp = Filter == sfLanczos || Filter == sfMitchell;
   if (MapX.Count() == 0 || MapY.Count() == 0) return;
 
-  // Not simply the first and last entries: a kernel with zeros at whole
-  // distances can leave a position out of the first cluster that a later one uses.
-  // The clusters' spans in a block of their own, for the 16-bit passes' layout.
-  const std::size_t SpanCount = 2 * static_cast<std::size_t>(MapX.Count());
-  TScratchOf<2048> SpanScratch(TScratch::Size<std::int32_t>(SpanCount));
-  std::int32_t* Span = SpanScratch.Take<std::int32_t>(SpanCount);
-  const TTableFacts FactsX = ScanTable(MapX, Span);
+  // The range of positions from every cluster's, not simply from the first
+  // and last clusters: a kernel with zeros at whole distances can leave a
+  // position out of the first cluster that a later one uses.
+  const TTableFacts FactsX = ScanTable(MapX);
   const TTableFacts FactsY = Alike ? FactsX : ScanTable(MapY);
   const std::int32_t XLo = FactsX.PosLo;
   const TResampleJob Job{Dst, &DstClip, Src, &MapX, &MapY, XLo, FactsX.PosHi - XLo + 1, Clamp, &C};
   if (C.R->ResampleVerticalU16 != nullptr && !Clamp && FactsX.FitsUnsigned && FactsY.FitsUnsigned) {
-    ResampleRowsU16(Job, FactsY, Span);
+    ResampleRowsU16(Job, FactsX, FactsY);
     return;
   }
   if (C.R->ResampleVertical != nullptr && FitsVectorPasses(MapX) && FitsVectorPasses(MapY)) {

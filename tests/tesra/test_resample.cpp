@@ -173,7 +173,9 @@ RangeCase RandomRange(std::uint32_t Seed) {
   return C;
 }
 
-TEST(BuildMappingTable, EveryClusterSumsTo256InsideTheSourceRange) {
+// The resampler reads a cluster's smallest and largest position from its
+// first and last entries, and trusts the sum.
+TEST(BuildMappingTable, EveryClusterSumsTo256InsideTheSourceRangeInPositionOrder) {
   for (std::uint32_t Seed = 0; Seed < 800; ++Seed) {
     const RangeCase R = RandomRange(Seed);
     for (TStretchFilter F : AllFilters) {
@@ -182,8 +184,12 @@ TEST(BuildMappingTable, EveryClusterSumsTo256InsideTheSourceRange) {
       for (std::size_t k = 0; k < T.size(); ++k) {
         ASSERT_FALSE(T[k].empty()) << R.Describe() << " filter " << int(F) << " cluster " << k;
         int Sum = 0;
-        for (const TClusterEntry& E : T[k]) {
+        for (std::size_t e = 0; e < T[k].size(); ++e) {
+          const TClusterEntry& E = T[k][e];
           Sum += E.Weight;
+          if (e > 0) {
+            ASSERT_LE(T[k][e - 1].Pos, E.Pos) << R.Describe() << " filter " << int(F) << " cluster " << k;
+          }
           ASSERT_GE(E.Pos, R.SrcLo) << R.Describe() << " filter " << int(F) << " cluster " << k;
           ASSERT_LT(E.Pos, R.SrcHi) << R.Describe() << " filter " << int(F) << " cluster " << k;
         }
