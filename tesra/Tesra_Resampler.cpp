@@ -109,11 +109,34 @@ inline std::int32_t MulAdd(std::int32_t Acc, std::int32_t W, std::int32_t V) {
 
 namespace {
 
+// Storage whose growth leaves the new elements unset (default-initialised)
+// instead of zeroing them: the builders size a table's entries ahead and
+// write every one they keep, so zeroing them first was a third of the
+// cost of a small table.
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  TUnsetAllocator() = default;
+  template <class U>
+  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* P) noexcept {
+    ::new (static_cast<void*>(P)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* P, Args&&... A) {
+    ::new (static_cast<void*>(P)) U(std::forward<Args>(A)...);
+  }
+};
+
 // All clusters of a table in one block: cluster k is Entries[First[k]] up to
 // Entries[First[k + 1]]. The resampler works on this form, which costs two
 // allocations per axis instead of one per destination pixel.
 struct TFlatMapping {
-  std::vector<TClusterEntry> Entries;
+  std::vector<TClusterEntry, TUnsetAllocator<TClusterEntry>> Entries;
   std::vector<std::int32_t> First;
   // The taps whose weights were computed: what building the table cost.
   std::int64_t Visited = 0;

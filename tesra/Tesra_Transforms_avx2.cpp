@@ -55,6 +55,13 @@ inline __m256i BlendEightMmx(__m256i S, __m256i D, __m256i MPlusOne) {
   return lanes::MixQBytes256(S, D, y);
 }
 
+// At MasterAlpha 255 that weight is the pixel's alpha itself, (256 A) >> 8,
+// so 128 W is half the alpha byte lifted into the high byte: two
+// operations in place of the multiply and its mask.
+inline __m256i BlendEightMmxFullMaster(__m256i S, __m256i D, __m256i) {
+  return lanes::MixQBytes256(S, D, _mm256_srli_epi16(lanes::AlphaHigh256(S), 1));
+}
+
 template <__m256i (*BlendEight)(__m256i, __m256i, __m256i), __m128i (*BlendFour)(__m128i, __m128i, __m128i)>
 void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   const __m256i MPlusOne = _mm256_set1_epi32(static_cast<int>(M + 1));
@@ -76,7 +83,12 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
   case pbPlain: BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M); break;
-  case pbMmx: BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M); break;
+  case pbMmx:
+    if (M == 255)
+      BlendRowMasterWith<BlendEightMmxFullMaster, BlendFourMmx>(Row, D, Count, M);
+    else
+      BlendRowMasterWith<BlendEightMmx, BlendFourMmx>(Row, D, Count, M);
+    break;
   case pbOther:
     for (int i = 0; i < Count; ++i) BlendColorMasterTo(Row[i], D[i], M);
     break;
