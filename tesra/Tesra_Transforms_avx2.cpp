@@ -22,15 +22,25 @@ namespace {
 // The per-pixel blend of a finished row
 // ===========================================================================
 
+// 128 W for the plain rule's mix, W = ((M + 1) x A) >> 8: the product
+// shifted down by one with the low seven bits cleared; at MasterAlpha 255
+// W is the alpha itself, one shift and the same mask.
+inline __m256i PlainWeight(__m256i S, __m256i MPlusOne) {
+  return _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 1),
+                          _mm256_set1_epi32(0x7F80));
+}
+inline __m256i PlainWeightFullMaster(__m256i S, __m256i) {
+  return _mm256_and_si256(_mm256_srli_epi32(S, 17), _mm256_set1_epi32(0x7F80));
+}
+
 // The rules of the SSE2 file on eight pixels; every step works within
 // 128-bit halves, so each half is exactly the four-pixel form. Each of the
 // mix's terms (x W + 128) >> 8 (x, W at most 255) is the rounding high
 // multiply of x by 128 W: (128 x W + 2^14) >> 15.
+template <__m256i (*Weight)(__m256i, __m256i)>
 inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
   const __m256i Zero = _mm256_setzero_si256();
-  // 128 W: the product shifted down by one with the low seven bits cleared.
-  const __m256i W32 = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 1),
-                                       _mm256_set1_epi32(0x7F80));
+  const __m256i W32 = Weight(S, MPlusOne);
   const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
   const __m256i WLo = _mm256_shuffle_epi32(W16, 0x50);
   const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
@@ -82,7 +92,12 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 
 void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
-  case pbPlain: BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M); break;
+  case pbPlain:
+    if (M == 255)
+      BlendRowMasterWith<BlendEightPlain<PlainWeightFullMaster>, BlendFourPlain>(Row, D, Count, M);
+    else
+      BlendRowMasterWith<BlendEightPlain<PlainWeight>, BlendFourPlain>(Row, D, Count, M);
+    break;
   case pbMmx:
     if (M == 255)
       BlendRowMasterWith<BlendEightMmxFullMaster, BlendFourMmx>(Row, D, Count, M);
