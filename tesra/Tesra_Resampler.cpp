@@ -1108,6 +1108,7 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsX, const T
   bool Fused = BytePairs && R.ResampleRowBytePairs != nullptr && MapX.Shift == 1 && MapX.Pairs == 2 &&
                MapX.Consecutive && MapX.Whole && Job.Columns == 2 * ClipW && ClipW % 8 == 0 && MapX.OnePerPixel &&
                FactsY.Longest <= transforms::FusedPairs;
+  if (Fused) R.ArrangeRowBytePairs(MapX.Weights, ClipW);
   std::int16_t* Records = Scratch.Take<std::int16_t>(Lanes);
   // Every row's pass writes the slots of its columns; the unused slot
   // before them (with the shift) and the padding after them only ever meet

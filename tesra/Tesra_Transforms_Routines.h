@@ -216,9 +216,12 @@ struct TTransformRoutines {
   // records kept in registers, for the layout of a linear reduction by
   // two: Shift 1, Columns = 2 x Count, Count a multiple of eight, and a
   // table of two records a pixel, consecutive and whole, pixel i's first
-  // record record i; at most FusedPairs pairs (null below AVX2).
+  // record record i; at most FusedPairs pairs (null below AVX2). Its
+  // table's Weights are first put in the order it reads them, once for all
+  // rows, by ArrangeRowBytePairs (Count pixels).
   void (*ResampleRowBytePairs)(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line,
                                int Count);
+  void (*ArrangeRowBytePairs)(std::int32_t* Weights, int Count);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
   // LinearTapsFourScalar's results (null below AVX2).
   void (*LinearTapsFour)(double N, const TLinearTaps& T, TLinearFour& Out);

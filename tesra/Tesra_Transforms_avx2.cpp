@@ -22,20 +22,31 @@ namespace {
 // The per-pixel blend of a finished row
 // ===========================================================================
 
+// 128 W for the plain rule's mix, W = ((M + 1) x A) >> 8: the product
+// shifted down by one with the low seven bits cleared; at MasterAlpha 255
+// W is the alpha itself, one shift and the same mask.
+inline __m256i PlainWeight(__m256i S, __m256i MPlusOne) {
+  return _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 1),
+                          _mm256_set1_epi32(0x7F80));
+}
+inline __m256i PlainWeightFullMaster(__m256i S, __m256i) {
+  return _mm256_and_si256(_mm256_srli_epi32(S, 17), _mm256_set1_epi32(0x7F80));
+}
+
 // The rules of the SSE2 file on eight pixels; every step works within
-// 128-bit halves, so each half is exactly the four-pixel form.
+// 128-bit halves, so each half is exactly the four-pixel form. Each of the
+// mix's terms (x W + 128) >> 8 (x, W at most 255) is the rounding high
+// multiply of x by 128 W: (128 x W + 2^14) >> 15.
+template <__m256i (*Weight)(__m256i, __m256i)>
 inline __m256i BlendEightPlain(__m256i S, __m256i D, __m256i MPlusOne) {
   const __m256i Zero = _mm256_setzero_si256();
-  const __m256i Half = _mm256_set1_epi16(128);
-  const __m256i Full = _mm256_set1_epi16(255);
-  const __m256i W32 = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), MPlusOne), 8);
+  const __m256i W32 = Weight(S, MPlusOne);
   const __m256i W16 = _mm256_or_si256(W32, _mm256_slli_epi32(W32, 16));
   const __m256i WLo = _mm256_shuffle_epi32(W16, 0x50);
   const __m256i WHi = _mm256_shuffle_epi32(W16, 0xFA);
-  auto Mix = [&](__m256i F, __m256i B, __m256i W) {
-    const __m256i FW = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(F, W), Half), 8);
-    const __m256i BV = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(B, _mm256_sub_epi16(Full, W)), Half), 8);
-    return _mm256_add_epi16(FW, BV);
+  auto Mix = [](__m256i F, __m256i B, __m256i W) {
+    return _mm256_add_epi16(_mm256_mulhrs_epi16(F, W),
+                            _mm256_mulhrs_epi16(B, _mm256_sub_epi16(_mm256_set1_epi16(255 * 128), W)));
   };
   const __m256i Color =
       _mm256_and_si256(_mm256_packus_epi16(Mix(_mm256_unpacklo_epi8(S, Zero), _mm256_unpacklo_epi8(D, Zero), WLo),
@@ -81,7 +92,12 @@ void BlendRowMasterWith(const TColor32* Row, TColor32* D, int Count, TColor32 M)
 
 void BlendRowMasterAvx2(const TColor32* Row, TColor32* D, int Count, TColor32 M) {
   switch (ActivePixelBlendRule()) {
-  case pbPlain: BlendRowMasterWith<BlendEightPlain, BlendFourPlain>(Row, D, Count, M); break;
+  case pbPlain:
+    if (M == 255)
+      BlendRowMasterWith<BlendEightPlain<PlainWeightFullMaster>, BlendFourPlain>(Row, D, Count, M);
+    else
+      BlendRowMasterWith<BlendEightPlain<PlainWeight>, BlendFourPlain>(Row, D, Count, M);
+    break;
   case pbMmx:
     if (M == 255)
       BlendRowMasterWith<BlendEightMmxFullMaster, BlendFourMmx>(Row, D, Count, M);
@@ -384,13 +400,11 @@ struct THeldPairs {
     }
   }
 
-  // Load(row) gives the step's eight pixels of a row.
+  // Load(row) gives the step's eight pixels of a row; Lo and Hi receive
+  // the vertical sums of its pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, each pixel
+  // as [b g r a] (not yet records).
   template <class TLoad>
-  void Step(TLoad Load, __m256i& Lo, __m256i& Hi) const {
-    // [b0 g0 r0 a0 b1 g1 r1 a1] to the record's [b0 b1 g0 g1 r0 r1 a0 a1].
-    const __m256i ToRecord = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i Flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  void Sums(TLoad Load, __m256i& Lo, __m256i& Hi) const {
     __m256i A = Load(Row0[0]), B = Load(Row1[0]);
     // Each pair's sum is at most 32640 and the whole at most 65535: the
     // wrapping 16-bit adds keep it exactly, as an unsigned number.
@@ -402,8 +416,33 @@ struct THeldPairs {
       Lo = _mm256_add_epi16(Lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(A, B), W[p]));
       Hi = _mm256_add_epi16(Hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(A, B), W[p]));
     }
-    Lo = _mm256_xor_si256(_mm256_shuffle_epi8(Lo, ToRecord), Flip);
-    Hi = _mm256_xor_si256(_mm256_shuffle_epi8(Hi, ToRecord), Flip);
+  }
+
+  // The sums of two pixels side by side to their record [b0 b1 g0 g1 r0
+  // r1 a0 a1], v - 32768, in each half.
+  static __m256i ToRecords(__m256i Sums) {
+    const __m256i ToRecord = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_xor_si256(_mm256_shuffle_epi8(Sums, ToRecord), _mm256_set1_epi16(static_cast<short>(0x8000)));
+  }
+
+  template <class TLoad>
+  void Step(TLoad Load, __m256i& Lo, __m256i& Hi) const {
+    Sums(Load, Lo, Hi);
+    Lo = ToRecords(Lo);
+    Hi = ToRecords(Hi);
+  }
+
+  // The record of the rows' pixel Last and a zero one after it, in the
+  // lower half (the upper one is 0).
+  __m256i LastRecord(int Last) const {
+    auto Pixel = [Last](const TColor32* Row) { return _mm_cvtsi32_si128(static_cast<int>(Row[Last])); };
+    auto Pair = [&](int p) {
+      return _mm_maddubs_epi16(_mm_unpacklo_epi8(Pixel(Row0[p]), Pixel(Row1[p])), _mm256_castsi256_si128(W[p]));
+    };
+    __m128i Sum = Pair(0);
+    for (int p = 1; p < Count; ++p) Sum = _mm_add_epi16(Sum, Pair(p));
+    return ToRecords(_mm256_zextsi128_si256(Sum));
   }
 };
 
@@ -423,69 +462,93 @@ void BytePairsAvx2(const TRowBytePair* Pairs, int PairCount, int Columns, int Sh
 
 // Both passes of a row of a linear reduction by two (see the routine
 // table): the vertical step of eight record columns leaves records a, a + 2
-// in Lo and a + 1, a + 3 in Hi, and the pixels a .. a + 3 of the
-// horizontal pass want [a | a + 1] and [a + 1 | a + 2], [a + 2 | a + 3]
-// and [a + 3 | a + 4], which a few lane moves make of them and of the
-// next step's Lo.
+// in Lo and a + 1, a + 3 in Hi. Pixel k takes records k and k + 1, and the
+// weights in the order of ArrangeRowBytePairsAvx2 meet them where they
+// stand: Lo and Hi give pixels a | a + 2 at once, Hi and [a + 2 | a + 4]
+// (one lane move from Lo and the next step's Lo) pixels a + 1 | a + 3.
 template <int FixedPairs>
 void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedColumns& Map, TColor32* Line, int Count) {
   static_assert(FusedPairs <= HeldTaps, "the held pairs take every row");
   const THeldPairs<FixedPairs> Held(Pairs, PairCount);
-  const int Columns = 2 * Count;
   // Step b takes record columns 8 b .. 8 b + 7, pixels 8 b - 1 .. 8 b + 6
-  // of the rows (step 0 the unused column and pixels 0 .. 6).
+  // of the rows. Step 0 starts with the unused column: its sums are those
+  // of pixels 0 .. 7 moved up by one pixel (four words), 0 below.
   auto Step = [&Held](int b, __m256i& Lo, __m256i& Hi) {
-    if (b == 0)
-      Held.Step(LoadUp, Lo, Hi);
-    else
+    if (b == 0) {
+      Held.Sums([](const TColor32* Row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row)); }, Lo, Hi);
+      const __m256i Below = _mm256_permute2x128_si256(Hi, Hi, 0x08);
+      const __m256i Up = _mm256_alignr_epi8(Hi, Lo, 8);
+      Lo = _mm256_alignr_epi8(Lo, Below, 8);
+      Hi = Up;
+      Lo = Held.ToRecords(Lo);
+      Hi = Held.ToRecords(Hi);
+    } else {
       Held.Step(
           [b](const TColor32* Row) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + 8 * b - 1)); },
           Lo, Hi);
+    }
   };
-  // Record Count, the last pixel's second: from the step that ends with
-  // the row's last pixel (Hi's upper half), moved to the lower half of
-  // what stands for the next step's Lo.
-  auto LastRecord = [&Held, Columns]() {
-    __m256i Lo, Hi;
-    Held.Step([Columns](const TColor32* Row) { return LoadDown(Row, Columns); }, Lo, Hi);
-    return _mm256_permute2x128_si256(Hi, Hi, 0x11);
+  // The sums of pixels 4 b .. 4 b + 3 (0 | 2 in S02, 1 | 3 in S13), less
+  // 128 x 65536 (WholeEight), shifted; Lo2 is Lo's upper half and the next
+  // step's lower one.
+  auto Horizontal = [Weights = Map.Weights](int b, __m256i Lo, __m256i Hi, __m256i Lo2, __m256i& S02, __m256i& S13) {
+    const __m256i* Wb = reinterpret_cast<const __m256i*>(Weights + 32 * b);
+    S02 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Lo, _mm256_loadu_si256(Wb)),
+                                             _mm256_madd_epi16(Hi, _mm256_loadu_si256(Wb + 1))),
+                            16);
+    S13 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Hi, _mm256_loadu_si256(Wb + 2)),
+                                             _mm256_madd_epi16(Lo2, _mm256_loadu_si256(Wb + 3))),
+                            16);
   };
-  // The sums of pixels 4 b .. 4 b + 3, less 128 x 65536 (WholeEight), shifted.
-  auto Horizontal = [&Map](int b, __m256i Lo, __m256i Hi, __m256i NextLo, __m256i& S0, __m256i& S1) {
-    const __m256i* Wb = reinterpret_cast<const __m256i*>(Map.Weights + 32 * b);
-    const __m256i R01 = _mm256_permute2x128_si256(Lo, Hi, 0x20);
-    const __m256i R12 = _mm256_blend_epi32(Hi, Lo, 0xF0);
-    const __m256i R23 = _mm256_permute2x128_si256(Lo, Hi, 0x31);
-    const __m256i R34 = _mm256_permute2x128_si256(Hi, NextLo, 0x21);
-    S0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(R01, _mm256_loadu_si256(Wb)),
-                                            _mm256_madd_epi16(R12, _mm256_loadu_si256(Wb + 1))),
-                           16);
-    S1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(R23, _mm256_loadu_si256(Wb + 2)),
-                                            _mm256_madd_epi16(R34, _mm256_loadu_si256(Wb + 3))),
-                           16);
-  };
-  const __m256i Order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  // The packs leave pixels 0, 1, 4, 5 in the lower half, 2, 3, 6, 7 in the
+  // upper one.
+  const __m256i Order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   const __m256i High = _mm256_set1_epi8(static_cast<char>(0x80));
   const int Steps = Count / 4;
-  __m256i Lo, Hi;
+  // Each round packs the steps b, b + 1 of the round before and makes b +
+  // 2, b + 3 (Steps is even): the vertical sums come a round ahead of
+  // their use.
+  __m256i Lo, Hi, Lo1, Hi1;
   Step(0, Lo, Hi);
+  Step(1, Lo1, Hi1);
   for (int b = 0; b < Steps; b += 2) {
-    __m256i Lo1, Hi1, Lo2, Hi2;
-    Step(b + 1, Lo1, Hi1);
+    __m256i Lo2, Hi2, Lo3, Hi3, Next;
     if (b + 2 < Steps) {
       Step(b + 2, Lo2, Hi2);
+      Step(b + 3, Lo3, Hi3);
+      Next = _mm256_permute2x128_si256(Lo1, Lo2, 0x21);
     } else {
-      Lo2 = LastRecord();
-      Hi2 = Lo2;
+      // Record Count, the last pixel's second: the last pixel and the
+      // unused column after the row.
+      Next = _mm256_permute2x128_si256(Lo1, Held.LastRecord(2 * Count - 1), 0x21);
+      Lo2 = Hi2 = Lo3 = Hi3 = Lo1;
     }
     __m256i S0, S1, S2, S3;
-    Horizontal(b, Lo, Hi, Lo1, S0, S1);
-    Horizontal(b + 1, Lo1, Hi1, Lo2, S2, S3);
+    Horizontal(b, Lo, Hi, _mm256_permute2x128_si256(Lo, Lo1, 0x21), S0, S1);
+    Horizontal(b + 1, Lo1, Hi1, Next, S2, S3);
     const __m256i Bytes =
         _mm256_xor_si256(_mm256_packs_epi16(_mm256_packs_epi32(S0, S1), _mm256_packs_epi32(S2, S3)), High);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Line + 4 * b), _mm256_permutevar8x32_epi32(Bytes, Order));
     Lo = Lo2;
     Hi = Hi2;
+    Lo1 = Lo3;
+    Hi1 = Hi3;
+  }
+}
+
+// The weights of a table for RowBytePairsAvx2: per four pixels, the
+// table's 128-bit groups (pixel, record) (0, 0) (1, 0) (0, 1) (1, 1) (2, 0)
+// (3, 0) (2, 1) (3, 1) in the order (0, 0) (2, 0) (0, 1) (2, 1) (1, 0) (3, 0)
+// (1, 1) (3, 1): pixels 0 | 2 and 1 | 3 side by side, as the records stand.
+void ArrangeRowBytePairsAvx2(std::int32_t* Weights, int Count) {
+  for (int b = 0; b < Count / 4; ++b) {
+    __m256i* W = reinterpret_cast<__m256i*>(Weights + 32 * b);
+    const __m256i A = _mm256_loadu_si256(W), B = _mm256_loadu_si256(W + 1);
+    const __m256i C = _mm256_loadu_si256(W + 2), D = _mm256_loadu_si256(W + 3);
+    _mm256_storeu_si256(W, _mm256_permute2x128_si256(A, C, 0x20));
+    _mm256_storeu_si256(W + 1, _mm256_permute2x128_si256(B, D, 0x20));
+    _mm256_storeu_si256(W + 2, _mm256_permute2x128_si256(A, C, 0x31));
+    _mm256_storeu_si256(W + 3, _mm256_permute2x128_si256(B, D, 0x31));
   }
 }
 
@@ -641,6 +704,7 @@ void UpgradeTransformRoutinesAvx2(TTransformRoutines& R) {
   R.ResampleHorizontalU16 = ResampleHorizontalU16Avx2;
   R.ResampleVerticalBytePairs = ResampleVerticalBytePairsAvx2;
   R.ResampleRowBytePairs = ResampleRowBytePairsAvx2;
+  R.ArrangeRowBytePairs = ArrangeRowBytePairsAvx2;
   R.BlendRowMaster = BlendRowMasterAvx2;
   R.FillNearestBlocks = FillNearestBlocksAvx2;
   R.LinearTapsFour = LinearTapsFourAvx2;

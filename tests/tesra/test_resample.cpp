@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tesra/Tesra_Transforms.h"
@@ -468,6 +469,40 @@ TEST_P(VerticalU16Levels, EqualsThePlainColumnsAtEveryWidthAndShift) {
       }
 }
 
+// Rows of Columns random pixels, or of 255s where Full, two per pair, and
+// their byte pairs at the edges of their condition: each weight at most
+// 127 (the largest that fits where Largest), each pair at most 128, at
+// most 257 in all; rows of a pair may be one row. Taps receives each
+// pair's two taps where given.
+struct TRandomPairs {
+  std::vector<std::vector<TColor32>> Rows;
+  std::vector<tesra::transforms::TRowBytePair> Pairs;
+};
+TRandomPairs RandomBytePairs(std::mt19937& Rng, int PairCount, int Columns, bool Full, bool Largest,
+                             std::vector<tesra::transforms::TRowTap>* Taps = nullptr) {
+  auto Pick = [&Rng](int Max) { return Max <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(Max + 1)); };
+  TRandomPairs R;
+  R.Rows.resize(static_cast<std::size_t>(2 * PairCount));
+  for (auto& Row : R.Rows) {
+    Row.resize(static_cast<std::size_t>(Columns));
+    for (TColor32& P : Row) P = Full ? 0xFFFFFFFFu : static_cast<TColor32>(Rng());
+  }
+  int Left = 257;
+  for (int p = 0; p < PairCount; ++p) {
+    const int W0 = Largest ? std::min(127, Left) : Pick(std::min(127, Left));
+    const int W1 = Pick(std::min({127, 128 - W0, Left - W0}));
+    Left -= W0 + W1;
+    const TColor32* R0 = R.Rows[2 * p].data();
+    const TColor32* R1 = Rng() % 4 == 0 ? R0 : R.Rows[2 * p + 1].data();
+    R.Pairs.push_back({R0, R1, W0 | (W1 << 8)});
+    if (Taps != nullptr) {
+      Taps->push_back({R0, W0});
+      Taps->push_back({R1, W1});
+    }
+  }
+  return R;
+}
+
 // The byte-pair form of the pass (two rows per multiply-add) against the
 // plain column loop of its taps, in the same widths and shifts, with pairs
 // at the edges of its condition: each weight at most 127, each pair at
@@ -479,29 +514,13 @@ TEST_P(VerticalU16Levels, BytePairsEqualThePlainColumnsOfTheirTaps) {
   const auto Pass = tesra::transforms::TransformRoutines.ResampleVerticalBytePairs;
   if (Pass == nullptr) GTEST_SKIP() << "this level has no byte-pair vertical pass";
   std::mt19937 Rng(4321);
-  auto Pick = [&Rng](int Max) { return Max <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(Max + 1)); };
   for (int Shift = 0; Shift < 2; ++Shift)
     for (int Columns = 1; Columns <= 80; ++Columns)
       for (int Trial = 0; Trial < 8; ++Trial) {
         const int PairCount = 1 + static_cast<int>(Rng() % 5);
-        std::vector<std::vector<TColor32>> Rows(static_cast<std::size_t>(2 * PairCount));
-        for (auto& Row : Rows) {
-          Row.resize(static_cast<std::size_t>(Columns));
-          for (TColor32& P : Row) P = Trial % 3 == 0 ? 0xFFFFFFFFu : static_cast<TColor32>(Rng());
-        }
-        std::vector<TRowBytePair> Pairs;
         std::vector<TRowTap> Taps;
-        int Left = 257;
-        for (int p = 0; p < PairCount; ++p) {
-          const int W0 = Trial % 2 == 0 ? std::min(127, Left) : Pick(std::min(127, Left));
-          const int W1 = Pick(std::min({127, 128 - W0, Left - W0}));
-          Left -= W0 + W1;
-          const TColor32* R0 = Rows[2 * p].data();
-          const TColor32* R1 = Rng() % 4 == 0 ? R0 : Rows[2 * p + 1].data();
-          Pairs.push_back({R0, R1, W0 | (W1 << 8)});
-          Taps.push_back({R0, W0});
-          Taps.push_back({R1, W1});
-        }
+        const TRandomPairs Random = RandomBytePairs(Rng, PairCount, Columns, Trial % 3 == 0, Trial % 2 == 0, &Taps);
+        const std::vector<TRowBytePair>& Pairs = Random.Pairs;
         const std::size_t Lanes = RecordLanes * static_cast<std::size_t>((Columns + Shift) / 2 + 1);
         std::vector<std::int16_t> Expected(Lanes, 0x1234), Actual(Lanes, 0x1234);
         tesra::transforms::ResampleVerticalU16Tail(Taps.data(), static_cast<int>(Taps.size()), 0, Columns, Shift,
@@ -553,6 +572,61 @@ TEST_P(VerticalU16Levels, LinearTapsFourEqualTheScalarTwin) {
   // Both kinds of centre met.
   EXPECT_GT(Exact, 40000);
   EXPECT_LT(Exact, 80000);
+}
+
+// The fused row of a linear reduction by two (both passes at once, the
+// records kept in registers) against the byte-pair vertical pass and the
+// 16-bit horizontal pass it stands for, on tables of its layout (pixel i
+// on records i and i + 1, the first record's first column and the last
+// record's second unused) whose weights are each pixel's own, adding up to
+// 256, so that every pixel's weights must meet its records; pairs at the
+// edges of their condition as above, one to four of them, and rows of 255s.
+class FusedRowLevels : public simdtest::LevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, FusedRowLevels, simdtest::LevelValues(), simdtest::LevelParamName);
+
+TEST_P(FusedRowLevels, EqualsTheTwoPassesItJoins) {
+  using tesra::transforms::RecordLanes;
+  using tesra::transforms::TRowBytePair;
+  const tesra::transforms::TTransformRoutines& R = tesra::transforms::TransformRoutines;
+  if (R.ResampleRowBytePairs == nullptr) GTEST_SKIP() << "this level has no fused row pass";
+  std::mt19937 Rng(2468);
+  auto Pick = [&Rng](int Max) { return Max <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(Max + 1)); };
+  for (int Count = 8; Count <= 96; Count += 8)
+    for (int Trial = 0; Trial < 12; ++Trial) {
+      const int Columns = 2 * Count;
+      const int PairCount = 1 + static_cast<int>(Rng() % 4);
+      const TRandomPairs Random = RandomBytePairs(Rng, PairCount, Columns, Trial % 3 == 0, Trial % 2 == 0);
+      const std::vector<TRowBytePair>& Pairs = Random.Pairs;
+      // The table: each record's weight word four times, pixels i and i + 1
+      // (i even) side by side; every bias 128 x 65536.
+      std::vector<std::int32_t> Record(static_cast<std::size_t>(Count)), Weights(8 * static_cast<std::size_t>(Count));
+      std::vector<std::int32_t> Bias(4 * static_cast<std::size_t>(Count), 128 * 65536);
+      for (int i = 0; i < Count; ++i) {
+        Record[static_cast<std::size_t>(i)] = RecordLanes * i;
+        int W[4];
+        int Rest = 256;
+        for (int c = 0; c < 3; ++c) {
+          W[c] = (i == 0 && c == 0) ? 0 : Pick(Rest);
+          Rest -= W[c];
+        }
+        W[3] = Rest;
+        if (i == Count - 1) W[2] += std::exchange(W[3], 0);
+        for (int q = 0; q < 2; ++q)
+          for (int c = 0; c < 4; ++c)
+            Weights[static_cast<std::size_t>(((i / 2) * 2 + q) * 8 + (i % 2) * 4 + c)] =
+                W[2 * q] | (W[2 * q + 1] << 16);
+      }
+      const tesra::transforms::TPackedColumns Map{Record.data(), Weights.data(), Bias.data(), 2, true, true};
+      std::vector<std::int16_t> Records(RecordLanes * static_cast<std::size_t>(Count + 1), 0);
+      std::vector<TColor32> Expected(static_cast<std::size_t>(Count)), Actual(static_cast<std::size_t>(Count));
+      R.ResampleVerticalBytePairs(Pairs.data(), PairCount, Columns, 1, Records.data());
+      R.ResampleHorizontalU16(Map, Records.data(), Expected.data(), Count);
+      std::vector<std::int32_t> Arranged = Weights;
+      R.ArrangeRowBytePairs(Arranged.data(), Count);
+      const tesra::transforms::TPackedColumns Fused{Record.data(), Arranged.data(), Bias.data(), 2, true, true};
+      R.ResampleRowBytePairs(Pairs.data(), PairCount, Fused, Actual.data(), Count);
+      ASSERT_EQ(Actual, Expected) << Count << " pixels, " << PairCount << " pairs, trial " << Trial;
+    }
 }
 
 } // namespace
