@@ -1008,10 +1008,21 @@ void PackColumnsOf(const TFlatMapping& Map, std::int32_t XLo, std::uint32_t* Wor
     if (Pairs <= 2) {
       // The four halves of two words are the 16-bit fields of one integer.
       std::uint64_t Halves = 0;
-      for (std::int32_t e = Begin; e < End; ++e) {
-        Halves += static_cast<std::uint64_t>(static_cast<std::uint32_t>(Entries[e].Weight))
-                  << (16 * (Entries[e].Pos - Base));
-        Total += Entries[e].Weight;
+      auto Half = [Entries](std::int32_t e) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(Entries[e].Weight));
+      };
+      if (End - Begin == 4 && Entries[Begin + 3].Pos - Entries[Begin].Pos == 3) {
+        // Four neighbouring positions (the usual cluster of a reduction by
+        // two): their weights in order from the first one's half on.
+        Halves = (Half(Begin) | Half(Begin + 1) << 16 | Half(Begin + 2) << 32 | Half(Begin + 3) << 48)
+                 << (16 * (Entries[Begin].Pos - Base));
+        Total =
+            Entries[Begin].Weight + Entries[Begin + 1].Weight + Entries[Begin + 2].Weight + Entries[Begin + 3].Weight;
+      } else {
+        for (std::int32_t e = Begin; e < End; ++e) {
+          Halves += Half(e) << (16 * (Entries[e].Pos - Base));
+          Total += Entries[e].Weight;
+        }
       }
       Word[0] = static_cast<std::uint32_t>(Halves);
       Word[1] = static_cast<std::uint32_t>(Halves >> 32);
