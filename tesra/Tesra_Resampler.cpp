@@ -359,19 +359,27 @@ inline std::size_t FinishExactCluster(std::size_t Used, TClusterEntry* First, co
   return Used + Kept;
 }
 
+// The weight of an exact cluster's tap at distance D (exact) from its
+// centre: the product rounded to single, the kernel, its product by
+// Factor in double rounded to a whole number.
+template <float (*Kernel)(float)>
+inline std::int32_t ExactTapWeight(double D, double Scale, double Factor) {
+  return RoundSmall(static_cast<double>(Kernel(static_cast<float>(D * Scale))) * Factor);
+}
+
 // One cluster in double, for a centre where ClusterExactInDouble holds,
 // its entries written from Entries[Used] on and their positions clamped to
 // ClampLo..ClampHi; returns the new count of entries used.
 template <float (*Kernel)(float)>
 [[gnu::always_inline]] inline std::size_t AppendExactCluster(TFlatMapping& Map, std::size_t Used, float Center,
-                                                             const TExactTaps& T, bool Tight, std::int32_t ClampLo,
+                                                             const TExactTaps& T, std::int32_t ClampLo,
                                                              std::int32_t ClampHi) {
   const double C = Center;
   // The support from the floor of its lower bound to the ceiling of its
   // upper one, within it the taps of the tight window; every bound below
   // 2^29 in magnitude (ClusterExactInDouble).
   std::int32_t JLo, JHi;
-  if (Tight) {
+  if (T.TightOnly()) {
     JLo = CeilSmall(C - T.Window.Tight);
     JHi = FloorSmall(C + T.Window.Tight);
   } else {
@@ -398,8 +406,7 @@ template <float (*Kernel)(float)>
   double Distance = C - JLo;
   auto Taps = [&](auto Clamp) {
     for (std::int32_t J = JLo; J <= JHi; ++J) {
-      const float X = static_cast<float>(Distance * T.Scale);
-      const std::int32_t W = RoundSmall(static_cast<double>(Kernel(X)) * T.WeightFactor);
+      const std::int32_t W = ExactTapWeight<Kernel>(Distance, T.Scale, T.WeightFactor);
       *Out = {Clamp(J), W};
       Out += W != 0;
       Sum += W;
@@ -429,8 +436,7 @@ bool AppendWholeRatio(TFlatMapping& Map, const TTableSetup& S, const TExactTaps&
     return false;
   // The first cluster unclamped; cluster k's taps are its own moved by k x Step.
   TFlatMapping Pattern;
-  const std::size_t Count =
-      AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, T.TightOnly(), INT32_MIN, INT32_MAX);
+  const std::size_t Count = AppendExactCluster<Kernel>(Pattern, 0, static_cast<float>(C0), T, INT32_MIN, INT32_MAX);
   const auto Stride = static_cast<std::int32_t>(Step);
   const std::int32_t SrcLast = SrcHi - 1;
   Map.Entries.resize(static_cast<std::size_t>(S.ClipW) * Count);
@@ -468,7 +474,7 @@ void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, co
     for (int i = 0; i < 4; ++i) {
       const std::int32_t JLo = Out.JLo[i], Last = Out.JHi[i] - JLo;
       if (Last >= T.Taps || JLo < SrcLo || Out.JHi[i] > SrcLast) {
-        Used = AppendExactCluster<LinearFilter>(Map, Used, Out.Centre[i], Taps, true, SrcLo, SrcLast);
+        Used = AppendExactCluster<LinearFilter>(Map, Used, Out.Centre[i], Taps, SrcLo, SrcLast);
       } else {
         *Taps.Visited += std::max(1, Last + 1);
         if (Used + T.Taps > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + T.Taps));
@@ -498,7 +504,6 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
   const bool Exact = CentresExactInDouble(S, ClipLo, ClipHi, DstLo, SrcLo);
   const double Step = S.Step, Scale = static_cast<double>(S.WeightScale);
   const TExactTaps Taps{S.Radius, Scale, 256.0 * Scale, Window, &Map.Visited};
-  const bool Tight = Taps.TightOnly();
   const std::int32_t SrcLast = SrcHi - 1;
   // Below half a unit for every weight: each cluster is its nearest pixel,
   // and the support, which grows with the reduction, need not be visited.
@@ -512,7 +517,7 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
   Map.Entries.resize(std::max(Map.Entries.capacity(), Used));
   std::int64_t k = 0;
   if constexpr (Kernel == &LinearFilter)
-    if (Exact && !NoWeights && Tight)
+    if (Exact && !NoWeights && Taps.TightOnly())
       AppendLinearFours(Map, Used, k, S, Taps, static_cast<std::int64_t>(ClipLo) - DstLo, SrcLo, SrcLast);
   for (; k < S.ClipW; ++k) {
     const std::int64_t n = k + ClipLo - DstLo;
@@ -526,7 +531,7 @@ void AppendClusters(TFlatMapping& Map, const TTableSetup& S, TStretchFilter Filt
       AppendClusterExtended(Map, S, Kernel, Center, Window, SrcLo, SrcHi);
       Used = Map.Entries.size();
     } else {
-      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, Tight, SrcLo, SrcLast);
+      Used = AppendExactCluster<Kernel>(Map, Used, Center, Taps, SrcLo, SrcLast);
     }
     Map.First.push_back(static_cast<std::int32_t>(Used));
   }
@@ -1257,7 +1262,7 @@ void transforms::LinearTapsFourScalar(double N, const TLinearTaps& T, TLinearFou
     Out.JHi[i] = FloorSmall(C + T.Tight);
     double D = C - Out.JLo[i];
     for (int t = 0; t < T.Taps; ++t) {
-      Out.W[t][i] = RoundSmall(static_cast<double>(LinearFilter(static_cast<float>(D * T.Scale))) * T.Factor);
+      Out.W[t][i] = ExactTapWeight<LinearFilter>(D, T.Scale, T.Factor);
       D -= 1.0;
     }
   }
