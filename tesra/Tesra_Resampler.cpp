@@ -467,30 +467,54 @@ void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, co
   const transforms::TLinearTaps T{
       S.Step,   static_cast<double>(SrcLo), Taps.Window.Tight, Taps.Scale, Taps.WeightFactor,
       S.Radius, static_cast<int>(Width) + 1};
-  for (; k + 4 <= S.ClipW; k += 4) {
-    transforms::TLinearFour Out;
-    Four(static_cast<double>(N0 + k), T, Out);
-    if (!(Out.Exact[0] && Out.Exact[1] && Out.Exact[2] && Out.Exact[3])) return;
-    for (int i = 0; i < 4; ++i) {
-      const std::int32_t JLo = Out.JLo[i], Last = Out.JHi[i] - JLo;
-      if (Last >= T.Taps || JLo < SrcLo || Out.JHi[i] > SrcLast) {
-        Used = AppendExactCluster<LinearFilter>(Map, Used, Out.Centre[i], Taps, SrcLo, SrcLast);
-      } else {
-        *Taps.Visited += std::max(1, Last + 1);
-        if (Used + T.Taps > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), Used + T.Taps));
-        TClusterEntry* const First = Map.Entries.data() + Used;
-        TClusterEntry* Kept = First;
-        std::int32_t Sum = -256;
-        for (int t = 0; t < T.Taps; ++t) {
-          const std::int32_t W = t <= Last ? Out.W[t][i] : 0;
-          *Kept = {JLo + t, W};
-          Kept += W != 0;
-          Sum += W;
+  // The tap count as a constant where it is one of the usual ones, so that
+  // the loop over a cluster's taps unrolls. The loop keeps its counts and
+  // bounds in locals: the entries' 32-bit stores would otherwise make it
+  // reload every one of them.
+  auto Run = [&](auto TapsOf) {
+    const int TapCount = TapsOf(T.Taps);
+    const std::int32_t Lo = SrcLo, Hi = SrcLast;
+    const auto Room = 4 * static_cast<std::size_t>(TapCount);
+    std::size_t U = Used;
+    std::int64_t K = k, Visited = 0;
+    for (; K + 4 <= S.ClipW; K += 4) {
+      transforms::TLinearFour Out;
+      Four(static_cast<double>(N0 + K), T, Out);
+      if (!(Out.Exact[0] && Out.Exact[1] && Out.Exact[2] && Out.Exact[3])) break;
+      if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
+      for (int i = 0; i < 4; ++i) {
+        const std::int32_t JLo = Out.JLo[i], Last = Out.JHi[i] - JLo;
+        if (Last >= TapCount || JLo < Lo || Out.JHi[i] > Hi) {
+          U = AppendExactCluster<LinearFilter>(Map, U, Out.Centre[i], Taps, Lo, Hi);
+          if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
+        } else {
+          Visited += std::max(1, Last + 1);
+          TClusterEntry* const First = Map.Entries.data() + U;
+          TClusterEntry* Kept = First;
+          std::int32_t Sum = -256;
+          // A tap past JHi lies further than Tight from the centre, where
+          // every weight rounds to 0 (ReductionWindow): no test on Last,
+          // which the compiler would turn into branches on the fractions.
+          for (int t = 0; t < TapCount; ++t) {
+            const std::int32_t W = Out.W[t][i];
+            *Kept = {JLo + t, W};
+            Kept += W != 0;
+            Sum += W;
+          }
+          U = FinishExactCluster(U, First, Kept, Sum, Out.Centre[i], Lo, Hi);
         }
-        Used = FinishExactCluster(Used, First, Kept, Sum, Out.Centre[i], SrcLo, SrcLast);
+        Map.First.push_back(static_cast<std::int32_t>(U));
       }
-      Map.First.push_back(static_cast<std::int32_t>(Used));
     }
+    Used = U;
+    k = K;
+    *Taps.Visited += Visited;
+  };
+  switch (T.Taps) {
+  case 3: Run([](int) { return 3; }); break;
+  case 4: Run([](int) { return 4; }); break;
+  case 5: Run([](int) { return 5; }); break;
+  default: Run([](int N) { return N; }); break;
   }
 }
 

@@ -501,8 +501,9 @@ void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedCol
                             16);
   };
   // The packs leave pixels 0, 1, 4, 5 in the lower half, 2, 3, 6, 7 in the
-  // upper one.
-  const __m256i Order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  // upper one: pairs of pixels, put in order by a permutation of 64-bit
+  // lanes (on a Zen 3 core the 32-bit permutation made the row alone about
+  // a tenth slower).
   const __m256i High = _mm256_set1_epi8(static_cast<char>(0x80));
   const int Steps = Count / 4;
   // Each round packs the steps b, b + 1 of the round before and makes b +
@@ -528,7 +529,7 @@ void RowBytePairsAvx2(const TRowBytePair* Pairs, int PairCount, const TPackedCol
     Horizontal(b + 1, Lo1, Hi1, Next, S2, S3);
     const __m256i Bytes =
         _mm256_xor_si256(_mm256_packs_epi16(_mm256_packs_epi32(S0, S1), _mm256_packs_epi32(S2, S3)), High);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Line + 4 * b), _mm256_permutevar8x32_epi32(Bytes, Order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Line + 4 * b), _mm256_permute4x64_epi64(Bytes, 0xD8));
     Lo = Lo2;
     Hi = Hi2;
     Lo1 = Lo3;
