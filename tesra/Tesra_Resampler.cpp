@@ -477,9 +477,17 @@ void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, co
     const auto Room = 4 * static_cast<std::size_t>(TapCount);
     std::size_t U = Used;
     std::int64_t K = k, Visited = 0;
+    // Up to LinearFourGroups groups of four clusters a call, which the
+    // vector form computes side by side.
+    transforms::TLinearFour Groups[transforms::LinearFourGroups];
+    int Ready = 0, Next = 0;
     for (; K + 4 <= S.ClipW; K += 4) {
-      transforms::TLinearFour Out;
-      Four(static_cast<double>(N0 + K), T, Out);
+      if (Next == Ready) {
+        Ready = static_cast<int>(std::min<std::int64_t>(transforms::LinearFourGroups, (S.ClipW - K) / 4));
+        Four(static_cast<double>(N0 + K), T, Groups, Ready);
+        Next = 0;
+      }
+      const transforms::TLinearFour& Out = Groups[Next++];
       if (!(Out.Exact[0] && Out.Exact[1] && Out.Exact[2] && Out.Exact[3])) break;
       if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
       for (int i = 0; i < 4; ++i) {

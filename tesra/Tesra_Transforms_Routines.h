@@ -174,6 +174,8 @@ struct TLinearFour {
 // The same one cluster at a time, in the plain arithmetic: the twin the
 // tests hold the vector forms to.
 void LinearTapsFourScalar(double N, const TLinearTaps& T, TLinearFour& Out);
+// The vector forms take up to this many groups of four clusters a call.
+constexpr int LinearFourGroups = 4;
 
 // ---------------------------------------------------------------------------
 // The table
@@ -223,8 +225,11 @@ struct TTransformRoutines {
                                int Count);
   void (*ArrangeRowBytePairs)(std::int32_t* Weights, int Count);
   void (*ResampleHorizontalU16)(const TPackedColumns& Map, const std::int16_t* Records, TColor32* Line, int Count);
-  // LinearTapsFourScalar's results (null below AVX2).
-  void (*LinearTapsFour)(double N, const TLinearTaps& T, TLinearFour& Out);
+  // LinearTapsFourScalar's results for Groups (1 to LinearFourGroups)
+  // groups of four clusters from N on, group g's into Out[g] (null below
+  // AVX2). The groups' steps run side by side: one group's are a chain of
+  // conversions that leaves the pipes idle.
+  void (*LinearTapsFour)(double N, const TLinearTaps& T, TLinearFour* Out, int Groups);
 };
 
 // The table in force, and the plain one (for transfers within one bitmap).

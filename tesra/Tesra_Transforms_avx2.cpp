@@ -667,34 +667,52 @@ void ResampleHorizontalU16Avx2(const TPackedColumns& Map, const std::int16_t* Re
 // handling of NaN is not needed), and the weights rounded to the nearest
 // whole number, ties to even, by the conversion in the rounding mode every
 // thread starts with, as the scalar rounding.
-void LinearTapsFourAvx2(double N, const TLinearTaps& T, TLinearFour& Out) {
-  const __m256d Index = _mm256_add_pd(_mm256_set1_pd(N), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-  const __m128 Centre =
-      _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(Index, _mm256_set1_pd(T.Step)), _mm256_set1_pd(T.Origin)));
-  _mm_storeu_ps(Out.Centre, Centre);
+template <int Groups>
+void LinearTapsGroupsAvx2(double N, const TLinearTaps& T, TLinearFour* Out) {
   const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 A = _mm_and_ps(Centre, Magnitude);
-  const __m128 Small = _mm_and_ps(_mm_cmplt_ps(A, _mm_set1_ps(67108864.0f)),
-                                  _mm_cmplt_ps(_mm_set1_ps(T.Radius + 2.0f), _mm_mul_ps(_mm_set1_ps(16.0f), A)));
-  const int Exact = T.Radius < 268435456.0f ? _mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(A, _mm_setzero_ps()), Small)) : 0;
-  for (int i = 0; i < 4; ++i) Out.Exact[i] = (Exact >> i) & 1;
-  const __m256d C = _mm256_cvtps_pd(Centre);
-  const __m256d Tight = _mm256_set1_pd(T.Tight);
-  const __m128i Lo =
-      _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_sub_pd(C, Tight), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
-  const __m128i Hi =
-      _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_add_pd(C, Tight), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.JLo), Lo);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.JHi), Hi);
+  const __m256d Step = _mm256_set1_pd(T.Step), Origin = _mm256_set1_pd(T.Origin), Tight = _mm256_set1_pd(T.Tight);
+  const __m128 Limit = _mm_set1_ps(T.Radius + 2.0f);
+  const bool RadiusSmall = T.Radius < 268435456.0f;
+  __m256d D[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    TLinearFour& O = Out[g];
+    const __m256d Index = _mm256_add_pd(_mm256_set1_pd(N + 4.0 * g), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m128 Centre = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(Index, Step), Origin));
+    _mm_storeu_ps(O.Centre, Centre);
+    const __m128 A = _mm_and_ps(Centre, Magnitude);
+    const __m128 Small =
+        _mm_and_ps(_mm_cmplt_ps(A, _mm_set1_ps(67108864.0f)), _mm_cmplt_ps(Limit, _mm_mul_ps(_mm_set1_ps(16.0f), A)));
+    const int Exact = RadiusSmall ? _mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(A, _mm_setzero_ps()), Small)) : 0;
+    for (int i = 0; i < 4; ++i) O.Exact[i] = (Exact >> i) & 1;
+    const __m256d C = _mm256_cvtps_pd(Centre);
+    const __m128i Lo =
+        _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_sub_pd(C, Tight), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    const __m128i Hi =
+        _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_add_pd(C, Tight), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(O.JLo), Lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(O.JHi), Hi);
+    D[g] = _mm256_sub_pd(C, _mm256_cvtepi32_pd(Lo));
+  }
   const __m256d Scale = _mm256_set1_pd(T.Scale), Factor = _mm256_set1_pd(T.Factor), One = _mm256_set1_pd(1.0);
   const __m128 OneSingle = _mm_set1_ps(1.0f);
-  __m256d D = _mm256_sub_pd(C, _mm256_cvtepi32_pd(Lo));
-  for (int t = 0; t < T.Taps; ++t) {
-    const __m128 X = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(D, Scale)), Magnitude);
-    const __m128 K = _mm_sub_ps(OneSingle, _mm_min_ps(X, OneSingle));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.W[t]),
-                     _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(K), Factor)));
-    D = _mm256_sub_pd(D, One);
+  const int Taps = T.Taps;
+  for (int t = 0; t < Taps; ++t)
+    for (int g = 0; g < Groups; ++g) {
+      const __m128 X = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(D[g], Scale)), Magnitude);
+      const __m128 K = _mm_sub_ps(OneSingle, _mm_min_ps(X, OneSingle));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out[g].W[t]),
+                       _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(K), Factor)));
+      D[g] = _mm256_sub_pd(D[g], One);
+    }
+}
+
+void LinearTapsFourAvx2(double N, const TLinearTaps& T, TLinearFour* Out, int Groups) {
+  static_assert(LinearFourGroups == 4, "a case for every count of groups");
+  switch (Groups) {
+  case 1: LinearTapsGroupsAvx2<1>(N, T, Out); break;
+  case 2: LinearTapsGroupsAvx2<2>(N, T, Out); break;
+  case 3: LinearTapsGroupsAvx2<3>(N, T, Out); break;
+  default: LinearTapsGroupsAvx2<4>(N, T, Out); break;
   }
 }
 

@@ -533,7 +533,7 @@ TEST_P(VerticalU16Levels, BytePairsEqualThePlainColumnsOfTheirTaps) {
 // The vector form of the linear tables' four-cluster step against its
 // twin: centres near and far from the origin (positive and negative, on and
 // between whole numbers, some beyond the exact range), windows from under
-// one tap to the widest it takes, every count of taps.
+// one tap to the widest it takes, every count of taps and of groups.
 TEST_P(VerticalU16Levels, LinearTapsFourEqualTheScalarTwin) {
   using tesra::transforms::LinearFourTaps;
   using tesra::transforms::TLinearFour;
@@ -554,24 +554,30 @@ TEST_P(VerticalU16Levels, LinearTapsFourEqualTheScalarTwin) {
                                            : std::floor((Unit(Rng) - 0.5) * (Trial % 3 == 1 ? 2e3 : 2e8));
     const TLinearTaps T{
         Step, Origin, Unit(Rng) * 3.45, Scale, 256.0 * Scale, static_cast<float>(Step), 1 + Trial % LinearFourTaps};
-    TLinearFour Expected{}, Actual{};
-    tesra::transforms::LinearTapsFourScalar(N, T, Expected);
-    Four(N, T, Actual);
-    for (int i = 0; i < 4; ++i) {
-      ASSERT_EQ(Actual.Centre[i], Expected.Centre[i]) << "trial " << Trial;
-      ASSERT_EQ(Actual.Exact[i], Expected.Exact[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
-      if (!Expected.Exact[i]) continue;
-      ++Exact;
-      ASSERT_EQ(Actual.JLo[i], Expected.JLo[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
-      ASSERT_EQ(Actual.JHi[i], Expected.JHi[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
-      for (int t = 0; t < T.Taps; ++t)
-        ASSERT_EQ(Actual.W[t][i], Expected.W[t][i])
-            << "trial " << Trial << " centre " << Expected.Centre[i] << " tap " << t;
+    // Groups side by side, each held to the twin at its own clusters.
+    const int Groups = 1 + Trial % tesra::transforms::LinearFourGroups;
+    TLinearFour Computed[tesra::transforms::LinearFourGroups]{};
+    Four(N, T, Computed, Groups);
+    for (int g = 0; g < Groups; ++g) {
+      TLinearFour Expected{};
+      const TLinearFour& Actual = Computed[g];
+      tesra::transforms::LinearTapsFourScalar(N + 4.0 * g, T, Expected);
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Actual.Centre[i], Expected.Centre[i]) << "trial " << Trial;
+        ASSERT_EQ(Actual.Exact[i], Expected.Exact[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+        if (!Expected.Exact[i]) continue;
+        ++Exact;
+        ASSERT_EQ(Actual.JLo[i], Expected.JLo[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+        ASSERT_EQ(Actual.JHi[i], Expected.JHi[i]) << "trial " << Trial << " centre " << Expected.Centre[i];
+        for (int t = 0; t < T.Taps; ++t)
+          ASSERT_EQ(Actual.W[t][i], Expected.W[t][i])
+              << "trial " << Trial << " centre " << Expected.Centre[i] << " tap " << t;
+      }
     }
   }
   // Both kinds of centre met.
-  EXPECT_GT(Exact, 40000);
-  EXPECT_LT(Exact, 80000);
+  EXPECT_GT(Exact, 100000);
+  EXPECT_LT(Exact, 200000);
 }
 
 // The fused row of a linear reduction by two (both passes at once, the
