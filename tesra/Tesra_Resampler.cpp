@@ -1104,6 +1104,37 @@ void PackColumns(const TFlatMapping& Map, std::int32_t XLo, std::uint32_t* Words
     PackColumnsOf<0>(Map, XLo, Words, P);
 }
 
+// A cluster on three rows (taps clamped onto the edge row, the clusters at
+// a reduction's borders) as two byte pairs that each add up to 128: the
+// heaviest row split across both, its parts 128 - b and 128 - c beside the
+// two others' b and c (each 1 to 127). The sums are the cluster's own, as
+// every product is exact; false where the cluster is not of that shape.
+// Entries at one position lie side by side (the builder keeps position
+// order).
+template <class TRowOf>
+bool ThreeRowsAsTwoPairs(const TClusterEntry* E, int TapCount, TRowOf RowOf, transforms::TRowBytePair* Pairs) {
+  const TClusterEntry* Row[3];
+  std::int32_t Weight[3];
+  int Rows = 0;
+  std::int32_t Total = 0;
+  for (int t = 0; t < TapCount; ++t) {
+    if (Rows == 0 || E[t].Pos != Row[Rows - 1]->Pos) {
+      if (Rows == 3) return false;
+      Row[Rows] = &E[t];
+      Weight[Rows++] = 0;
+    }
+    Weight[Rows - 1] += E[t].Weight;
+    Total += E[t].Weight;
+  }
+  if (Rows != 3 || Total != 256) return false;
+  const int a = Weight[0] >= Weight[1] && Weight[0] >= Weight[2] ? 0 : Weight[1] >= Weight[2] ? 1 : 2;
+  const int b = a == 0 ? 1 : 0, c = a == 2 ? 1 : 2;
+  if (Weight[b] < 1 || Weight[b] > 127 || Weight[c] < 1 || Weight[c] > 127) return false;
+  Pairs[0] = {RowOf(*Row[a]), RowOf(*Row[b]), (128 - Weight[b]) | (Weight[b] << 8)};
+  Pairs[1] = {RowOf(*Row[a]), RowOf(*Row[c]), (128 - Weight[c]) | (Weight[c] << 8)};
+  return true;
+}
+
 // The taps in byte pairs (see TRowBytePair), each weight at most 127: the
 // largest is paired with the smallest while the two add up to at most 128,
 // else it goes alone, which gives the fewest pairs. Returns their count.
@@ -1189,7 +1220,7 @@ void ResampleRowsU16(const TResampleJob& Job, const TTableFacts& FactsX, const T
         // near 2:1 and the like) need no sorting.
         RowPairs[0] = {RowOf(E[0]), RowOf(E[2]), E[0].Weight | (E[2].Weight << 8)};
         RowPairs[1] = {RowOf(E[1]), RowOf(E[3]), E[1].Weight | (E[3].Weight << 8)};
-      } else {
+      } else if (!ThreeRowsAsTwoPairs(E, TapCount, RowOf, RowPairs)) {
         for (int t = 0; t < TapCount; ++t) Taps[t] = {RowOf(E[t]), E[t].Weight};
         PairCount = PairTapsAsBytes(Taps, TapCount, RowPairs);
       }
