@@ -918,7 +918,10 @@ struct TTableFacts {
 
 // The records a cluster from position Lo to Hi spans where the records
 // start at the even positions.
-inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi) { return (Hi - (Lo & ~1)) / 2 + 1; }
+// Hi is at least Lo, so the halving is of a count, not of a signed value.
+inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi) {
+  return static_cast<int>(static_cast<std::uint32_t>(Hi - (Lo & ~1)) / 2 + 1);
+}
 
 // The builder lays out every cluster's entries by position (its taps are
 // visited from left to right and clamping keeps that order), so a
