@@ -477,6 +477,10 @@ void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, co
     const auto Room = 4 * static_cast<std::size_t>(TapCount);
     std::size_t U = Used;
     std::int64_t K = k, Visited = 0;
+    // Room for four clusters' taps from U on.
+    auto MakeRoom = [&Map, &U, Room] {
+      if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
+    };
     // Up to LinearFourGroups groups of four clusters a call, which the
     // vector form computes side by side.
     transforms::TLinearFour Groups[transforms::LinearFourGroups];
@@ -489,12 +493,12 @@ void AppendLinearFours(TFlatMapping& Map, std::size_t& Used, std::int64_t& k, co
       }
       const transforms::TLinearFour& Out = Groups[Next++];
       if (!(Out.Exact[0] && Out.Exact[1] && Out.Exact[2] && Out.Exact[3])) break;
-      if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
+      MakeRoom();
       for (int i = 0; i < 4; ++i) {
         const std::int32_t JLo = Out.JLo[i], Last = Out.JHi[i] - JLo;
         if (Last >= TapCount || JLo < Lo || Out.JHi[i] > Hi) {
           U = AppendExactCluster<LinearFilter>(Map, U, Out.Centre[i], Taps, Lo, Hi);
-          if (U + Room > Map.Entries.size()) Map.Entries.resize(std::max(2 * Map.Entries.size(), U + Room));
+          MakeRoom();
         } else {
           Visited += std::max(1, Last + 1);
           TClusterEntry* const First = Map.Entries.data() + U;
@@ -917,8 +921,8 @@ struct TTableFacts {
 };
 
 // The records a cluster from position Lo to Hi spans where the records
-// start at the even positions.
-// Hi is at least Lo, so the halving is of a count, not of a signed value.
+// start at the even positions; Hi is at least Lo, so the halving is of a
+// count, not of a signed value.
 inline int RecordsSpanned(std::int32_t Lo, std::int32_t Hi) {
   return static_cast<int>(static_cast<std::uint32_t>(Hi - (Lo & ~1)) / 2 + 1);
 }
